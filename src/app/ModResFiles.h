@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The program's start-up module and the state its windows share.
+namespace ModResFiles {
+
+// Opens the catalogue and shows the main window; returns the process exit code.
+// On failure shows the error (window and one line on stderr) and returns 1.
+int Main();
+
+// The per-user data directory the live catalogue is in, set by Form1::Load.
+QString& strSysDir();
+// Whether the notice about the free photos has been shown in this run.
+bool& blnFreeShown();
+
+} // namespace ModResFiles

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+
+// The live catalogue in the user's data directory: found there, or written from the
+// catalogue the program carries, then opened.
+class CatalogueFile final
+{
+public:
+    // The per-user data directory, created when missing, without a trailing separator.
+    static bool systemDirectory(QString* directory, QString* error);
+    // directory + "/db.dat", with exactly one separator between.
+    static QString livePath(const QString& directory);
+    // Resource path of the catalogue the program carries.
+    static QString resourcePath();
+
+    // Makes sure the file at `path` exists, writing it byte for byte from
+    // `resourcePath` when it is missing, and opens it into `db`. A file that is
+    // there is never compared, repaired or replaced; when it is unusable the error
+    // names the file and what is wrong, and the file is left as it was.
+    static bool prepare(const QString& path, const QString& resourcePath, const QString& connect,
+                        Database* db, QString* error);
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+// Names in the catalogue file. Code addresses columns by position; the names are
+// here for the statements and for the tool that builds catalogues.
+namespace CatalogueSchema {
+
+// Table `list`: one row per photo.
+inline QString listTable() { return QStringLiteral("list"); }
+inline QString nameColumn() { return QStringLiteral("中文名"); }    // position 0
+inline QString familyColumn() { return QStringLiteral("科名"); }    // position 1
+inline QString captionColumn() { return QStringLiteral("照片内容"); } // position 2
+inline QString pathColumn() { return QStringLiteral("URL"); }        // position 3
+
+enum ListColumn : short { Name = 0, Family = 1, Caption = 2, Path = 3 };
+
+// Table `搜索历史`: one row per search keyword.
+inline QString historyTable() { return QStringLiteral("搜索历史"); }
+inline QString keywordColumn() { return QStringLiteral("关键字"); } // position 0
+inline QString timeColumn() { return QStringLiteral("时间"); }      // position 1
+
+enum HistoryColumn : short { Keyword = 0, Time = 1 };
+
+// Our own tables beside `list`: what the checklist says of each plant, and where
+// each photo comes from (licence, author, source).
+inline QString plantsTable() { return QStringLiteral("plant_names"); }
+inline QString photoSourcesTable() { return QStringLiteral("photo_sources"); }
+
+// Name of the collation every text column of the catalogue is declared with.
+inline constexpr char collationName[] = "zh_pinyin";
+
+// The caption given to the single row of a plant that has no photo yet.
+inline QString noPhotoCaption() { return QStringLiteral("暂无照片"); }
+
+// How date-and-time values are stored (text, so that they sort in time order).
+inline constexpr char16_t timeFormat[] = u"yyyy-MM-dd HH:mm:ss";
+
+// Every text column is declared with the Chinese collation, so `=` and `order by`
+// compare under it without each statement having to say so.
+inline QString createStatements()
+{
+    return QStringLiteral(
+        "CREATE TABLE list (中文名 TEXT COLLATE zh_pinyin, 科名 TEXT COLLATE zh_pinyin, "
+        "照片内容 TEXT COLLATE zh_pinyin, URL TEXT COLLATE zh_pinyin);"
+        "CREATE TABLE 搜索历史 (关键字 TEXT COLLATE zh_pinyin, 时间 DATETIME);"
+        "CREATE TABLE plant_names (中文名 TEXT COLLATE zh_pinyin, 科名 TEXT COLLATE zh_pinyin, "
+        "latin_name TEXT, author TEXT, family_latin TEXT, genus TEXT COLLATE zh_pinyin, genus_latin TEXT, "
+        "name_pinyin TEXT, family_pinyin TEXT, genus_pinyin TEXT, phylum TEXT COLLATE zh_pinyin, "
+        "infraspecies_marker TEXT, checklist_id TEXT);"
+        "CREATE TABLE photo_sources (URL TEXT, base_address TEXT, licence TEXT, author TEXT, "
+        "source TEXT, latin_name TEXT);"
+        "CREATE INDEX photo_sources_url ON photo_sources (URL);");
+}
+
+} // namespace CatalogueSchema

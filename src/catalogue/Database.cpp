@@ -1,0 +1,191 @@
+#include "Database.h"
+
+#include "CatalogueSchema.h"
+#include "Collation.h"
+#include "Recordset.h"
+#include "SqliteSupport.h"
+
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int busyTimeoutMs = 5000;
+
+bool fail(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+// The table of a statement "select * from <table> ..." over one table, whose rows
+// can therefore be changed through the result set.
+QString singleTableOf(const QString& sql)
+{
+    static const QRegularExpression form(
+        uR"(^\s*select\s+\*\s+from\s+([^\s,()'"]+)(?:\s+(?:where|order)\b.*|\s*)$)"_s,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const auto match = form.match(sql);
+    if (!match.hasMatch())
+        return {};
+    const QString table = match.captured(1);
+    static const QRegularExpression joins(uR"(\bjoin\b)"_s, QRegularExpression::CaseInsensitiveOption);
+    return joins.match(sql).hasMatch() ? QString() : table;
+}
+
+} // namespace
+
+// Steps a new result set onto its first row; the engine reports most errors of a
+// statement (such as a malformed pattern) only then.
+std::unique_ptr<Recordset> Database::onFirstRow(std::unique_ptr<Recordset> recordset, QString* error)
+{
+    if (!recordset->step(error))
+        return nullptr;
+    return recordset;
+}
+
+Database::Database() = default;
+
+Database::~Database()
+{
+    close();
+}
+
+void Database::close()
+{
+    if (m_db) {
+        // Deferred until the last result set on it is released.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool Database::OpenDatabase(const QString& path, bool exclusive, bool readOnly, const QString& connect,
+                            QString* error)
+{
+    close();
+    sqlite3* db = nullptr;
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : u"out of memory"_s;
+        sqlite3_close_v2(db);
+        return fail(error, message);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    QString registerError;
+    if (!registerCatalogueFunctions(db, &registerError)) {
+        sqlite3_close_v2(db);
+        return fail(error, registerError);
+    }
+    m_db = db;
+    m_path = path;
+    m_connect = connect;
+    if (exclusive && !execute({u"PRAGMA locking_mode = EXCLUSIVE"_s, {}}, error)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const Statement& statement, QString* error)
+{
+    if (!m_db) {
+        fail(error, u"the database is not open"_s);
+        return nullptr;
+    }
+    // A statement over one table gets the rowid as a hidden first column, so that
+    // its rows can be edited and deleted.
+    const QString table = singleTableOf(statement.sql);
+    sqlite3_stmt* stmt = nullptr;
+    if (!table.isEmpty()) {
+        static const QRegularExpression star(uR"(^\s*select\s+\*)"_s, QRegularExpression::CaseInsensitiveOption);
+        QString withRowId = statement.sql;
+        withRowId.replace(star, u"select _rowid_, *"_s);
+        if (sqlite::prepare(m_db, withRowId, statement.values, &stmt, nullptr))
+            return onFirstRow(std::unique_ptr<Recordset>(new Recordset(m_db, stmt, table, true)), error);
+    }
+    if (!sqlite::prepare(m_db, statement.sql, statement.values, &stmt, error))
+        return nullptr;
+    return onFirstRow(std::unique_ptr<Recordset>(new Recordset(m_db, stmt, QString(), false)), error);
+}
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const QString& table, RecordsetType type, QString* error)
+{
+    Q_UNUSED(type); // only dynasets are asked for
+    if (!m_db) {
+        fail(error, u"the database is not open"_s);
+        return nullptr;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const QString sql = u"select _rowid_, * from "_s + sqlite::quoteName(table) + u" order by _rowid_"_s;
+    if (!sqlite::prepare(m_db, sql, {}, &stmt, error))
+        return nullptr;
+    return onFirstRow(std::unique_ptr<Recordset>(new Recordset(m_db, stmt, table, true)), error);
+}
+
+bool Database::execute(const Statement& statement, QString* error)
+{
+    if (!m_db)
+        return fail(error, u"the database is not open"_s);
+    return sqlite::execute(m_db, statement.sql, statement.values, error);
+}
+
+bool Database::checkCatalogue(QString* error)
+{
+    if (!m_db)
+        return fail(error, u"数据库没有打开"_s);
+    sqlite3_stmt* stmt = nullptr;
+    QString message;
+    if (!sqlite::prepare(m_db, u"PRAGMA quick_check(1)"_s, {}, &stmt, &message)) {
+        const int code = sqlite3_errcode(m_db) & 0xFF;
+        if (code == SQLITE_NOTADB)
+            return fail(error, u"它不是数据库文件"_s);
+        if (code == SQLITE_CORRUPT)
+            return fail(error, u"数据库已损坏（"_s + message + u"）"_s);
+        return fail(error, u"无法读取数据库（"_s + message + u"）"_s);
+    }
+    const int rc = sqlite3_step(stmt);
+    const QString verdict = rc == SQLITE_ROW ? sqlite::columnText(stmt, 0) : QString();
+    const int code = sqlite3_errcode(m_db) & 0xFF;
+    message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW) {
+        if (code == SQLITE_NOTADB)
+            return fail(error, u"它不是数据库文件"_s);
+        if (code == SQLITE_CORRUPT)
+            return fail(error, u"数据库已损坏（"_s + message + u"）"_s);
+        return fail(error, u"无法读取数据库（"_s + message + u"）"_s);
+    }
+    if (verdict != u"ok"_s)
+        return fail(error, u"数据库已损坏（"_s + verdict + u"）"_s);
+
+    using namespace CatalogueSchema;
+    const struct
+    {
+        QString table;
+        QStringList columns;
+    } expected[] = {
+        {listTable(), {nameColumn(), familyColumn(), captionColumn(), pathColumn()}},
+        {historyTable(), {keywordColumn(), timeColumn()}},
+    };
+    for (const auto& [table, columns] : expected) {
+        QStringList found;
+        if (!sqlite::prepare(m_db, u"select name from pragma_table_info(?) order by cid"_s, {table}, &stmt, error))
+            return false;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            found << sqlite::columnText(stmt, 0);
+        sqlite3_finalize(stmt);
+        if (found.isEmpty())
+            return fail(error, u"缺少数据表“"_s + table + u"”"_s);
+        if (found.mid(0, columns.size()) != columns)
+            return fail(error, u"数据表“"_s + table + u"”的列应为 "_s + columns.join(u"、"_s) + u"，实为 "_s +
+                                   found.join(u"、"_s));
+    }
+    return true;
+}
