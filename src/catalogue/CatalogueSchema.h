@@ -7,31 +7,74 @@
 namespace CatalogueSchema {
 
 // Table `list`: one row per photo.
-inline QString listTable() { return QStringLiteral("list"); }
-inline QString nameColumn() { return QStringLiteral("中文名"); }    // position 0
-inline QString familyColumn() { return QStringLiteral("科名"); }    // position 1
-inline QString captionColumn() { return QStringLiteral("照片内容"); } // position 2
-inline QString pathColumn() { return QStringLiteral("URL"); }        // position 3
+inline QString listTable()
+{
+    return QStringLiteral("list");
+}
+inline QString nameColumn()
+{
+    return QStringLiteral("中文名");
+} // position 0
+inline QString familyColumn()
+{
+    return QStringLiteral("科名");
+} // position 1
+inline QString captionColumn()
+{
+    return QStringLiteral("照片内容");
+} // position 2
+inline QString pathColumn()
+{
+    return QStringLiteral("URL");
+} // position 3
 
-enum ListColumn : short { Name = 0, Family = 1, Caption = 2, Path = 3 };
+enum ListColumn : short
+{
+    Name = 0,
+    Family = 1,
+    Caption = 2,
+    Path = 3
+};
 
 // Table `搜索历史`: one row per search keyword.
-inline QString historyTable() { return QStringLiteral("搜索历史"); }
-inline QString keywordColumn() { return QStringLiteral("关键字"); } // position 0
-inline QString timeColumn() { return QStringLiteral("时间"); }      // position 1
+inline QString historyTable()
+{
+    return QStringLiteral("搜索历史");
+}
+inline QString keywordColumn()
+{
+    return QStringLiteral("关键字");
+} // position 0
+inline QString timeColumn()
+{
+    return QStringLiteral("时间");
+} // position 1
 
-enum HistoryColumn : short { Keyword = 0, Time = 1 };
+enum HistoryColumn : short
+{
+    Keyword = 0,
+    Time = 1
+};
 
 // Our own tables beside `list`: what the checklist says of each plant, and where
 // each photo comes from (licence, author, source).
-inline QString plantsTable() { return QStringLiteral("plant_names"); }
-inline QString photoSourcesTable() { return QStringLiteral("photo_sources"); }
+inline QString plantsTable()
+{
+    return QStringLiteral("plant_names");
+}
+inline QString photoSourcesTable()
+{
+    return QStringLiteral("photo_sources");
+}
 
 // Name of the collation every text column of the catalogue is declared with.
 inline constexpr char collationName[] = "zh_pinyin";
 
 // The caption given to the single row of a plant that has no photo yet.
-inline QString noPhotoCaption() { return QStringLiteral("暂无照片"); }
+inline QString noPhotoCaption()
+{
+    return QStringLiteral("暂无照片");
+}
 
 // How date-and-time values are stored (text, so that they sort in time order).
 inline constexpr char16_t timeFormat[] = u"yyyy-MM-dd HH:mm:ss";

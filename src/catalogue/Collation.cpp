@@ -91,7 +91,8 @@ int ChineseCollator::characterClass(char32_t c)
                                         static_cast<int32_t>(key.size()));
     if (keyLength > static_cast<int32_t>(key.size())) {
         key.resize(keyLength);
-        keyLength = ucol_getSortKey(m_collator, text, length, reinterpret_cast<uint8_t*>(key.data()), keyLength);
+        keyLength =
+            ucol_getSortKey(m_collator, text, length, reinterpret_cast<uint8_t*>(key.data()), keyLength);
     }
     key.resize(keyLength);
     const auto [entry, added] = m_cache->byKey.try_emplace(key, static_cast<int>(m_cache->byKey.size()) + 1);

@@ -104,7 +104,8 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const Statement& statement, Q
     const QString table = singleTableOf(statement.sql);
     sqlite3_stmt* stmt = nullptr;
     if (!table.isEmpty()) {
-        static const QRegularExpression star(uR"(^\s*select\s+\*)"_s, QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression star(uR"(^\s*select\s+\*)"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
         QString withRowId = statement.sql;
         withRowId.replace(star, u"select _rowid_, *"_s);
         if (sqlite::prepare(m_db, withRowId, statement.values, &stmt, nullptr))
@@ -176,7 +177,8 @@ bool Database::checkCatalogue(QString* error)
     };
     for (const auto& [table, columns] : expected) {
         QStringList found;
-        if (!sqlite::prepare(m_db, u"select name from pragma_table_info(?) order by cid"_s, {table}, &stmt, error))
+        if (!sqlite::prepare(m_db, u"select name from pragma_table_info(?) order by cid"_s, {table}, &stmt,
+                             error))
             return false;
         while (sqlite3_step(stmt) == SQLITE_ROW)
             found << sqlite::columnText(stmt, 0);

@@ -18,7 +18,10 @@ struct Statement
 };
 
 // What `OpenRecordset` is asked for when given a table name instead of a statement.
-enum class RecordsetType { Dynaset = 2 };
+enum class RecordsetType
+{
+    Dynaset = 2
+};
 
 // An open catalogue: SQLite with the Chinese collation and the `like` of the
 // catalogue's dialect (`*`, `?`, `#`, `[list]`, `[!list]`, ranges) registered.

@@ -112,7 +112,8 @@ bool LikePattern::matchesOne(const Token& token, char32_t c, ChineseCollator& co
         }
         for (size_t k = 0; !found && k < token.ranges.size(); ++k) {
             const Range& range = token.ranges[k];
-            found = collator.compareCharacters(range.low, c) <= 0 && collator.compareCharacters(c, range.high) <= 0;
+            found = collator.compareCharacters(range.low, c) <= 0 &&
+                    collator.compareCharacters(c, range.high) <= 0;
         }
         return found != token.negated;
     }

@@ -36,7 +36,14 @@ private:
     };
     struct Token
     {
-        enum Kind { Literal, AnyRun, AnyOne, Digit, Set } kind = Literal;
+        enum Kind
+        {
+            Literal,
+            AnyRun,
+            AnyOne,
+            Digit,
+            Set
+        } kind = Literal;
         int characterClass = 0;    // Literal
         bool negated = false;      // Set
         std::vector<int> classes;  // Set: single characters

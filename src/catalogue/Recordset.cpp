@@ -182,7 +182,8 @@ bool Recordset::FindFirst(const Statement& criterion, QString* error)
         return true;
     // Go on from the found row in stored order, so MoveNext reaches the row after it.
     sqlite3_stmt* from = nullptr;
-    if (!sqlite::prepare(m_db, u"select _rowid_, * from "_s + table + u" where _rowid_ >= ? order by _rowid_"_s,
+    if (!sqlite::prepare(m_db,
+                         u"select _rowid_, * from "_s + table + u" where _rowid_ >= ? order by _rowid_"_s,
                          {rowId}, &from, error))
         return false;
     m_editMode = EditMode::None;
@@ -232,8 +233,8 @@ bool Recordset::Update(QString* error)
             sql = u"insert into "_s + table + u" default values"_s;
         } else {
             QStringList marks(names.size(), u"?"_s);
-            sql = u"insert into "_s + table + u" ("_s + names.join(u", "_s) + u") values ("_s + marks.join(u", "_s) +
-                  u')';
+            sql = u"insert into "_s + table + u" ("_s + names.join(u", "_s) + u") values ("_s +
+                  marks.join(u", "_s) + u')';
         }
     } else {
         if (!names.isEmpty()) {
@@ -258,8 +259,8 @@ bool Recordset::Delete(QString* error)
         return fail(error, u"the result set cannot be changed"_s);
     if (m_eof || m_currentDeleted || !m_rowId)
         return fail(error, u"no current row"_s);
-    if (!sqlite::execute(m_db, u"delete from "_s + sqlite::quoteName(m_table) + u" where _rowid_ = ?"_s, {*m_rowId},
-                         error))
+    if (!sqlite::execute(m_db, u"delete from "_s + sqlite::quoteName(m_table) + u" where _rowid_ = ?"_s,
+                         {*m_rowId}, error))
         return false;
     m_currentDeleted = true;
     m_editMode = EditMode::None;

@@ -67,7 +67,12 @@ public:
 private:
     friend class Database;
     friend class Field;
-    enum class EditMode { None, AddNew, Edit };
+    enum class EditMode
+    {
+        None,
+        AddNew,
+        Edit
+    };
 
     Recordset(sqlite3* db, sqlite3_stmt* stmt, QString table, bool hasRowId);
     bool replaceStatement(sqlite3_stmt* stmt, QString* error);

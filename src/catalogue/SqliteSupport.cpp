@@ -37,7 +37,8 @@ bool bind(sqlite3_stmt* stmt, int position, const QVariant& value)
             break;
         }
         case QMetaType::QDateTime: {
-            const QByteArray text = value.toDateTime().toString(QStringView(CatalogueSchema::timeFormat)).toUtf8();
+            const QByteArray text =
+                value.toDateTime().toString(QStringView(CatalogueSchema::timeFormat)).toUtf8();
             rc = sqlite3_bind_text(stmt, position, text.constData(), static_cast<int>(text.size()),
                                    SQLITE_TRANSIENT);
             break;
@@ -80,8 +81,9 @@ bool prepare(sqlite3* db, const QString& sql, const QVariantList& values, sqlite
     }
     if (sqlite3_bind_parameter_count(*stmt) != values.size()) {
         if (error)
-            *error = u"the statement takes %1 values, %2 were given"_s.arg(sqlite3_bind_parameter_count(*stmt))
-                         .arg(values.size());
+            *error =
+                u"the statement takes %1 values, %2 were given"_s.arg(sqlite3_bind_parameter_count(*stmt))
+                    .arg(values.size());
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
         return false;

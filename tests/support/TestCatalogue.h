@@ -1,0 +1,41 @@
+#pragma once
+
+#include "catalogue/CatalogueSchema.h"
+#include "catalogue/Database.h"
+
+#include <QFile>
+#include <QString>
+#include <QTest>
+
+// A small catalogue for a test: a real SQLite file with the catalogue's schema and
+// the given `list` rows (name, family, caption, path) in stored order.
+struct ListRow
+{
+    QString name;
+    QString family;
+    QString caption;
+    QString path;
+};
+
+inline bool createTestCatalogue(const QString& path, const QList<ListRow>& rows, Database* db,
+                                QString* error = nullptr)
+{
+    QFile file(path);
+    // An empty file is an empty SQLite database.
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.close();
+    if (!db->OpenDatabase(path, false, false, QString(), error))
+        return false;
+    for (const QString& statement : CatalogueSchema::createStatements().split(u';', Qt::SkipEmptyParts)) {
+        if (!db->execute({statement, {}}, error))
+            return false;
+    }
+    for (const ListRow& row : rows) {
+        if (!db->execute({QStringLiteral("insert into list values (?, ?, ?, ?)"),
+                          {row.name, row.family, row.caption, row.path}},
+                         error))
+            return false;
+    }
+    return true;
+}
