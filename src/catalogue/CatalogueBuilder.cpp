@@ -18,7 +18,6 @@
 
 #include <sqlite3.h>
 
-#include <array>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -134,7 +133,8 @@ bool isValidTime(const QString& text)
 {
     // CatalogueSchema::timeFormat, parsed as date and time apart so that no time
     // zone can turn a valid value into an invalid one.
-    return text.size() == 19 && text.at(10) == u' ' && QDate::fromString(text.left(10), u"yyyy-MM-dd"_s).isValid() &&
+    return text.size() == 19 && text.at(10) == u' ' &&
+           QDate::fromString(text.left(10), u"yyyy-MM-dd"_s).isValid() &&
            QTime::fromString(text.mid(11), u"HH:mm:ss"_s).isValid();
 }
 
@@ -181,10 +181,7 @@ public:
     }
 
     sqlite3* handle() const { return m_db; }
-    QString lastError() const
-    {
-        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"out of memory"_s;
-    }
+    QString lastError() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"out of memory"_s; }
 
 private:
     sqlite3* m_db = nullptr;
@@ -208,8 +205,8 @@ public:
             quoted.append(u'"' % column % u'"');
             placeholders.append(u"?"_s);
         }
-        const QByteArray sql = (u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(
-                                    table, quoted.join(u", "_s), placeholders.join(u", "_s)))
+        const QByteArray sql = (u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(table, quoted.join(u", "_s),
+                                                                             placeholders.join(u", "_s)))
                                    .toUtf8();
         if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
             return fail(error, u"%1: %2"_s.arg(table, db.lastError()));
@@ -252,18 +249,38 @@ struct Tables
 bool readChecklist(const QString& path, Tables* tables, QStringList* plantOrder,
                    QHash<QString, QStringList>* plantOfKey, QString* error)
 {
-    const QStringList columns = {
-        u"SP_ID"_s,    u"species_c"_s,    u"infraspecies_c"_s,    u"canonical_name"_s, u"family_c"_s,
-        u"family"_s,   u"genus_c"_s,      u"genus"_s,             u"species_c_py"_s,   u"infraspecies_c_py"_s,
-        u"family_c_py"_s, u"genus_c_py"_s, u"phylum_c"_s,         u"infraspecies_marker"_s, u"author"_s};
+    const QStringList columns = {u"SP_ID"_s,          u"species_c"_s,
+                                 u"infraspecies_c"_s, u"canonical_name"_s,
+                                 u"family_c"_s,       u"family"_s,
+                                 u"genus_c"_s,        u"genus"_s,
+                                 u"species_c_py"_s,   u"infraspecies_c_py"_s,
+                                 u"family_c_py"_s,    u"genus_c_py"_s,
+                                 u"phylum_c"_s,       u"infraspecies_marker"_s,
+                                 u"author"_s};
     TsvFile tsv;
     if (!tsv.read(path, columns, error))
         return false;
     QList<qsizetype> at;
     for (const QString& name : columns)
         at.append(tsv.column(name));
-    enum { Id, Species, Infra, Latin, Family, FamilyLatin, Genus, GenusLatin, SpeciesPy, InfraPy, FamilyPy,
-           GenusPy, Phylum, Marker, Author };
+    enum
+    {
+        Id,
+        Species,
+        Infra,
+        Latin,
+        Family,
+        FamilyLatin,
+        Genus,
+        GenusLatin,
+        SpeciesPy,
+        InfraPy,
+        FamilyPy,
+        GenusPy,
+        Phylum,
+        Marker,
+        Author
+    };
     const auto field = [&](qsizetype row, int which) { return tsv.field(row, at.at(which)); };
 
     for (qsizetype row = 0; row < tsv.rowCount(); ++row) {
@@ -272,8 +289,8 @@ bool readChecklist(const QString& path, Tables* tables, QStringList* plantOrder,
         if (name.isEmpty())
             continue; // nothing to look it up by
         const QString family = field(row, Family);
-        tables->plantNames.append({name, family, field(row, Latin), field(row, Author), field(row, FamilyLatin),
-                                   field(row, Genus), field(row, GenusLatin),
+        tables->plantNames.append({name, family, field(row, Latin), field(row, Author),
+                                   field(row, FamilyLatin), field(row, Genus), field(row, GenusLatin),
                                    infra.isEmpty() ? field(row, SpeciesPy) : field(row, InfraPy),
                                    field(row, FamilyPy), field(row, GenusPy), field(row, Phylum),
                                    field(row, Marker), field(row, Id)});
@@ -288,22 +305,31 @@ bool readChecklist(const QString& path, Tables* tables, QStringList* plantOrder,
 
 bool readPhotos(const QString& path, const QHash<QString, QStringList>& plantOfKey, Tables* tables,
                 QHash<QString, QList<QStringList>>* photosOfPlant, QList<QStringList>* unmatched,
-                QString* error)
+                QString* firstUnmatched, QString* error)
 {
-    const QStringList columns = {u"chinese_name"_s, u"family_c"_s, u"caption"_s,    u"relative_path"_s,
-                                 u"base_address"_s, u"licence"_s,  u"author"_s,     u"latin_name"_s};
+    const QStringList columns = {u"chinese_name"_s, u"family_c"_s, u"caption"_s, u"relative_path"_s,
+                                 u"base_address"_s, u"licence"_s,  u"author"_s,  u"latin_name"_s};
     TsvFile tsv;
     if (!tsv.read(path, columns, error))
         return false;
     QList<qsizetype> at;
     for (const QString& name : columns)
         at.append(tsv.column(name));
-    enum { Name, Family, Caption, Path, Base, Licence, Author, Latin };
+    enum
+    {
+        Name,
+        Family,
+        Caption,
+        Path,
+        Base,
+        Licence,
+        Author,
+        Latin
+    };
     const auto field = [&](qsizetype row, int which) { return tsv.field(row, at.at(which)); };
     // A collection from elsewhere may say where it comes from; ours is all from Commons.
     const qsizetype sourceColumn = tsv.column(u"source"_s);
 
-    QString firstUnmatched;
     for (qsizetype row = 0; row < tsv.rowCount(); ++row) {
         const QString name = field(row, Name);
         const QString family = field(row, Family);
@@ -328,14 +354,9 @@ bool readPhotos(const QString& path, const QHash<QString, QStringList>& plantOfK
             (*photosOfPlant)[key].append(listRow);
         } else {
             if (unmatched->isEmpty())
-                firstUnmatched = tsv.where(row);
+                *firstUnmatched = tsv.where(row);
             unmatched->append(listRow);
         }
-    }
-    if (!unmatched->isEmpty()) {
-        qWarning().noquote() << u"%1 photo row(s) name no plant of the checklist (first at %2); "
-                                u"they go at the end of the list"_s.arg(unmatched->size())
-                                    .arg(firstUnmatched);
     }
     return true;
 }
@@ -355,8 +376,8 @@ bool readHistory(const QString& path, Tables* tables, QString* error)
         if (text.isEmpty())
             return fail(error, u"%1: empty %2"_s.arg(tsv.where(row), keyword));
         if (!isValidTime(when))
-            return fail(error, u"%1: %2 \"%3\" is not of the form yyyy-MM-dd HH:mm:ss"_s.arg(tsv.where(row), time,
-                                                                                              when));
+            return fail(error, u"%1: %2 \"%3\" is not of the form yyyy-MM-dd HH:mm:ss"_s.arg(tsv.where(row),
+                                                                                             time, when));
         tables->history.append({text, when});
     }
     return true;
@@ -368,10 +389,19 @@ bool readSources(const CatalogueSources& sources, Tables* tables, QString* error
     QHash<QString, QStringList> plantOfKey;
     QHash<QString, QList<QStringList>> photosOfPlant;
     QList<QStringList> unmatched;
+    QString firstUnmatched;
     if (!readChecklist(sources.checklistPath, tables, &plantOrder, &plantOfKey, error) ||
-        !readPhotos(sources.photosPath, plantOfKey, tables, &photosOfPlant, &unmatched, error) ||
+        !readPhotos(sources.photosPath, plantOfKey, tables, &photosOfPlant, &unmatched, &firstUnmatched,
+                    error) ||
         !readHistory(sources.historyPath, tables, error)) {
         return false;
+    }
+    if (!unmatched.isEmpty()) {
+        // Worth knowing when bringing in another collection: names that differ
+        // from the checklist's, or a family the checklist does not file them under.
+        qWarning().noquote() << u"%1 photo row(s) name no plant of the checklist (first at %2); "
+                                u"they go at the end of the list"_s.arg(unmatched.size())
+                                    .arg(firstUnmatched);
     }
 
     // Checklist order; a plant with photos is there with all of them, in their own
@@ -389,8 +419,8 @@ bool readSources(const CatalogueSources& sources, Tables* tables, QString* error
     return true;
 }
 
-bool insertAll(Connection& db, const QString& table, const QStringList& columns, const QList<QStringList>& rows,
-               QString* error)
+bool insertAll(Connection& db, const QString& table, const QStringList& columns,
+               const QList<QStringList>& rows, QString* error)
 {
     Insert insert;
     if (!insert.prepare(db, table, columns, error))
@@ -418,11 +448,10 @@ bool writeTables(const QString& path, const Tables& tables, QString* error)
 
     using namespace CatalogueSchema;
     const QStringList listColumns = {nameColumn(), familyColumn(), captionColumn(), pathColumn()};
-    const QStringList plantColumns = {nameColumn(),       familyColumn(),   u"latin_name"_s,
-                                      u"author"_s,        u"family_latin"_s, u"genus"_s,
-                                      u"genus_latin"_s,   u"name_pinyin"_s,  u"family_pinyin"_s,
-                                      u"genus_pinyin"_s,  u"phylum"_s,       u"infraspecies_marker"_s,
-                                      u"checklist_id"_s};
+    const QStringList plantColumns = {
+        nameColumn(), familyColumn(),           u"latin_name"_s,  u"author"_s,        u"family_latin"_s,
+        u"genus"_s,   u"genus_latin"_s,         u"name_pinyin"_s, u"family_pinyin"_s, u"genus_pinyin"_s,
+        u"phylum"_s,  u"infraspecies_marker"_s, u"checklist_id"_s};
     const QStringList photoColumns = {pathColumn(), u"base_address"_s, u"licence"_s,
                                       u"author"_s,  u"source"_s,       u"latin_name"_s};
     if (!insertAll(db, listTable(), listColumns, tables.list, &why) ||
@@ -454,7 +483,8 @@ bool buildCatalogue(const CatalogueSources& sources, const QString& outputPath, 
     // end: a build that fails leaves the old file, never half of a new one.
     QTemporaryFile temporary(output.absolutePath() % u'/' % output.fileName() % u".XXXXXX.part"_s);
     if (!temporary.open())
-        return fail(error, u"%1: cannot create a file beside it: %2"_s.arg(outputPath, temporary.errorString()));
+        return fail(error,
+                    u"%1: cannot create a file beside it: %2"_s.arg(outputPath, temporary.errorString()));
     temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                              QFileDevice::ReadOther);
     temporary.close();
@@ -467,7 +497,7 @@ bool buildCatalogue(const CatalogueSources& sources, const QString& outputPath, 
                             QFile::encodeName(output.absoluteFilePath()).toStdString(), renameError);
     if (renameError) {
         return fail(error, u"%1: cannot replace: %2"_s.arg(outputPath,
-                                                             QString::fromLocal8Bit(renameError.message())));
+                                                           QString::fromLocal8Bit(renameError.message())));
     }
     temporary.setAutoRemove(false);
 

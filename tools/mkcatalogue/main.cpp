@@ -1,0 +1,73 @@
+// verdalis-mkcatalogue: builds a catalogue file from a checklist of plant names, a
+// table of photos and the search history a new catalogue starts with.
+
+#include "catalogue/CatalogueBuilder.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void printLine(FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"verdalis-mkcatalogue"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Builds a catalogue file from UTF-8 TSV data: the plant checklist, the photos of those "
+        u"plants and the search history the catalogue starts with."_s);
+    parser.addHelpOption();
+    const QCommandLineOption checklist(u"checklist"_s, u"Checklist of plant names (TSV)."_s, u"file"_s);
+    const QCommandLineOption photos(u"photos"_s, u"Photos, one row per photo (TSV)."_s, u"file"_s);
+    const QCommandLineOption history(u"history"_s, u"Starting search history (TSV)."_s, u"file"_s);
+    const QCommandLineOption output(u"output"_s, u"Catalogue file to write (replaced when complete)."_s,
+                                    u"file"_s);
+    parser.addOptions({checklist, photos, history, output});
+    parser.process(app);
+
+    if (!parser.positionalArguments().isEmpty()) {
+        printLine(stderr, u"Unexpected argument: %1"_s.arg(parser.positionalArguments().constFirst()));
+        return 1;
+    }
+    for (const QCommandLineOption& option : {checklist, photos, history, output}) {
+        if (parser.value(option).isEmpty()) {
+            printLine(stderr, u"Missing --%1 <file>; see --help."_s.arg(option.names().constFirst()));
+            return 1;
+        }
+    }
+
+    const CatalogueSources sources{parser.value(checklist), parser.value(photos), parser.value(history)};
+    const QString outputPath = parser.value(output);
+    CatalogueBuildReport report;
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    if (!buildCatalogue(sources, outputPath, &report, &error)) {
+        printLine(stderr, u"verdalis-mkcatalogue: %1"_s.arg(error));
+        return 1;
+    }
+    printLine(stdout, u"%1: %2 rows, %3 photos, %4 plant names, %5 families, %6 history rows (%7 ms)"_s
+                          .arg(outputPath)
+                          .arg(report.listRows)
+                          .arg(report.photoRows)
+                          .arg(report.plantNames)
+                          .arg(report.families)
+                          .arg(report.historyRows)
+                          .arg(timer.elapsed()));
+    return 0;
+}
