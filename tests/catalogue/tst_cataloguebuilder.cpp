@@ -1,0 +1,432 @@
+#include "catalogue/CatalogueBuilder.h"
+#include "catalogue/CatalogueSchema.h"
+#include "catalogue/Collation.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString checklistHeader =
+    u"SP_ID\tspecies_c\tinfraspecies_c\tcanonical_name\tfamily_c\tfamily\tgenus_c\tgenus\tspecies_c_py\t"
+    u"infraspecies_c_py\tfamily_c_py\tgenus_c_py\tphylum_c\tinfraspecies_marker\tauthor"_s;
+const QString photosHeader =
+    u"chinese_name\tfamily_c\tcaption\trelative_path\tbase_address\tlicence\tauthor\tlatin_name"_s;
+const QString commons = u"https://upload.wikimedia.org/wikipedia/commons/"_s;
+
+QString tsv(const QString& header, const QList<QStringList>& rows)
+{
+    QString text = header % u'\n';
+    for (const QStringList& row : rows)
+        text += row.join(u'\t') % u'\n';
+    return text;
+}
+
+// Nine checklist rows: a species, a variety known by its own name, a row without a
+// Chinese name, a plant listed twice under one name and family (木兰, 鸭腱藤), and a
+// name under two families (水蕨).
+QString checklistText()
+{
+    return tsv(
+        checklistHeader,
+        {
+            {u"1"_s, u"银荆"_s, u""_s, u"Acacia dealbata"_s, u"豆科"_s, u"Fabaceae"_s, u"金合欢属"_s,
+             u"Acacia"_s, u"yín jīng"_s, u""_s, u"dòu kē"_s, u"jīn hé huān shǔ"_s, u"维管植物门"_s, u""_s,
+             u"Link"_s},
+            {u"2"_s, u"山荆子"_s, u"山荆子(原变种)"_s, u"Malus baccata var. baccata"_s, u"蔷薇科"_s,
+             u"Rosaceae"_s, u"苹果属"_s, u"Malus"_s, u"shān jīng zǐ"_s, u"shān jīng zǐ (yuán biàn zhǒng)"_s,
+             u"qiáng wēi kē"_s, u"píng guǒ shǔ"_s, u"维管植物门"_s, u"var."_s, u""_s},
+            {u"3"_s, u""_s, u""_s, u"Cassia auriculata"_s, u"豆科"_s, u"Fabaceae"_s, u""_s, u"Cassia"_s,
+             u""_s, u""_s, u"dòu kē"_s, u""_s, u"维管植物门"_s, u""_s, u"L."_s},
+            {u"4"_s, u"木兰"_s, u""_s, u"Magnolia liliiflora"_s, u"木兰科"_s, u"Magnoliaceae"_s, u"木兰属"_s,
+             u"Magnolia"_s, u"mù lán"_s, u""_s, u"mù lán kē"_s, u"mù lán shǔ"_s, u"维管植物门"_s, u""_s,
+             u"Desr."_s},
+            {u"5"_s, u"鸭腱藤"_s, u""_s, u"Entada pursaetha"_s, u"豆科"_s, u"Fabaceae"_s, u"榼藤属"_s,
+             u"Entada"_s, u"yā jiàn téng"_s, u""_s, u"dòu kē"_s, u"kē téng shǔ"_s, u"维管植物门"_s, u""_s,
+             u"DC."_s},
+            {u"6"_s, u""_s, u"鸭腱藤"_s, u"Entada pursaetha subsp. pursaetha"_s, u"豆科"_s, u"Fabaceae"_s,
+             u"榼藤属"_s, u"Entada"_s, u""_s, u"yā jiàn téng"_s, u"dòu kē"_s, u"kē téng shǔ"_s,
+             u"维管植物门"_s, u"subsp."_s, u""_s},
+            {u"7"_s, u"水蕨"_s, u""_s, u"Ceratopteris thalictroides"_s, u"凤尾蕨科"_s, u"Pteridaceae"_s,
+             u"水蕨属"_s, u"Ceratopteris"_s, u"shuǐ jué"_s, u""_s, u"fèng wěi jué kē"_s, u"shuǐ jué shǔ"_s,
+             u"维管植物门"_s, u""_s, u"(L.) Brongn."_s},
+            {u"8"_s, u"水蕨"_s, u""_s, u"Ceratopteris pteridoides"_s, u"水蕨科"_s, u"Parkeriaceae"_s,
+             u"水蕨属"_s, u"Ceratopteris"_s, u"shuǐ jué"_s, u""_s, u"shuǐ jué kē"_s, u"shuǐ jué shǔ"_s,
+             u"维管植物门"_s, u""_s, u"(Hook.) Hieron."_s},
+            {u"9"_s, u"木兰"_s, u""_s, u"Yulania liliiflora"_s, u"木兰科"_s, u"Magnoliaceae"_s, u"玉兰属"_s,
+             u"Yulania"_s, u"mù lán"_s, u""_s, u"mù lán kē"_s, u"yù lán shǔ"_s, u"维管植物门"_s, u""_s,
+             u"(Desr.) D. L. Fu"_s},
+        });
+}
+
+// Photos of 木兰 and 银荆 interleaved, and one of a 木兰 the checklist files under
+// another family.
+QString photosText()
+{
+    return tsv(photosHeader, {
+                                 {u"木兰"_s, u"木兰科"_s, u""_s, u"a/a1/Magnolia_1.jpg"_s, commons,
+                                  u"CC BY 3.0"_s, u""_s, u"Magnolia liliiflora"_s},
+                                 {u"银荆"_s, u"豆科"_s, u"花枝"_s, u"0/04/Acacia_1.jpg"_s, commons, u"PD"_s,
+                                  u"unknown"_s, u"Acacia dealbata"_s},
+                                 {u"木兰"_s, u"樟科"_s, u""_s, u"x/x9/Magnolia_elsewhere.jpg"_s, commons,
+                                  u"PD"_s, u""_s, u"Magnolia liliiflora"_s},
+                                 {u"木兰"_s, u"木兰科"_s, u""_s, u"b/b2/Magnolia_2.jpg"_s, commons,
+                                  u"CC BY-SA 3.0"_s, u"H. Zell"_s, u"Magnolia liliiflora"_s},
+                                 {u"银荆"_s, u"豆科"_s, u""_s, u"1/11/Acacia_2.jpg"_s, commons,
+                                  u"CC BY 3.0"_s, u"Unknown"_s, u"Acacia dealbata"_s},
+                             });
+}
+
+QString historyText()
+{
+    return u"关键字\t时间\n花\t2008-03-28 12:00:37\n*花\t2008-03-28 12:03:37\n"_s;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Every row of a statement, each value as text; NULL reads as "<NULL>" so that no
+// comparison takes it for an empty text.
+bool query(const QString& path, const QString& sql, QList<QStringList>* rows, QString* error)
+{
+    rows->clear();
+    sqlite3* db = nullptr;
+    const auto done = [&](bool ok) {
+        if (!ok)
+            *error = u"%1: %2"_s.arg(sql, db ? QString::fromUtf8(sqlite3_errmsg(db)) : u"no memory"_s);
+        sqlite3_close(db);
+        return ok;
+    };
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return done(false);
+    if (!registerCatalogueFunctions(db, error))
+        return done(false);
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
+        return done(false);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QStringList row;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
+                row.append(u"<NULL>"_s);
+            else
+                row.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i))));
+        }
+        rows->append(row);
+    }
+    sqlite3_finalize(stmt);
+    return done(rc == SQLITE_DONE);
+}
+
+QStringList column(const QList<QStringList>& rows, int index)
+{
+    QStringList values;
+    for (const QStringList& row : rows)
+        values.append(row.at(index));
+    return values;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_CatalogueBuilder final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void listOrderAndPlaceholders();
+    void plantNames();
+    void photoSources();
+    void historyRowsAndTimes();
+    void columnsInPositionOrder();
+    void report();
+    void sameInputSameBytes();
+    void badInput_data();
+    void badInput();
+    void realData();
+
+private:
+    // Rows of the fixture's catalogue, or of the one at `path`.
+    QList<QStringList> rows(const QString& sql, const QString& path = {});
+    CatalogueSources writeFixture(const QString& directory);
+
+    QTemporaryDir m_dir;
+    QString m_output;
+    CatalogueBuildReport m_report;
+};
+
+CatalogueSources tst_CatalogueBuilder::writeFixture(const QString& directory)
+{
+    const CatalogueSources sources{directory + u"/checklist.tsv"_s, directory + u"/photos.tsv"_s,
+                                   directory + u"/history.tsv"_s};
+    if (!writeFile(sources.checklistPath, checklistText().toUtf8()) ||
+        !writeFile(sources.photosPath, photosText().toUtf8()) ||
+        !writeFile(sources.historyPath, historyText().toUtf8()))
+        qFatal("cannot write the fixture");
+    return sources;
+}
+
+QList<QStringList> tst_CatalogueBuilder::rows(const QString& sql, const QString& path)
+{
+    QList<QStringList> result;
+    QString error;
+    if (!query(path.isEmpty() ? m_output : path, sql, &result, &error))
+        QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+    return result;
+}
+
+void tst_CatalogueBuilder::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const CatalogueSources sources = writeFixture(m_dir.path());
+    m_output = m_dir.filePath(u"out/db.dat"_s);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^1 photo row\\(s\\) name no plant"_s));
+    QString error;
+    QVERIFY2(buildCatalogue(sources, m_output, &m_report, &error), qPrintable(error));
+}
+
+void tst_CatalogueBuilder::listOrderAndPlaceholders()
+{
+    const QString none = CatalogueSchema::noPhotoCaption();
+    // Checklist order; 银荆 and 木兰 hold all their photos (in photo file order) at
+    // their first row; the row without a name and the second 鸭腱藤 are gone; the
+    // photo of a (name, family) the checklist lacks comes last.
+    const QList<QStringList> expected = {
+        {u"银荆"_s, u"豆科"_s, u"花枝"_s, u"0/04/Acacia_1.jpg"_s},
+        {u"银荆"_s, u"豆科"_s, u""_s, u"1/11/Acacia_2.jpg"_s},
+        {u"山荆子(原变种)"_s, u"蔷薇科"_s, none, u""_s},
+        {u"木兰"_s, u"木兰科"_s, u""_s, u"a/a1/Magnolia_1.jpg"_s},
+        {u"木兰"_s, u"木兰科"_s, u""_s, u"b/b2/Magnolia_2.jpg"_s},
+        {u"鸭腱藤"_s, u"豆科"_s, none, u""_s},
+        {u"水蕨"_s, u"凤尾蕨科"_s, none, u""_s},
+        {u"水蕨"_s, u"水蕨科"_s, none, u""_s},
+        {u"木兰"_s, u"樟科"_s, u""_s, u"x/x9/Magnolia_elsewhere.jpg"_s},
+    };
+    QCOMPARE(rows(u"SELECT * FROM list ORDER BY rowid"_s), expected);
+}
+
+void tst_CatalogueBuilder::plantNames()
+{
+    const QList<QStringList> plants = rows(u"SELECT * FROM plant_names ORDER BY rowid"_s);
+    // One row per checklist row with a name, duplicates included.
+    QCOMPARE(column(plants, 12),
+             QStringList({u"1"_s, u"2"_s, u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s, u"9"_s}));
+    // The variety: its own name and its own pinyin.
+    QCOMPARE(plants.at(1),
+             QStringList({u"山荆子(原变种)"_s, u"蔷薇科"_s, u"Malus baccata var. baccata"_s, u""_s,
+                          u"Rosaceae"_s, u"苹果属"_s, u"Malus"_s, u"shān jīng zǐ (yuán biàn zhǒng)"_s,
+                          u"qiáng wēi kē"_s, u"píng guǒ shǔ"_s, u"维管植物门"_s, u"var."_s, u"2"_s}));
+    QCOMPARE(plants.at(0).at(7), u"yín jīng"_s);
+    QCOMPARE(plants.at(4).at(0), u"鸭腱藤"_s);
+    QCOMPARE(plants.at(4).at(7), u"yā jiàn téng"_s);
+}
+
+void tst_CatalogueBuilder::photoSources()
+{
+    // Photo file order; "unknown" authors are left empty.
+    const QString source = u"Wikimedia Commons"_s;
+    const QList<QStringList> expected = {
+        {u"a/a1/Magnolia_1.jpg"_s, commons, u"CC BY 3.0"_s, u""_s, source, u"Magnolia liliiflora"_s},
+        {u"0/04/Acacia_1.jpg"_s, commons, u"PD"_s, u""_s, source, u"Acacia dealbata"_s},
+        {u"x/x9/Magnolia_elsewhere.jpg"_s, commons, u"PD"_s, u""_s, source, u"Magnolia liliiflora"_s},
+        {u"b/b2/Magnolia_2.jpg"_s, commons, u"CC BY-SA 3.0"_s, u"H. Zell"_s, source,
+         u"Magnolia liliiflora"_s},
+        {u"1/11/Acacia_2.jpg"_s, commons, u"CC BY 3.0"_s, u""_s, source, u"Acacia dealbata"_s},
+    };
+    QCOMPARE(rows(u"SELECT * FROM photo_sources ORDER BY rowid"_s), expected);
+}
+
+void tst_CatalogueBuilder::historyRowsAndTimes()
+{
+    const QList<QStringList> expected = {
+        {u"花"_s, u"2008-03-28 12:00:37"_s, u"text"_s},
+        {u"*花"_s, u"2008-03-28 12:03:37"_s, u"text"_s},
+    };
+    QCOMPARE(rows(u"SELECT 关键字, 时间, typeof(时间) FROM 搜索历史 ORDER BY rowid"_s), expected);
+}
+
+void tst_CatalogueBuilder::columnsInPositionOrder()
+{
+    using namespace CatalogueSchema;
+    QCOMPARE(column(rows(u"SELECT name FROM pragma_table_info('list') ORDER BY cid"_s), 0),
+             QStringList({nameColumn(), familyColumn(), captionColumn(), pathColumn()}));
+    QCOMPARE(column(rows(u"SELECT name FROM pragma_table_info('搜索历史') ORDER BY cid"_s), 0),
+             QStringList({keywordColumn(), timeColumn()}));
+    // A file the program copies as it is: no journal mode that needs side files.
+    QCOMPARE(rows(u"PRAGMA journal_mode"_s), QList<QStringList>({{u"delete"_s}}));
+    // Nothing but the catalogue beside it once built.
+    QCOMPARE(QDir(QFileInfo(m_output).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({u"db.dat"_s}));
+}
+
+void tst_CatalogueBuilder::report()
+{
+    QCOMPARE(m_report.listRows, 9);
+    QCOMPARE(m_report.photoRows, 5);
+    QCOMPARE(m_report.plantNames, 5); // 银荆 山荆子(原变种) 木兰 鸭腱藤 水蕨
+    QCOMPARE(m_report.families, 6);
+    QCOMPARE(m_report.historyRows, 2);
+}
+
+void tst_CatalogueBuilder::sameInputSameBytes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const CatalogueSources sources = writeFixture(dir.path());
+    // Written over an older file: it is replaced.
+    const QString second = dir.filePath(u"second.dat"_s);
+    QVERIFY(writeFile(second, "an older catalogue"));
+    QString error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"photo row"_s));
+    QVERIFY2(buildCatalogue(sources, second, nullptr, &error), qPrintable(error));
+    QCOMPARE(readAll(second), readAll(m_output));
+}
+
+void tst_CatalogueBuilder::badInput_data()
+{
+    QTest::addColumn<QString>("file");       // which fixture file to replace
+    QTest::addColumn<QByteArray>("content"); // null: the file is missing
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray checklistLines = checklistText().toUtf8();
+    const QByteArray photosLines = photosText().toUtf8();
+    const QByteArray goodRow = checklistLines.split('\n').at(1);
+
+    QTest::newRow("checklist missing")
+        << u"checklist.tsv"_s << QByteArray() << u"checklist.tsv: cannot read"_s;
+    QTest::newRow("photos missing") << u"photos.tsv"_s << QByteArray() << u"photos.tsv: cannot read"_s;
+    QTest::newRow("history missing") << u"history.tsv"_s << QByteArray() << u"history.tsv: cannot read"_s;
+    QTest::newRow("empty checklist") << u"checklist.tsv"_s << QByteArray("")
+                                     << u"checklist.tsv:1: empty file"_s;
+    QTest::newRow("checklist without a column")
+        << u"checklist.tsv"_s << QByteArray(checklistLines).replace("canonical_name\t", "")
+        << u"checklist.tsv:1: missing column(s) canonical_name"_s;
+    QTest::newRow("photos without two columns")
+        << u"photos.tsv"_s << QByteArray(photosLines).replace("\tlicence\tauthor", "")
+        << u"photos.tsv:1: missing column(s) licence, author"_s;
+    QTest::newRow("history without its time")
+        << u"history.tsv"_s << u"关键字\n花\n"_s.toUtf8() << u"history.tsv:1: missing column(s) 时间"_s;
+    QTest::newRow("checklist row a field short")
+        << u"checklist.tsv"_s << QByteArray(checklistLines + goodRow.left(goodRow.lastIndexOf('\t')) + '\n')
+        << u"checklist.tsv:11: 14 fields where the header has 15"_s;
+    QTest::newRow("photos row a field long")
+        << u"photos.tsv"_s << QByteArray(photosLines).replace("H. Zell", "H. Zell\textra")
+        << u"photos.tsv:5: 9 fields where the header has 8"_s;
+    QTest::newRow("photo without its path")
+        << u"photos.tsv"_s << QByteArray(photosLines).replace("0/04/Acacia_1.jpg", "")
+        << u"photos.tsv:3: relative_path is empty"_s;
+    QTest::newRow("history time without seconds")
+        << u"history.tsv"_s << u"关键字\t时间\n花\t2008-03-28 12:00:37\n草\t2008-03-28 12:01\n"_s.toUtf8()
+        << u"history.tsv:3: 时间 \"2008-03-28 12:01\""_s;
+    QTest::newRow("history impossible date")
+        << u"history.tsv"_s << u"关键字\t时间\n花\t2008-02-30 12:00:37\n"_s.toUtf8()
+        << u"history.tsv:2: 时间 \"2008-02-30 12:00:37\""_s;
+    QTest::newRow("checklist not UTF-8")
+        << u"checklist.tsv"_s << QByteArray(checklistLines).replace("Link", "\xC4\xE3") // GBK
+        << u"checklist.tsv:2: not valid UTF-8"_s;
+}
+
+void tst_CatalogueBuilder::badInput()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const CatalogueSources sources = writeFixture(dir.path());
+    const QString path = dir.filePath(file);
+    if (content.isNull())
+        QVERIFY(QFile::remove(path));
+    else
+        QVERIFY(writeFile(path, content));
+    const QString output = dir.filePath(u"db.dat"_s);
+    QVERIFY(writeFile(output, "the catalogue of the last good build"));
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+    QString error;
+    QVERIFY(!buildCatalogue(sources, output, nullptr, &error));
+    QVERIFY2(error.contains(expected), qPrintable(error));
+    // The last good catalogue stays, with nothing left beside it.
+    QCOMPARE(readAll(output), QByteArray("the catalogue of the last good build"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+void tst_CatalogueBuilder::realData()
+{
+    const QString data = QStringLiteral(VERDALIS_SOURCE_DIR) + u"/data/"_s;
+    const CatalogueSources sources{data + u"checklist-2023.tsv"_s, data + u"commons-photos.tsv"_s,
+                                   data + u"search-history.tsv"_s};
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString output = dir.filePath(u"db.dat"_s);
+    CatalogueBuildReport report;
+    QString error;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY2(buildCatalogue(sources, output, &report, &error), qPrintable(error));
+    const qint64 elapsed = timer.elapsed();
+
+    const QStringList totals = rows(u"SELECT (SELECT count(*) FROM list), "
+                                    u"(SELECT count(DISTINCT 中文名 COLLATE BINARY) FROM list), "
+                                    u"(SELECT count(DISTINCT 科名 COLLATE BINARY) FROM list), "
+                                    u"(SELECT count(*) FROM list WHERE URL <> ''), "
+                                    u"(SELECT count(*) FROM photo_sources), "
+                                    u"(SELECT count(*) FROM plant_names), "
+                                    u"(SELECT count(*) FROM 搜索历史)"_s,
+                                    output)
+                                   .value(0);
+    qInfo().noquote() << u"data/: %1 list rows, %2 names, %3 families, %4 photo rows (%5 sources), "
+                         u"%6 plant_names rows, %7 history rows; %8 bytes in %9 ms"_s
+                             .arg(totals.value(0), totals.value(1), totals.value(2), totals.value(3),
+                                  totals.value(4), totals.value(5), totals.value(6))
+                             .arg(QFileInfo(output).size())
+                             .arg(elapsed);
+    // The counts of data/ as it is kept in the repository: 46,209 checklist rows
+    // with a name make 46,195 plants (14 are listed twice), 86 of which have their
+    // 981 photos in place of the single placeholder row.
+    QCOMPARE(totals, QStringList({u"47090"_s, u"46195"_s, u"483"_s, u"981"_s, u"981"_s, u"46209"_s, u"8"_s}));
+    QCOMPARE(report.listRows, 47090);
+    QCOMPARE(report.photoRows, 981);
+    QCOMPARE(report.plantNames, 46195);
+    QCOMPARE(report.families, 483);
+    QCOMPARE(report.historyRows, 8);
+
+    // Every photo found its plant in the checklist: none is left at the end.
+    QVERIFY(rows(u"SELECT URL FROM list ORDER BY rowid DESC LIMIT 1"_s, output).value(0).value(0).isEmpty());
+    QCOMPARE(rows(u"SELECT count(*) FROM list WHERE 中文名 IS NULL OR 科名 IS NULL OR 照片内容 IS NULL "
+                  u"OR URL IS NULL OR 中文名 = '' OR (URL = '') <> (照片内容 = '暂无照片')"_s,
+                  output),
+             QList<QStringList>({{u"0"_s}}));
+
+    const QList<QStringList> history = {
+        {u"花"_s, u"2008-03-28 12:00:37"_s},  {u"草"_s, u"2008-03-28 12:01:20"_s},
+        {u"树"_s, u"2008-03-28 12:01:27"_s},  {u"木"_s, u"2008-03-28 12:01:32"_s},
+        {u"瓜"_s, u"2008-03-28 12:03:00"_s},  {u"果"_s, u"2008-03-28 12:03:05"_s},
+        {u"*花"_s, u"2008-03-28 12:03:37"_s}, {u"花*"_s, u"2008-03-28 12:03:50"_s},
+    };
+    QCOMPARE(rows(u"SELECT * FROM 搜索历史 ORDER BY rowid"_s, output), history);
+}
+
+QTEST_GUILESS_MAIN(tst_CatalogueBuilder)
+#include "tst_cataloguebuilder.moc"
