@@ -1,0 +1,56 @@
+#pragma once
+
+#include "catalogue/Database.h"
+#include "catalogue/Recordset.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+// The main window: the name and family boxes, the result list and the buttons.
+class Form1 final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Finds the data directory and opens the live catalogue, writing it first when
+    // it is missing. The error names the file and what is wrong.
+    bool Load(QString* error);
+
+    QPushButton* Command1 = nullptr;
+    QListWidget* List = nullptr;
+    QComboBox* Cobo = nullptr;
+    QComboBox* cmboKE = nullptr;
+    QPushButton* Command2 = nullptr;
+    QLabel* lblSta = nullptr;
+    QPushButton* Command3 = nullptr;
+    QRadioButton* Opt1 = nullptr;
+    QRadioButton* Opt2 = nullptr;
+
+    // Declared before rsPlant so that the result set goes before its database.
+    Database dbPlant;
+    std::unique_ptr<Recordset> rsPlant;
+    bool blnNameList = false;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool isBackground(const QPoint& position) const;
+    void backgroundClicked();
+
+    // The button pressed on the background, until it is released.
+    Qt::MouseButton m_backgroundPress = Qt::NoButton;
+};

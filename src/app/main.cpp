@@ -1,0 +1,100 @@
+#include "ModResFiles.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QList>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void printDisplayFailure(const QString& what)
+{
+    const QString line = u"verdalis: "_s % what %
+                         u"，程序无法显示窗口。没有图形桌面时请在 Xvfb 下运行，例如：xvfb-run -a verdalis"_s;
+    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+// While QApplication connects to the display, Qt's platform messages are held back:
+// when the connection fails they would only bury the one line that says what to do.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray file;
+    int line;
+    QByteArray function;
+    QByteArray category;
+    QString text;
+};
+
+QtMessageHandler previousHandler = nullptr;
+QList<HeldMessage> heldMessages;
+
+void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        const QString display = qEnvironmentVariable("DISPLAY");
+        const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
+        if (!display.isEmpty())
+            printDisplayFailure(u"无法连接到显示 DISPLAY=%1"_s.arg(display));
+        else if (!wayland.isEmpty())
+            printDisplayFailure(u"无法连接到显示 WAYLAND_DISPLAY=%1"_s.arg(wayland));
+        else
+            printDisplayFailure(u"无法打开显示（图形平台无法启动）"_s);
+        // Qt is half set up here: no clean-up can be trusted.
+        std::_Exit(1);
+    }
+    if (context.category && std::strncmp(context.category, "qt.qpa", 6) == 0) {
+        heldMessages.append({type, QByteArray(context.file), context.line, QByteArray(context.function),
+                             QByteArray(context.category), text});
+        return;
+    }
+    previousHandler(type, context, text);
+}
+
+void releaseHeldMessages()
+{
+    qInstallMessageHandler(previousHandler);
+    for (const HeldMessage& held : std::as_const(heldMessages)) {
+        const QMessageLogContext context(held.file.isNull() ? nullptr : held.file.constData(), held.line,
+                                         held.function.isNull() ? nullptr : held.function.constData(),
+                                         held.category.constData());
+        previousHandler(held.type, context, held.text);
+    }
+    heldMessages.clear();
+}
+
+bool platformGivenOnCommandLine(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !platformGivenOnCommandLine(argc, argv)) {
+        printDisplayFailure(u"找不到可用的显示（DISPLAY 和 WAYLAND_DISPLAY 都没有设置）"_s);
+        return 1;
+    }
+
+    QApplication::setOrganizationName(u"Verdalis"_s);
+    QApplication::setApplicationName(u"Verdalis"_s);
+
+    previousHandler = qInstallMessageHandler(startupMessageHandler);
+    QApplication app(argc, argv);
+    releaseHeldMessages();
+
+    return ModResFiles::Main();
+}
