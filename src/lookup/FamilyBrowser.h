@@ -1,0 +1,28 @@
+#pragma once
+
+#include "lookup/WalkStatus.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class Database;
+class LookupTicket;
+class Recordset;
+
+// Browsing the catalogue by family.
+namespace FamilyBrowser {
+
+// Every family of the catalogue, in the stored order of its first row, each once.
+WalkStatus listFamilies(Database& db, LookupTicket& ticket, QStringList* families, QString* error = nullptr);
+
+// The item that ends the family list: "==共有N科==".
+QString summaryItem(qsizetype familyCount);
+
+// The plants of `family` in name order, each once. On success the family's result
+// set becomes `*rsPlant`; when the statement fails `*rsPlant` is left as it was.
+WalkStatus listPlants(Database& db, LookupTicket& ticket, const QString& family,
+                      std::unique_ptr<Recordset>* rsPlant, QStringList* names, QString* error = nullptr);
+
+} // namespace FamilyBrowser

@@ -1,0 +1,90 @@
+#include "PlantSearch.h"
+
+#include "catalogue/CatalogueSchema.h"
+#include "catalogue/Recordset.h"
+#include "lookup/DistinctValues.h"
+#include "lookup/LookupGate.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace PlantSearch {
+
+bool lacksKeyword(const SearchRequest& request)
+{
+    return request.nameText.isEmpty() || request.familyText.isEmpty();
+}
+
+std::optional<Statement> statementFor(const SearchRequest& request)
+{
+    QString column;
+    QString keyword;
+    if (request.nameBoxEnabled) {
+        column = CatalogueSchema::nameColumn();
+        keyword = request.nameText;
+    } else if (request.familyBoxEnabled) {
+        column = CatalogueSchema::familyColumn();
+        keyword = request.familyText;
+    } else {
+        return std::nullopt;
+    }
+    if (request.fuzzy)
+        keyword = u'*' + keyword + u'*';
+    return Statement{u"select * from list where "_s + column + u" like ?order by 中文名 asc"_s, {keyword}};
+}
+
+WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& request,
+                  std::unique_ptr<Recordset>* rsPlant, SearchResult* result, QString* error)
+{
+    *result = SearchResult();
+    const bool familySearch = !request.nameBoxEnabled && request.familyBoxEnabled;
+    if (request.nameBoxEnabled || request.familyBoxEnabled)
+        result->nameList = !familySearch;
+    const std::optional<Statement> statement = statementFor(request);
+    if (!statement) {
+        if (error)
+            *error = u"both boxes are disabled: nothing to search"_s;
+        return WalkStatus::Failed;
+    }
+    auto opened = db.OpenRecordset(*statement, error);
+    if (!opened)
+        return WalkStatus::Failed;
+    *rsPlant = std::move(opened);
+    // Once keepGoing() says a newer lookup began, *rsPlant is no longer this walk's.
+    Recordset* rs = rsPlant->get();
+    DistinctValues plants;
+    DistinctValues families;
+    while (!rs->Eof()) {
+        if (!ticket.keepGoing())
+            return WalkStatus::Superseded;
+        const QString name = rs->text(CatalogueSchema::Name);
+        const bool newPlant = plants.take(name);
+        if (familySearch) {
+            const QString family = rs->text(CatalogueSchema::Family);
+            if (families.take(family))
+                result->items.append(family);
+        } else if (newPlant) {
+            result->items.append(name);
+        }
+        result->plantCount = static_cast<int>(plants.size());
+        if (!rs->MoveNext(error))
+            return WalkStatus::Failed; // what was found so far still counts
+    }
+    return WalkStatus::Done;
+}
+
+QString foundText(int plantCount)
+{
+    return u"找到"_s + QString::number(plantCount) + u"种植物"_s;
+}
+
+QString closingSuffix()
+{
+    return u" - 支持中国自由软件"_s;
+}
+
+QString keywordMissingText()
+{
+    return u"请填写关键字"_s;
+}
+
+} // namespace PlantSearch

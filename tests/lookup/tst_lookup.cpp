@@ -1,0 +1,300 @@
+// The family browser, the plant search and the search history, on a small real
+// catalogue whose names and families hold one another.
+#include "catalogue/Recordset.h"
+#include "lookup/FamilyBrowser.h"
+#include "lookup/LookupGate.h"
+#include "lookup/PlantSearch.h"
+#include "lookup/SearchHistory.h"
+#include "support/TestCatalogue.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Stored order matters: 木兰科 comes before 兰科, 卷柏科 before 柏科, 白兰 before 兰.
+const QList<ListRow> fixtureRows = {
+    {u"白兰"_s, u"木兰科"_s, u"花"_s, u"a/1.jpg"_s},  {u"兰"_s, u"兰科"_s, u"花"_s, u"a/2.jpg"_s},
+    {u"卷柏"_s, u"卷柏科"_s, u""_s, u"a/3.jpg"_s},    {u"柏"_s, u"柏科"_s, u""_s, u"a/4.jpg"_s},
+    {u"野百合"_s, u"百合科"_s, u""_s, u"a/5.jpg"_s},  {u"野百合"_s, u"豆科"_s, u""_s, u"a/6.jpg"_s},
+    {u"菊花"_s, u"菊科"_s, u"花"_s, u"a/7.jpg"_s},    {u"野菊"_s, u"菊科"_s, u""_s, u"a/8.jpg"_s},
+    {u"菊花"_s, u"菊科"_s, u"叶"_s, u"a/9.jpg"_s},    {u"大豆"_s, u"豆科"_s, u""_s, u"a/10.jpg"_s},
+    {u"紫玉兰"_s, u"木兰科"_s, u""_s, u"a/11.jpg"_s},
+};
+
+} // namespace
+
+class TestLookup final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void familyList();
+    void plantsOfAFamily_data();
+    void plantsOfAFamily();
+    void search_data();
+    void search();
+    void failedSearchKeepsTheResultSet();
+    void keywordMissing_data();
+    void keywordMissing();
+    void newerLookupSupersedesARunningWalk();
+    void historyRecording();
+    void historyKeepsOtherRowsForOddKeywords_data();
+    void historyKeepsOtherRowsForOddKeywords();
+    void historyClearAndModes();
+
+private:
+    QStringList history();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Database> m_db;
+    LookupGate m_gate;
+};
+
+void TestLookup::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_db = std::make_unique<Database>();
+    QString error;
+    QVERIFY2(createTestCatalogue(m_dir->filePath(u"db.dat"_s), fixtureRows, m_db.get(), &error),
+             qPrintable(error));
+    QVERIFY(m_db->execute(
+        {u"insert into 搜索历史 values ('花', '2008-03-28 12:00:37'), ('草', '2008-03-28 12:01:20'), "
+         "('花*', '2008-03-28 12:03:50'), ('草', '2008-03-28 11:00:00')"_s,
+         {}}));
+    m_gate.setYieldHook({});
+    m_gate.setYieldInterval(LookupGate::defaultYieldIntervalMs);
+}
+
+void TestLookup::cleanup()
+{
+    m_db.reset();
+    m_dir.reset();
+}
+
+QStringList TestLookup::history()
+{
+    QStringList out;
+    SearchHistory::keywords(*m_db, &out);
+    return out;
+}
+
+void TestLookup::familyList()
+{
+    auto ticket = m_gate.begin();
+    QStringList families;
+    QCOMPARE(FamilyBrowser::listFamilies(*m_db, ticket, &families), WalkStatus::Done);
+    // Every family once, in stored order, also those held inside a family taken earlier.
+    QCOMPARE(families, (QStringList{u"木兰科"_s, u"兰科"_s, u"卷柏科"_s, u"柏科"_s, u"百合科"_s, u"豆科"_s,
+                                    u"菊科"_s}));
+    QCOMPARE(FamilyBrowser::summaryItem(families.size()), u"==共有7科=="_s);
+}
+
+void TestLookup::plantsOfAFamily_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("repeats listed once, in pinyin order") << u"菊科"_s << QStringList{u"菊花"_s, u"野菊"_s};
+    QTest::newRow("a name held in another is kept") << u"木兰科"_s << QStringList{u"白兰"_s, u"紫玉兰"_s};
+    QTest::newRow("the summary item names no family") << u"==共有7科=="_s << QStringList{};
+    QTest::newRow("a quote is part of the name") << u"菊科'"_s << QStringList{};
+}
+
+void TestLookup::plantsOfAFamily()
+{
+    QFETCH(QString, family);
+    QFETCH(QStringList, names);
+    std::unique_ptr<Recordset> rsPlant;
+    QStringList listed;
+    auto ticket = m_gate.begin();
+    QCOMPARE(FamilyBrowser::listPlants(*m_db, ticket, family, &rsPlant, &listed), WalkStatus::Done);
+    QCOMPARE(listed, names);
+    QVERIFY(rsPlant && rsPlant->Eof());
+}
+
+void TestLookup::search_data()
+{
+    QTest::addColumn<QString>("nameText");
+    QTest::addColumn<QString>("familyText");
+    QTest::addColumn<bool>("nameEnabled");
+    QTest::addColumn<bool>("familyEnabled");
+    QTest::addColumn<bool>("fuzzy");
+    QTest::addColumn<WalkStatus>("status");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("nameList"); // -1: unchanged
+
+    const QString name = u"中文名"_s;
+    const QString family = u"科名"_s;
+    QTest::newRow("fuzzy name: a name inside another is kept")
+        << u"兰"_s << family << true << true << true << WalkStatus::Done
+        << QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s} << 3 << 1;
+    QTest::newRow("fuzzy name: repeats once") << u"百合"_s << family << true << false << true
+                                              << WalkStatus::Done << QStringList{u"野百合"_s} << 1 << 1;
+    QTest::newRow("exact: star at the start")
+        << u"*兰"_s << family << true << true << false << WalkStatus::Done
+        << QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s} << 3 << 1;
+    QTest::newRow("exact: star at the end") << u"野*"_s << family << true << true << false << WalkStatus::Done
+                                            << QStringList{u"野百合"_s, u"野菊"_s} << 2 << 1;
+    QTest::newRow("exact: whole name")
+        << u"兰"_s << family << true << true << false << WalkStatus::Done << QStringList{u"兰"_s} << 1 << 1;
+    QTest::newRow("right after start: the box's own text")
+        << name << family << true << true << true << WalkStatus::Done << QStringList{} << 0 << 1;
+    QTest::newRow("family search: every family, first row first")
+        << name << u"兰"_s << false << true << true << WalkStatus::Done << QStringList{u"木兰科"_s, u"兰科"_s}
+        << 3 << 0;
+    QTest::newRow("family search: a name under two families")
+        << name << u"*科"_s << false << true << false << WalkStatus::Done
+        << QStringList{u"木兰科"_s, u"柏科"_s, u"豆科"_s, u"菊科"_s, u"卷柏科"_s, u"兰科"_s, u"百合科"_s} << 9
+        << 0;
+    QTest::newRow("quote is searched as text")
+        << u"兰'"_s << family << true << true << true << WalkStatus::Done << QStringList{} << 0 << 1;
+    QTest::newRow("unclosed bracket is rejected")
+        << u"[兰"_s << family << true << true << false << WalkStatus::Failed << QStringList{} << 0 << 1;
+    QTest::newRow("both boxes disabled")
+        << u"兰"_s << family << false << false << true << WalkStatus::Failed << QStringList{} << 0 << -1;
+}
+
+void TestLookup::search()
+{
+    QFETCH(QString, nameText);
+    QFETCH(QString, familyText);
+    QFETCH(bool, nameEnabled);
+    QFETCH(bool, familyEnabled);
+    QFETCH(bool, fuzzy);
+    QFETCH(WalkStatus, status);
+    QFETCH(QStringList, items);
+    QFETCH(int, count);
+    QFETCH(int, nameList);
+
+    std::unique_ptr<Recordset> rsPlant;
+    SearchResult result;
+    auto ticket = m_gate.begin();
+    const SearchRequest request{nameText, familyText, nameEnabled, familyEnabled, fuzzy};
+    QCOMPARE(PlantSearch::search(*m_db, ticket, request, &rsPlant, &result), status);
+    QCOMPARE(result.items, items);
+    QCOMPARE(result.plantCount, count);
+    QCOMPARE(result.nameList.has_value() ? int(*result.nameList) : -1, nameList);
+    QCOMPARE(bool(rsPlant), status == WalkStatus::Done);
+}
+
+void TestLookup::failedSearchKeepsTheResultSet()
+{
+    std::unique_ptr<Recordset> rsPlant;
+    QStringList names;
+    auto first = m_gate.begin();
+    QCOMPARE(FamilyBrowser::listPlants(*m_db, first, u"菊科"_s, &rsPlant, &names), WalkStatus::Done);
+    Recordset* before = rsPlant.get();
+    SearchResult result;
+    auto second = m_gate.begin();
+    QString error;
+    QCOMPARE(PlantSearch::search(*m_db, second, {u"[菊"_s, u"科名"_s, true, true, false}, &rsPlant, &result,
+                                 &error),
+             WalkStatus::Failed);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(rsPlant.get(), before);
+    QCOMPARE(PlantSearch::foundText(result.plantCount), u"找到0种植物"_s);
+}
+
+void TestLookup::keywordMissing_data()
+{
+    QTest::addColumn<QString>("nameText");
+    QTest::addColumn<QString>("familyText");
+    QTest::addColumn<bool>("lacks");
+    QTest::newRow("both filled") << u"菊"_s << u"科名"_s << false;
+    QTest::newRow("name box empty") << u""_s << u"科名"_s << true;
+    QTest::newRow("family box empty") << u"中文名"_s << u""_s << true;
+}
+
+void TestLookup::keywordMissing()
+{
+    QFETCH(QString, nameText);
+    QFETCH(QString, familyText);
+    QFETCH(bool, lacks);
+    QCOMPARE(PlantSearch::lacksKeyword({nameText, familyText, true, true, true}), lacks);
+}
+
+void TestLookup::newerLookupSupersedesARunningWalk()
+{
+    // A lookup started from inside the walk (as a click would, while the window is
+    // served) takes over: the outer walk stops, and what the newer one set stays.
+    std::unique_ptr<Recordset> rsPlant;
+    QStringList innerNames;
+    WalkStatus innerStatus = WalkStatus::Failed;
+    int yields = 0;
+    m_gate.setYieldInterval(0);
+    m_gate.setYieldHook([&] {
+        if (++yields != 2)
+            return;
+        auto inner = m_gate.begin();
+        innerStatus = FamilyBrowser::listPlants(*m_db, inner, u"木兰科"_s, &rsPlant, &innerNames);
+    });
+    auto outer = m_gate.begin();
+    SearchResult outerResult;
+    QCOMPARE(
+        PlantSearch::search(*m_db, outer, {u"*"_s, u"科名"_s, true, true, false}, &rsPlant, &outerResult),
+        WalkStatus::Superseded);
+    QCOMPARE(innerStatus, WalkStatus::Done);
+    QCOMPARE(innerNames, (QStringList{u"白兰"_s, u"紫玉兰"_s}));
+    QVERIFY(rsPlant && rsPlant->Eof()); // the newer lookup's result set, walked by it alone
+    QVERIFY(outerResult.items.size() < 8);
+
+    // The family list's walk gives way the same way.
+    yields = 0;
+    outer = m_gate.begin();
+    QStringList families;
+    QCOMPARE(FamilyBrowser::listFamilies(*m_db, outer, &families), WalkStatus::Superseded);
+}
+
+void TestLookup::historyRecording()
+{
+    QCOMPARE(history(), (QStringList{u"花*"_s, u"草"_s, u"花"_s, u"草"_s}));
+    const QDateTime now = QDateTime::currentDateTime();
+    QVERIFY(SearchHistory::record(*m_db, u"菊"_s, now));
+    QCOMPARE(history(), (QStringList{u"菊"_s, u"花*"_s, u"草"_s, u"花"_s, u"草"_s}));
+    // A known keyword renews the first row that holds it, and nothing else.
+    QVERIFY(SearchHistory::record(*m_db, u"草"_s, now.addSecs(5)));
+    QCOMPARE(history(), (QStringList{u"草"_s, u"菊"_s, u"花*"_s, u"花"_s, u"草"_s}));
+    // Equal under the engine's comparison (width and case): the row gets the new text.
+    QVERIFY(SearchHistory::record(*m_db, u"abc"_s, now.addSecs(6)));
+    QVERIFY(SearchHistory::record(*m_db, u"ＡBC"_s, now.addSecs(7)));
+    QCOMPARE(history().mid(0, 3), (QStringList{u"ＡBC"_s, u"草"_s, u"菊"_s}));
+    QCOMPARE(history().size(), 6);
+}
+
+void TestLookup::historyKeepsOtherRowsForOddKeywords_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::newRow("quote") << u"花' or 关键字 = '草"_s;
+    QTest::newRow("longer than 13 characters") << u"一二三四五六七八九十甲乙丙丁戊"_s;
+    QTest::newRow("wildcards") << u"*花?"_s;
+}
+
+void TestLookup::historyKeepsOtherRowsForOddKeywords()
+{
+    QFETCH(QString, keyword);
+    const QStringList before = history();
+    QVERIFY(SearchHistory::record(*m_db, keyword, QDateTime::currentDateTime()));
+    QCOMPARE(history(), QStringList{keyword} + before);
+    QVERIFY(SearchHistory::record(*m_db, keyword, QDateTime::currentDateTime().addSecs(1)));
+    QCOMPARE(history(), QStringList{keyword} + before);
+}
+
+void TestLookup::historyClearAndModes()
+{
+    QVERIFY(SearchHistory::clear(*m_db));
+    QCOMPARE(history(), QStringList{});
+    QVERIFY(SearchHistory::clearsHistory(SearchHistory::clearItem()));
+    QVERIFY(SearchHistory::clearsHistory(u"花清空列表"_s));
+    QVERIFY(!SearchHistory::clearsHistory(u"清空"_s));
+    QVERIFY(SearchHistory::selectsExactMode(u"*花"_s));
+    QVERIFY(SearchHistory::selectsExactMode(u"花*草"_s));
+    QVERIFY(!SearchHistory::selectsExactMode(u"花＊"_s)); // the full-width star is no wildcard
+}
+
+QTEST_GUILESS_MAIN(TestLookup)
+#include "tst_lookup.moc"
