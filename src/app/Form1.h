@@ -2,6 +2,7 @@
 
 #include "catalogue/Database.h"
 #include "catalogue/Recordset.h"
+#include "lookup/LookupGate.h"
 
 #include <QWidget>
 
@@ -40,6 +41,8 @@ public:
     Database dbPlant;
     std::unique_ptr<Recordset> rsPlant;
     bool blnNameList = false;
+    // Every lookup that walks the catalogue begins here; the newest one alone goes on.
+    LookupGate lookups;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
