@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QWebEngineProfile;
+class QWebEngineView;
+class QWidget;
+
+// The body of the page a browser shows: markup is added to it.
+class WebBody final
+{
+public:
+    // Adds `html` at `where` ("BeforeEnd", "AfterBegin", "BeforeBegin", "AfterEnd",
+    // in any letter case), as the page's own insertAdjacentHTML does. The markup goes
+    // to the page as a JSON string, never as script text. Does nothing once the view
+    // is gone.
+    void insertAdjacentHTML(const QString& where, const QString& html);
+
+private:
+    friend class WebDocument;
+    explicit WebBody(QWebEngineView* view) : m_view(view) {}
+    QPointer<QWebEngineView> m_view;
+};
+
+// The document a browser shows. Ask for it once the browser is complete (ReadyState 4).
+class WebDocument final
+{
+public:
+    // The page's title; a browser window of its own takes it as its caption at once.
+    void setTitle(const QString& title);
+    WebBody body() const { return WebBody(m_view); }
+
+private:
+    friend class WebBrowser;
+    explicit WebDocument(QWebEngineView* view) : m_view(view) {}
+    QPointer<QWebEngineView> m_view;
+};
+
+// Our side of a web view: either a browser window of its own or a view placed in
+// another window. The adapter is the view's child and goes with it, so keep it in a
+// QPointer. Every view it runs uses the program's one profile.
+class WebBrowser final : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum State
+    {
+        Uninitialized = 0,
+        Loading = 1,
+        Interactive = 3,
+        Complete = 4
+    };
+
+    // A new browser window, hidden until setVisible(true). It is deleted when it is
+    // closed; closing the main window leaves it open.
+    static WebBrowser* create();
+    // Runs a view placed in another window (that window owns it). The view gets a
+    // page on the program's profile; call this before it loads anything.
+    static WebBrowser* create(QWebEngineView* view);
+
+    // The outer position and size of the browser's window (frame included), in
+    // screen pixels. For a view inside another window: the view's own place there.
+    void setLeft(int x);
+    void setTop(int y);
+    void setWidth(int width);
+    void setHeight(int height);
+    // There is never an address bar or tool bar; these only say so.
+    void setAddressBar(bool shown);
+    void setToolBar(int shown);
+    void setVisible(bool visible);
+
+    // Loads `url` ("about:blank", http, https, file addresses).
+    void Navigate(const QString& url);
+    // 0 before the first Navigate, 1 loading, 3 partly there, 4 complete (also after
+    // a failed load: the view then shows what it has).
+    int ReadyState() const { return m_readyState; }
+    WebDocument Document() const;
+
+    QWebEngineView* view() const { return m_view; }
+    // The window the view is in.
+    QWidget* window() const;
+
+    // The profile every view of the program uses: a disk cache and storage under the
+    // program's data directory, so a photo seen once shows again fast and offline.
+    static QWebEngineProfile* profile();
+
+Q_SIGNALS:
+    void readyStateChanged(int state);
+
+private:
+    explicit WebBrowser(QWebEngineView* view);
+    void setReadyState(int state);
+
+    QWebEngineView* m_view;
+    int m_readyState = Uninitialized;
+};
