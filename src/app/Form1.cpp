@@ -4,10 +4,14 @@
 #include "Settings.h"
 #include "Twips.h"
 #include "catalogue/CatalogueFile.h"
+#include "lookup/FamilyBrowser.h"
+#include "lookup/PlantSearch.h"
+#include "lookup/SearchHistory.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -15,7 +19,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 
+#include <cstdio>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -54,6 +60,29 @@ bool belongsToBrowser(const QWidget* window)
     return false;
 }
 
+// Fills a box's list without touching its edit text, which stays empty: adding the
+// first item would otherwise put that item's text in the box.
+void fillList(QComboBox* box, const QStringList& items)
+{
+    const QSignalBlocker blocker(box);
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    box->setEditText(QString());
+}
+
+void clearBox(QComboBox* box)
+{
+    box->clear();
+    box->setEditText(QString());
+}
+
+// Lookups that fail tell the user through what they list; the reason is for whoever
+// runs the program from a terminal.
+void reportFailure(const char* what, const QString& error)
+{
+    std::fprintf(stderr, "verdalis: %s: %s\n", what, error.toUtf8().constData());
+}
+
 } // namespace
 
 Form1::Form1(QWidget* parent)
@@ -86,6 +115,16 @@ Form1::Form1(QWidget* parent)
     // Not the first box: its focus starts a lookup.
     Command1->setFocus();
 
+    // The walks over the catalogue serve the window between rows, so it stays
+    // responsive; whatever a user does meanwhile may begin a newer lookup.
+    lookups.setYieldHook([] { QCoreApplication::processEvents(); });
+    cmboKE->installEventFilter(this);
+    Cobo->installEventFilter(this);
+    connect(cmboKE, &QComboBox::activated, this, &Form1::cmboKE_Click);
+    connect(Cobo, &QComboBox::activated, this, &Form1::Cobo_Click);
+    connect(Cobo, &QComboBox::editTextChanged, this, &Form1::Cobo_Change);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
     setGeometry(twipsRect(2565, 3810, 4020, 3915).translated(origin));
@@ -101,6 +140,113 @@ bool Form1::Load(QString* error)
         return false;
     return CatalogueFile::prepare(CatalogueFile::livePath(directory), CatalogueFile::resourcePath(),
                                   Settings::connectString(), &dbPlant, error);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        // Opening a box's own list, or coming back from another window, is no entering.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+            if (watched == cmboKE)
+                cmboKE_GotFocus();
+            else if (watched == Cobo)
+                Cobo_GotFocus();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::cmboKE_GotFocus()
+{
+    lblSta->setText(u"Verdalis"_s);
+    Cobo->setEditText(u"中文名"_s); // runs Cobo_Change when the text was another
+    Cobo->setEnabled(false);
+    clearBox(cmboKE);
+
+    auto ticket = lookups.begin();
+    QStringList families;
+    QString error;
+    const WalkStatus status = FamilyBrowser::listFamilies(dbPlant, ticket, &families, &error);
+    if (status == WalkStatus::Superseded)
+        return;
+    if (status == WalkStatus::Failed)
+        reportFailure("the family list is incomplete", error);
+    fillList(cmboKE, families << FamilyBrowser::summaryItem(families.size()));
+}
+
+void Form1::cmboKE_Click(int index)
+{
+    List->clear();
+    auto ticket = lookups.begin();
+    QStringList names;
+    QString error;
+    const WalkStatus status =
+        FamilyBrowser::listPlants(dbPlant, ticket, cmboKE->itemText(index), &rsPlant, &names, &error);
+    if (status == WalkStatus::Superseded)
+        return;
+    List->addItems(names);
+    blnNameList = true;
+}
+
+void Form1::Cobo_GotFocus()
+{
+    lblSta->setText(u"Verdalis"_s);
+    cmboKE->setEnabled(false);
+    cmboKE->setEditText(u"科名"_s);
+    clearBox(Cobo);
+
+    QStringList keywords;
+    QString error;
+    if (!SearchHistory::keywords(dbPlant, &keywords, &error))
+        reportFailure("the search history cannot be read", error);
+    fillList(Cobo, keywords << SearchHistory::clearItem());
+}
+
+void Form1::Cobo_Change(const QString& text)
+{
+    (SearchHistory::selectsExactMode(text) ? Opt2 : Opt1)->setChecked(true);
+}
+
+void Form1::Cobo_Click(int index)
+{
+    const QString text = Cobo->itemText(index);
+    if (SearchHistory::clearsHistory(text)) {
+        clearBox(Cobo);
+        QString error;
+        if (!SearchHistory::clear(dbPlant, &error))
+            reportFailure("the search history cannot be cleared", error);
+        return;
+    }
+    Cobo_Change(text);
+}
+
+void Form1::Command1_Click()
+{
+    SearchRequest request{Cobo->currentText(), cmboKE->currentText(), Cobo->isEnabled(), cmboKE->isEnabled(),
+                          Opt1->isChecked()};
+    if (PlantSearch::lacksKeyword(request)) {
+        lblSta->setText(PlantSearch::keywordMissingText());
+        Cobo->setEnabled(true);
+        return;
+    }
+    List->clear();
+    auto ticket = lookups.begin();
+    SearchResult result;
+    QString error;
+    if (PlantSearch::search(dbPlant, ticket, request, &rsPlant, &result, &error) == WalkStatus::Superseded)
+        return;
+    List->addItems(result.items);
+    if (result.nameList)
+        blnNameList = *result.nameList;
+    lblSta->setText(PlantSearch::foundText(result.plantCount));
+
+    // The name box's text as it stands now, whichever box was searched.
+    if (!SearchHistory::record(dbPlant, Cobo->currentText(), QDateTime::currentDateTime(), &error))
+        reportFailure("the search was not recorded", error);
+    Cobo->setEnabled(true);
+    cmboKE->setEnabled(true);
+    lblSta->setText(lblSta->text() + PlantSearch::closingSuffix());
 }
 
 bool Form1::isBackground(const QPoint& position) const
@@ -141,6 +287,13 @@ void Form1::mouseReleaseEvent(QMouseEvent* event)
 
 void Form1::backgroundClicked()
 {
+    // Qt hands the focus of a control it disables on to the next one, which may be
+    // the other box: that would count as entering it and start its lookup. Let the
+    // focus go nowhere instead, as it does when the box is disabled on Windows.
+    if (QWidget* focused = focusWidget();
+        focused && (focused == cmboKE || focused == Cobo || cmboKE->isAncestorOf(focused) ||
+                    Cobo->isAncestorOf(focused)))
+        focused->clearFocus();
     cmboKE->setEnabled(!cmboKE->isEnabled());
     Cobo->setEnabled(!Cobo->isEnabled());
 }

@@ -44,7 +44,16 @@ public:
     // Every lookup that walks the catalogue begins here; the newest one alone goes on.
     LookupGate lookups;
 
+    // The lookups behind the boxes and the search button.
+    void cmboKE_GotFocus();
+    void cmboKE_Click(int index);
+    void Cobo_GotFocus();
+    void Cobo_Click(int index);
+    void Cobo_Change(const QString& text);
+    void Command1_Click();
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

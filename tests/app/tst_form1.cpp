@@ -207,15 +207,16 @@ void TestForm1::tabOrder()
     }
     QCOMPARE(chain, expected);
 
-    // The keyboard follows the chain, passing over the label, and enters the
-    // options at the one selected.
+    // The keyboard follows the chain, passing over the label and over the family
+    // box, which entering the name box disables, and enters the options at the one
+    // selected.
     QStringList visited{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 6; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.append(controlOf(form, QApplication::focusWidget())->objectName());
     }
-    QCOMPARE(visited, (QStringList{u"Command1"_s, u"List"_s, u"Cobo"_s, u"cmboKE"_s, u"Command2"_s,
-                                   u"Command3"_s, u"Opt1"_s, u"Command1"_s}));
+    QCOMPARE(visited, (QStringList{u"Command1"_s, u"List"_s, u"Cobo"_s, u"Command2"_s, u"Command3"_s,
+                                   u"Opt1"_s, u"Command1"_s}));
 }
 
 void TestForm1::comboBoxesKeepTheirLists()
@@ -226,7 +227,8 @@ void TestForm1::comboBoxesKeepTheirLists()
 
     for (QComboBox* box : {form.Cobo, form.cmboKE}) {
         QVERIFY(box->isEditable());
-        box->setFocus();
+        box->setFocus(); // fills the box's list
+        const int items = box->count();
         box->lineEdit()->selectAll();
         // Chinese text comes through the input method.
         QInputMethodEvent typed;
@@ -234,7 +236,7 @@ void TestForm1::comboBoxesKeepTheirLists()
         QApplication::sendEvent(box->lineEdit(), &typed);
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(box->currentText(), u"兰科"_s);
-        QCOMPARE(box->count(), 0);
+        QCOMPARE(box->count(), items);
     }
 }
 
@@ -315,6 +317,9 @@ void TestForm1::backgroundClick()
 
     QCOMPARE(form.Cobo->isEnabled(), nameAfter);
     QCOMPARE(form.cmboKE->isEnabled(), familyAfter);
+    // Enabled controls have handlers of their own (the search, entering a box).
+    if (target == u"Command1"_s || target == u"Cobo.edit"_s && nameBefore)
+        return;
     // Only the boxes' state changes.
     QCOMPARE(form.Cobo->currentText(), u"中文名"_s);
     QCOMPARE(form.cmboKE->currentText(), u"科名"_s);
