@@ -20,7 +20,7 @@ public:
 
 private:
     friend class WebDocument;
-    explicit WebBody(QWebEngineView* view) : m_view(view) {}
+    explicit WebBody(QWebEngineView* view);
     QPointer<QWebEngineView> m_view;
 };
 
@@ -30,11 +30,11 @@ class WebDocument final
 public:
     // The page's title; a browser window of its own takes it as its caption at once.
     void setTitle(const QString& title);
-    WebBody body() const { return WebBody(m_view); }
+    WebBody body() const;
 
 private:
     friend class WebBrowser;
-    explicit WebDocument(QWebEngineView* view) : m_view(view) {}
+    explicit WebDocument(QWebEngineView* view);
     QPointer<QWebEngineView> m_view;
 };
 
@@ -82,6 +82,11 @@ public:
     QWebEngineView* view() const { return m_view; }
     // The window the view is in.
     QWidget* window() const;
+
+    // Call before the application object exists: the web views need shared GL
+    // contexts, Chromium's sandbox cannot run as root, and the program has no use
+    // for Chromium's own background requests.
+    static void prepareApplication();
 
     // The profile every view of the program uses: a disk cache and storage under the
     // program's data directory, so a photo seen once shows again fast and offline.
