@@ -1,4 +1,5 @@
 #include "ModResFiles.h"
+#include "viewer/WebBrowser.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(u"Verdalis"_s);
     QApplication::setApplicationName(u"Verdalis"_s);
 
+    WebBrowser::prepareApplication();
     previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
     releaseHeldMessages();
