@@ -7,6 +7,9 @@
 #include "lookup/FamilyBrowser.h"
 #include "lookup/PlantSearch.h"
 #include "lookup/SearchHistory.h"
+#include "windows/FrmAbout.h"
+#include "windows/FrmFree.h"
+#include "windows/FrmHelp.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -124,6 +127,17 @@ Form1::Form1(QWidget* parent)
     connect(Cobo, &QComboBox::activated, this, &Form1::Cobo_Click);
     connect(Cobo, &QComboBox::editTextChanged, this, &Form1::Cobo_Change);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    // 关于 puts away the sponsorship window when it is up, else shows the About window.
+    connect(Command2, &QPushButton::clicked, this, [this] {
+        if (ModResFiles::blnFreeShown()) {
+            if (FrmFree* free = FrmFree::loaded())
+                free->hide();
+            ModResFiles::blnFreeShown() = false;
+        } else {
+            FrmAbout::instance(this)->show();
+        }
+    });
+    connect(Command3, &QPushButton::clicked, this, [this] { FrmHelp::instance(this)->show(); });
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();

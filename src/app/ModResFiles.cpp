@@ -1,8 +1,10 @@
 #include "ModResFiles.h"
 
 #include "Form1.h"
+#include "ProgramResources.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -25,6 +27,8 @@ bool& blnFreeShown()
 
 int Main()
 {
+    // Every window of the program, the main window first, shows the leaf.
+    QApplication::setWindowIcon(ProgramResources::programIcon());
     Form1 form;
     QString error;
     if (!form.Load(&error)) {

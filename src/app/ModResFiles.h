@@ -11,7 +11,7 @@ int Main();
 
 // The per-user data directory the live catalogue is in, set by Form1::Load.
 QString& strSysDir();
-// Whether the notice about the free photos has been shown in this run.
+// Whether the sponsorship window is shown.
 bool& blnFreeShown();
 
 } // namespace ModResFiles
