@@ -2,7 +2,7 @@
 
 #include "app/ModResFiles.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -42,6 +42,18 @@ QString browserDirectory()
 }
 
 QWebEngineProfile* sharedProfile = nullptr;
+
+// Browser windows still open when the program quits go first: no page may outlive
+// the web engine's teardown of its profile.
+void deleteBrowserWindows()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (qobject_cast<QWebEngineView*>(window) &&
+            window->findChild<WebBrowser*>(QString(), Qt::FindDirectChildrenOnly))
+            delete window;
+    }
+}
 
 } // namespace
 
@@ -91,6 +103,7 @@ QWebEngineProfile* WebBrowser::profile()
         sharedProfile->setPersistentStoragePath(directory + u"/storage"_s);
         sharedProfile->setCachePath(directory + u"/cache"_s);
         sharedProfile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, sharedProfile, &deleteBrowserWindows);
     }
     return sharedProfile;
 }
