@@ -7,6 +7,7 @@
 #include "lookup/FamilyBrowser.h"
 #include "lookup/PlantSearch.h"
 #include "lookup/SearchHistory.h"
+#include "viewer/PhotoViewer.h"
 #include "windows/FrmAbout.h"
 #include "windows/FrmFree.h"
 #include "windows/FrmHelp.h"
@@ -127,6 +128,7 @@ Form1::Form1(QWidget* parent)
     connect(Cobo, &QComboBox::activated, this, &Form1::Cobo_Click);
     connect(Cobo, &QComboBox::editTextChanged, this, &Form1::Cobo_Change);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(List, &QListWidget::itemClicked, this, [this] { PhotoViewer::resultListClicked(this); });
     // 关于 puts away the sponsorship window when it is up, else shows the About window.
     connect(Command2, &QPushButton::clicked, this, [this] {
         if (ModResFiles::blnFreeShown()) {
