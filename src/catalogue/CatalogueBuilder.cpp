@@ -458,7 +458,7 @@ bool writeTables(const QString& path, const Tables& tables, QString* error)
         !insertAll(db, plantsTable(), plantColumns, tables.plantNames, &why) ||
         !insertAll(db, photoSourcesTable(), photoColumns, tables.photoSources, &why) ||
         !insertAll(db, historyTable(), {keywordColumn(), timeColumn()}, tables.history, &why) ||
-        !db.exec(u"COMMIT"_s, &why) || !db.close(&why)) {
+        !db.exec(createIndexStatements(), &why) || !db.exec(u"COMMIT"_s, &why) || !db.close(&why)) {
         return fail(error, u"%1: %2"_s.arg(path, why));
     }
     return true;

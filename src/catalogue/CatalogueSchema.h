@@ -96,4 +96,15 @@ inline QString createStatements()
         "CREATE INDEX photo_sources_url ON photo_sources (URL);");
 }
 
+// Made once the rows are in. A plant's rows come from the name index, and a search's
+// rows stream from it in name order as they are found, instead of after a sort of
+// them all; rows of one name or family still come in stored order.
+inline QString createIndexStatements()
+{
+    return QStringLiteral("CREATE INDEX list_name ON list (中文名);"
+                          "CREATE INDEX list_family ON list (科名);"
+                          "CREATE INDEX plant_names_name ON plant_names (中文名);"
+                          "CREATE INDEX history_keyword ON 搜索历史 (关键字);");
+}
+
 } // namespace CatalogueSchema

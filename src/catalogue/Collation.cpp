@@ -7,15 +7,17 @@
 #include <unicode/ucol.h>
 #include <unicode/utf16.h>
 
-#include <array>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
 struct ChineseCollator::Cache
 {
-    std::array<int, 128> ascii{}; // 0: not looked up yet
+    // Classes of the Basic Multilingual Plane by code point (0: not looked up yet),
+    // where a search's characters all are; the rest by hash.
+    std::vector<int> bmp = std::vector<int>(0x10000, 0);
     std::unordered_map<char32_t, int> classes;
     std::unordered_map<std::string, int> byKey;
 };
@@ -77,9 +79,9 @@ int toUtf16(char32_t c, UChar* buffer)
 
 int ChineseCollator::characterClass(char32_t c)
 {
-    if (c < 128 && m_cache->ascii[c] != 0)
-        return m_cache->ascii[c];
-    if (c >= 128) {
+    if (c < 0x10000 && m_cache->bmp[c] != 0)
+        return m_cache->bmp[c];
+    if (c >= 0x10000) {
         const auto found = m_cache->classes.find(c);
         if (found != m_cache->classes.end())
             return found->second;
@@ -98,8 +100,8 @@ int ChineseCollator::characterClass(char32_t c)
     const auto [entry, added] = m_cache->byKey.try_emplace(key, static_cast<int>(m_cache->byKey.size()) + 1);
     Q_UNUSED(added);
     const int cls = entry->second;
-    if (c < 128)
-        m_cache->ascii[c] = cls;
+    if (c < 0x10000)
+        m_cache->bmp[c] = cls;
     else
         m_cache->classes.emplace(c, cls);
     return cls;
@@ -133,10 +135,11 @@ void deletePattern(void* pattern)
     delete static_cast<LikePattern*>(pattern);
 }
 
-std::u32string argumentText(sqlite3_value* value)
+std::u32string_view argumentText(sqlite3_value* value, std::u32string* buffer)
 {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    return toCodePoints(std::string_view(bytes ? bytes : "", sqlite3_value_bytes(value)));
+    toCodePoints(std::string_view(bytes ? bytes : "", sqlite3_value_bytes(value)), buffer);
+    return *buffer;
 }
 
 // like(pattern, text): what `text like pattern` calls.
@@ -145,14 +148,17 @@ void like(sqlite3_context* context, int, sqlite3_value** argv)
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return; // NULL, as for any comparison with a missing value
     auto* collator = static_cast<ChineseCollator*>(sqlite3_user_data(context));
-    const std::u32string text = argumentText(argv[1]);
+    // One buffer for every row: the text is only looked at during this call.
+    thread_local std::u32string textBuffer;
+    const std::u32string_view text = argumentText(argv[1], &textBuffer);
     // The pattern is the same on every row of a statement: compile it once.
     if (const auto* cached = static_cast<const LikePattern*>(sqlite3_get_auxdata(context, 0))) {
         sqlite3_result_int(context, cached->matches(text, *collator));
         return;
     }
     QString error;
-    auto compiled = LikePattern::compile(argumentText(argv[0]), *collator, &error);
+    std::u32string patternBuffer;
+    auto compiled = LikePattern::compile(argumentText(argv[0], &patternBuffer), *collator, &error);
     if (!compiled) {
         sqlite3_result_error(context, error.toUtf8().constData(), -1);
         return;

@@ -161,7 +161,14 @@ bool LikePattern::matches(std::u32string_view text, ChineseCollator& collator) c
 std::u32string toCodePoints(std::string_view utf8)
 {
     std::u32string out;
-    out.reserve(utf8.size());
+    toCodePoints(utf8, &out);
+    return out;
+}
+
+void toCodePoints(std::string_view utf8, std::u32string* codePoints)
+{
+    std::u32string& out = *codePoints;
+    out.clear();
     size_t i = 0;
     const size_t n = utf8.size();
     while (i < n) {
@@ -206,7 +213,6 @@ std::u32string toCodePoints(std::string_view utf8)
         out.push_back(c);
         i += extra + 1;
     }
-    return out;
 }
 
 std::u32string toCodePoints(const QString& text)

@@ -55,6 +55,8 @@ private:
     std::vector<Token> m_tokens;
 };
 
-// UTF-8 or UTF-16 text as code points, for matching.
+// UTF-8 or UTF-16 text as code points, for matching. The first form reuses `out`'s
+// storage, which a walk over many rows is glad of.
+void toCodePoints(std::string_view utf8, std::u32string* out);
 std::u32string toCodePoints(std::string_view utf8);
 std::u32string toCodePoints(const QString& text);

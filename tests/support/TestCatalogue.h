@@ -37,5 +37,6 @@ inline bool createTestCatalogue(const QString& path, const QList<ListRow>& rows,
                          error))
             return false;
     }
-    return true;
+    return db->execute({CatalogueSchema::createIndexStatements().section(u';', 0, 0), {}}, error) &&
+           db->execute({CatalogueSchema::createIndexStatements().section(u';', 1, 1), {}}, error);
 }
