@@ -1,0 +1,463 @@
+// Times the real code paths on the bundled catalogue and on one ten times its size,
+// each next to its floor: the least the same work costs with the bare SQLite C API or
+// a bare Qt window, measured in the same run, so the ratios hold on a noisy machine.
+#include "app/Form1.h"
+#include "catalogue/CatalogueFile.h"
+#include "catalogue/CatalogueSchema.h"
+#include "catalogue/Collation.h"
+#include "lookup/FamilyBrowser.h"
+#include "lookup/SearchHistory.h"
+#include "viewer/PhotoPage.h"
+#include "viewer/PhotoViewer.h"
+#include "viewer/WebBrowser.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResource>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QWindow>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int runs = 7;
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+double timeOnce(const std::function<void()>& work, const std::function<void()>& prepare)
+{
+    if (prepare)
+        prepare();
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Median milliseconds of `work` and of its `floor`, run by turns so that a change in
+// the machine's load (or its disk's) falls on both alike. `prepare` is not timed.
+std::pair<double, double> timePair(const std::function<void()>& work, const std::function<void()>& floor,
+                                   const std::function<void()>& prepareWork = {},
+                                   const std::function<void()>& prepareFloor = {})
+{
+    QList<double> workTimes;
+    QList<double> floorTimes;
+    for (int i = 0; i < runs; ++i) {
+        workTimes << timeOnce(work, prepareWork);
+        floorTimes << timeOnce(floor, prepareFloor);
+    }
+    return {median(workTimes), median(floorTimes)};
+}
+
+void waitExposed(QWidget* window)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!(window->windowHandle() && window->windowHandle()->isExposed()) && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+}
+
+QByteArray catalogueBytes()
+{
+    QFile file(CatalogueFile::resourcePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A bare connection for the floors: the collation the catalogue's columns name, but
+// SQLite's own `like`.
+struct RawDatabase
+{
+    sqlite3* db = nullptr;
+    ChineseCollator collator;
+
+    explicit RawDatabase(const QString& path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_create_collation_v2(
+            db, CatalogueSchema::collationName, SQLITE_UTF8, &collator,
+            [](void* c, int al, const void* a, int bl, const void* b) {
+                return static_cast<ChineseCollator*>(c)->compareUtf8(static_cast<const char*>(a), al,
+                                                                     static_cast<const char*>(b), bl);
+            },
+            nullptr);
+    }
+    ~RawDatabase() { sqlite3_close_v2(db); }
+
+    // Steps every row of `sql`, reading the text of `column` (-1: none) into a set.
+    qsizetype step(const char* sql, const QByteArray& value = {}, int column = -1)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        if (!value.isNull())
+            sqlite3_bind_text(stmt, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        QSet<QString> seen;
+        qsizetype rows = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            ++rows;
+            if (column >= 0)
+                seen.insert(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                      sqlite3_column_bytes(stmt, column)));
+        }
+        sqlite3_finalize(stmt);
+        return column >= 0 ? seen.size() : rows;
+    }
+
+    void exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+};
+
+QString scalarText(const QString& path, const char* sql)
+{
+    RawDatabase raw(path);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(raw.db, sql, -1, &stmt, nullptr);
+    QString out;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+// Ten copies of every row of `list`, the copies' names and families told apart by
+// a number, so names, families and rows all grow tenfold.
+bool makeScaledCatalogue(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        return false;
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    RawDatabase raw(to);
+    const QByteArray rows = scalarText(to, "select count(*) from list").toUtf8();
+    raw.exec("begin");
+    for (int k = 1; k < 10; ++k) {
+        const QByteArray n = QByteArray::number(k);
+        const QByteArray sql = "insert into list select 中文名 || '" + n +
+                               "', substr(科名, 1, length(科名) - 1) || '" + n +
+                               "科', 照片内容, URL from list where rowid <= " + rows;
+        raw.exec(sql.constData());
+    }
+    raw.exec("commit");
+    return true;
+}
+
+struct Figure
+{
+    QString name;
+    QString catalogue;
+    double value;
+    double floor;
+    QString unit = u"ms"_s;
+};
+
+QList<Figure> figures;
+
+void report(const Figure& figure)
+{
+    figures << figure;
+    std::printf("%-26s %-8s %10.2f %10.2f %8.2f\n", figure.name.toUtf8().constData(),
+                figure.catalogue.toUtf8().constData(), figure.value, figure.floor,
+                figure.floor > 0 ? figure.value / figure.floor : 0.0);
+    std::fflush(stdout);
+}
+
+// Peak resident memory of this process, in MiB.
+double peakMemoryMiB()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void useCatalogue(Form1& form, const QString& path)
+{
+    form.rsPlant.reset();
+    form.dbPlant.close();
+    QString error;
+    if (!form.dbPlant.OpenDatabase(path, false, false, QString(), &error))
+        qFatal("cannot open %s: %s", qPrintable(path), qPrintable(error));
+}
+
+void benchCatalogue(const QString& label, const QString& path, const QString& largest, const QString& most)
+{
+    Form1 form;
+    useCatalogue(form, path);
+    form.show();
+    waitExposed(&form);
+    RawDatabase raw(path);
+
+    // Families: the family box entered, its list filled.
+    const auto [families, familiesFloor] = timePair(
+        [&] {
+            form.Command1->setFocus();
+            form.cmboKE_GotFocus();
+        },
+        [&] { raw.step("select * from list", {}, 1); });
+    report({u"families"_s, label, families, familiesFloor});
+
+    // Search: the list filled and the status set (the history recorded as well).
+    auto search = [&](const QString& keyword, bool fuzzy) {
+        form.Cobo->setEnabled(true);
+        form.cmboKE->setEnabled(true);
+        form.cmboKE->setEditText(u"科名"_s);
+        form.Cobo->setEditText(keyword);
+        (fuzzy ? form.Opt1 : form.Opt2)->setChecked(true);
+        form.Command1_Click();
+    };
+    const auto [fuzzy, fuzzyFloor] =
+        timePair([&] { search(u"花"_s, true); },
+                 [&] { raw.step("select * from list where 中文名 like '%花%' order by 中文名 asc", {}, 0); });
+    report({u"search fuzzy 花"_s, label, fuzzy, fuzzyFloor});
+    std::printf("    (%s, %d items)\n", form.lblSta->text().toUtf8().constData(), form.List->count());
+    const auto [exact, exactFloor] =
+        timePair([&] { search(u"*花"_s, false); },
+                 [&] { raw.step("select * from list where 中文名 like '%花' order by 中文名 asc", {}, 0); });
+    report({u"search exact *花"_s, label, exact, exactFloor});
+
+    // Drill-down: the plants of the largest family.
+    form.Command1->setFocus();
+    form.cmboKE_GotFocus();
+    const int index = form.cmboKE->findText(largest);
+    const auto [drill, drillFloor] = timePair(
+        [&] { form.cmboKE_Click(index); },
+        [&] { raw.step("select * from list where 科名 = ? order by 中文名 asc", largest.toUtf8(), 0); });
+    report({u"drill-down "_s + largest, label, drill, drillFloor});
+    std::printf("    (%d plants)\n", form.List->count());
+
+    // Page: the photo page text for the plant with the most rows.
+    int blocks = 0;
+    const auto [page, pageFloor] = timePair(
+        [&] {
+            QList<PhotoPage::Row> rows;
+            QString text;
+            PhotoPage::readRows(form.dbPlant, most, &form.rsPlant, &rows);
+            PhotoPage::pageText(form.dbPlant, rows, u"https://upload.wikimedia.org/wikipedia/commons/"_s,
+                                &text);
+            blocks = int(rows.size());
+        },
+        [&] { raw.step("select * from list where 中文名 = ?", most.toUtf8(), 3); });
+    report({u"page "_s + most, label, page, pageFloor});
+    std::printf("    (%d rows)\n", blocks);
+
+    // History: 100 new keywords, then the same 100 again.
+    int round = 0;
+    const auto [history, historyFloor] = timePair(
+        [&] {
+            ++round;
+            const QDateTime now = QDateTime::currentDateTime();
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int i = 0; i < 100; ++i)
+                    SearchHistory::record(form.dbPlant, u"键%1-%2"_s.arg(round).arg(i), now.addSecs(pass));
+            }
+        },
+        [&] {
+            ++round;
+            for (int i = 0; i < 100; ++i) {
+                const QByteArray sql = "insert into 搜索历史 values ('键" + QByteArray::number(round) + "-" +
+                                       QByteArray::number(i) + "', '2026-01-01 00:00:00')";
+                raw.exec(sql.constData());
+            }
+            for (int i = 0; i < 100; ++i)
+                raw.exec("update 搜索历史 set 时间 = '2026-01-01 00:00:01' where rowid = (select max(rowid) "
+                         "from 搜索历史)");
+        });
+    report({u"history 200 recordings"_s, label, history, historyFloor});
+
+    // Yield gap: the longest stretch a walk goes without serving the window system.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    form.lookups.setYieldHook([&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        QCoreApplication::processEvents();
+        last = clock.nsecsElapsed();
+    });
+    auto gap = [&](const std::function<void()>& walk) {
+        QList<double> gaps;
+        for (int i = 0; i < runs; ++i) {
+            longest = 0;
+            clock.start();
+            last = 0;
+            walk();
+            longest = std::max(longest, clock.nsecsElapsed() - last);
+            gaps << longest / 1e6;
+        }
+        return median(gaps);
+    };
+    report({u"yield gap: family walk"_s, label, gap([&] { form.cmboKE_GotFocus(); }), 16});
+    report({u"yield gap: search walk"_s, label, gap([&] { search(u"花"_s, true); }), 16});
+}
+
+void benchStart(QTemporaryDir& scratch)
+{
+    const QByteArray bytes = catalogueBytes();
+    int run = 0;
+    QString dataHome;
+    const auto [start, floor] = timePair(
+        [&] {
+            Form1 form;
+            QString error;
+            if (!form.Load(&error))
+                qFatal("%s", qPrintable(error));
+            form.show();
+            waitExposed(&form);
+        },
+        [&] {
+            QWidget bare;
+            bare.setGeometry(171, 254, 268, 261);
+            bare.show();
+            waitExposed(&bare);
+            QFile copy(dataHome + u"/copy.dat"_s);
+            copy.open(QIODevice::WriteOnly);
+            copy.write(bytes);
+        },
+        [&] {
+            dataHome = scratch.filePath(u"start-%1"_s.arg(++run));
+            qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+        },
+        [&] {
+            dataHome = scratch.filePath(u"floor-%1"_s.arg(++run));
+            QDir().mkpath(dataHome);
+        });
+    report({u"start"_s, u"bundled"_s, start, floor});
+}
+
+// One measurement of memory, in a process of its own so that peaks do not mix.
+int memoryProbe(const QString& what)
+{
+    QTemporaryDir scratch;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path()));
+    if (what == u"bare-window"_s) {
+        QWidget bare;
+        bare.setGeometry(171, 254, 268, 261);
+        bare.show();
+        waitExposed(&bare);
+    } else if (what == u"bare-webview"_s) {
+        QWebEngineView view;
+        view.resize(600, 700);
+        view.show();
+        view.setUrl(QUrl(u"about:blank"_s));
+        waitExposed(&view);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    } else {
+        Form1 form;
+        QString error;
+        if (!form.Load(&error))
+            qFatal("%s", qPrintable(error));
+        form.show();
+        waitExposed(&form);
+        if (what != u"start"_s) {
+            form.Command1->setFocus();
+            form.cmboKE_GotFocus();
+        }
+        if (what == u"photo-window"_s) {
+            form.cmboKE_Click(form.cmboKE->findText(u"菊科"_s));
+            form.List->setCurrentRow(0);
+            PhotoViewer::resultListClicked(&form);
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 3000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    }
+    std::printf("%.1f\n", peakMemoryMiB());
+    return 0;
+}
+
+double memoryOf(const QString& what)
+{
+    QProcess probe;
+    probe.start(QCoreApplication::applicationFilePath(), {u"--memory"_s, what});
+    probe.waitForFinished(60000);
+    return probe.readAllStandardOutput().trimmed().toDouble();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication::setOrganizationName(u"Verdalis"_s);
+    QApplication::setApplicationName(u"Verdalis"_s);
+    WebBrowser::prepareApplication();
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args.at(1) == u"--memory"_s)
+        return memoryProbe(args.at(2));
+
+    QTemporaryDir scratch;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(u"data"_s)));
+    std::printf("%-26s %-8s %10s %10s %8s\n", "figure", "catalog", "median ms", "floor ms", "ratio");
+
+    benchStart(scratch);
+
+    // The bundled catalogue as a user's first start writes it, and ten times that.
+    const QString bundled = scratch.filePath(u"bundled.dat"_s);
+    {
+        QFile out(bundled);
+        out.open(QIODevice::WriteOnly);
+        out.write(catalogueBytes());
+    }
+    const QString scaled = scratch.filePath(u"scaled.dat"_s);
+    if (!makeScaledCatalogue(bundled, scaled))
+        qFatal("cannot make the scaled catalogue");
+    // The same family and plant on both: the largest and the one with most photos.
+    const QString largest =
+        scalarText(bundled, "select 科名 from list group by 科名 order by count(*) desc limit 1");
+    const QString most =
+        scalarText(bundled, "select 中文名 from list group by 中文名 order by count(*) desc limit 1");
+    benchCatalogue(u"bundled"_s, bundled, largest, most);
+    benchCatalogue(u"x10"_s, scaled, largest, most);
+
+    std::printf("\n%-26s %10s %10s %8s\n", "growth (x10 / bundled)", "bundled", "x10", "ratio");
+    for (const Figure& big : std::as_const(figures)) {
+        if (big.catalogue != u"x10"_s)
+            continue;
+        for (const Figure& small : std::as_const(figures)) {
+            if (small.catalogue == u"bundled"_s &&
+                small.name.section(u' ', 0, 1) == big.name.section(u' ', 0, 1))
+                std::printf("%-26s %10.2f %10.2f %8.2f\n", small.name.toUtf8().constData(), small.value,
+                            big.value, small.value > 0 ? big.value / small.value : 0.0);
+        }
+    }
+
+    std::printf("\n%-26s %10s %10s %8s\n", "memory (peak MiB)", "value", "floor", "ratio");
+    const double bare = memoryOf(u"bare-window"_s);
+    const double webview = memoryOf(u"bare-webview"_s);
+    for (const auto& [what, floor] : {std::pair{u"start"_s, bare}, std::pair{u"families"_s, bare},
+                                      std::pair{u"photo-window"_s, webview}}) {
+        const double value = memoryOf(what);
+        std::printf("%-26s %10.1f %10.1f %8.2f\n", what.toUtf8().constData(), value, floor,
+                    floor > 0 ? value / floor : 0.0);
+    }
+    return 0;
+}
