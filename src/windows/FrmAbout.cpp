@@ -90,9 +90,12 @@ FrmAbout::FrmAbout(QWidget* form1)
     Image1->setGeometry(twipsRect(60, 60, 720, 720));
     Image1->setPixmap(ProgramResources::programIcon().pixmap(48, 48));
 
-    for (QObject* link :
-         {static_cast<QObject*>(lbl1[1]), static_cast<QObject*>(lbl1[3]), static_cast<QObject*>(img1)})
+    // Moves that only track the mouse reach none but the control under it, and only
+    // when it asks for them: the plain labels, the button and the icon do not.
+    for (QWidget* link : std::initializer_list<QWidget*>{lbl1[1], lbl1[3], img1}) {
+        link->setMouseTracking(true);
         link->installEventFilter(this);
+    }
 }
 
 FrmAbout* FrmAbout::instance(QWidget* form1)
@@ -141,15 +144,18 @@ void FrmAbout::pointerOver(QWidget* control)
 
 void FrmAbout::mouseMoveEvent(QMouseEvent* event)
 {
-    // Moves over the labels and the button come here too: they do not track the mouse.
-    pointerOver(childAt(event->position().toPoint()));
+    // Moves over a link, which ignores them, come here as well.
+    if (!childAt(event->position().toPoint()))
+        pointerOver(nullptr);
     QWidget::mouseMoveEvent(event);
 }
 
 bool FrmAbout::eventFilter(QObject* watched, QEvent* event)
 {
     // A click: pressed and released on the same link.
-    if (event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::MouseMove) {
+        pointerOver(static_cast<QWidget*>(watched));
+    } else if (event->type() == QEvent::MouseButtonPress) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             m_pressed = watched;
     } else if (event->type() == QEvent::MouseButtonRelease) {

@@ -72,6 +72,16 @@ FrmFree::FrmFree(QWidget* form1)
     };
     for (const auto& [geometry, text] : steps)
         Label1.append(placeLabel(Frame1, u"Label1_"_s + QString::number(Label1.size()), geometry, text));
+    // Moves that only track the mouse reach none but the control under it, and only
+    // when it asks for them.
+    for (QWidget* control : std::initializer_list<QWidget*>{Frame1, Label2}) {
+        control->setMouseTracking(true);
+        control->installEventFilter(this);
+    }
+    for (QLabel* label : std::as_const(Label1)) {
+        label->setMouseTracking(true);
+        label->installEventFilter(this);
+    }
 
     T1 = new QTimer(this);
     T1->setObjectName(u"T1"_s);
@@ -82,7 +92,6 @@ FrmFree::FrmFree(QWidget* form1)
     Text1->setObjectName(u"Text1"_s);
     Text1->setGeometry(twipsRect(30, 2700, 2685, 270));
     Text1->setAlignment(Qt::AlignCenter);
-    // The edit takes its own mouse moves: the window would not see them.
     Text1->setMouseTracking(true);
     Text1->installEventFilter(this);
 
@@ -188,20 +197,22 @@ void FrmFree::pointerOver(QWidget* control)
 
 void FrmFree::mouseMoveEvent(QMouseEvent* event)
 {
-    // Moves over the frame and its labels come here too: they do not track the mouse.
-    pointerOver(childAt(event->position().toPoint()));
+    // Moves over a control that ignores them come here as well.
+    if (!childAt(event->position().toPoint()))
+        pointerOver(nullptr);
     QWidget::mouseMoveEvent(event);
 }
 
 bool FrmFree::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Text1) {
-        if (event->type() == QEvent::MouseMove) {
-            pointerOver(Text1);
-        } else if (event->type() == QEvent::MouseButtonPress &&
-                   static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-            Text1->selectAll();
-        }
+    if (event->type() == QEvent::MouseMove) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        // The frame sees the moves its labels ignore: only its bare area counts.
+        if (watched != Frame1 || !Frame1->childAt(mouse->position().toPoint()))
+            pointerOver(static_cast<QWidget*>(watched));
+    } else if (watched == Text1 && event->type() == QEvent::MouseButtonPress &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        Text1->selectAll();
     }
     return ProgramWindow::eventFilter(watched, event);
 }
