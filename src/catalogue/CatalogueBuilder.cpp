@@ -440,9 +440,10 @@ bool writeTables(const QString& path, const Tables& tables, QString* error)
     QString why;
     if (!registerCatalogueFunctions(db.handle(), &why))
         return fail(error, u"%1: %2"_s.arg(path, why));
-    // The shipped file is copied and opened by every copy of the program: keep the
-    // plain rollback journal, which needs no side files once closed.
-    if (!db.exec(u"PRAGMA journal_mode = DELETE"_s, &why) || !db.exec(u"BEGIN"_s, &why) ||
+    // Write-ahead logging: a search's history row is then stored without waiting for
+    // the disk twice, and readers never block the writer. The mode is kept in the
+    // file, so every copy made of it opens so; the log is folded back in on close.
+    if (!db.exec(u"PRAGMA journal_mode = WAL"_s, &why) || !db.exec(u"BEGIN"_s, &why) ||
         !db.exec(CatalogueSchema::createStatements(), &why))
         return fail(error, u"%1: %2"_s.arg(path, why));
 

@@ -58,6 +58,7 @@ Database::~Database()
 void Database::close()
 {
     if (m_db) {
+        m_cache.reset();
         // Deferred until the last result set on it is released.
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -84,8 +85,12 @@ bool Database::OpenDatabase(const QString& path, bool exclusive, bool readOnly, 
         return fail(error, registerError);
     }
     m_db = db;
+    m_cache = std::make_shared<sqlite::StatementCache>(db);
     m_path = path;
     m_connect = connect;
+    // With the write-ahead log a commit then needs no wait for the disk; a crash can
+    // lose the latest history row at worst, never the catalogue's consistency.
+    execute({u"PRAGMA synchronous = NORMAL"_s, {}});
     if (exclusive && !execute({u"PRAGMA locking_mode = EXCLUSIVE"_s, {}}, error)) {
         close();
         return false;
@@ -108,12 +113,14 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const Statement& statement, Q
                                              QRegularExpression::CaseInsensitiveOption);
         QString withRowId = statement.sql;
         withRowId.replace(star, u"select _rowid_, *"_s);
-        if (sqlite::prepare(m_db, withRowId, statement.values, &stmt, nullptr))
-            return onFirstRow(std::unique_ptr<Recordset>(new Recordset(m_db, stmt, table, true)), error);
+        if (sqlite::prepare(m_db, withRowId, statement.values, &stmt, nullptr, m_cache.get()))
+            return onFirstRow(std::unique_ptr<Recordset>(new Recordset(m_db, m_cache, stmt, table, true)),
+                              error);
     }
-    if (!sqlite::prepare(m_db, statement.sql, statement.values, &stmt, error))
+    if (!sqlite::prepare(m_db, statement.sql, statement.values, &stmt, error, m_cache.get()))
         return nullptr;
-    return onFirstRow(std::unique_ptr<Recordset>(new Recordset(m_db, stmt, QString(), false)), error);
+    return onFirstRow(std::unique_ptr<Recordset>(new Recordset(m_db, m_cache, stmt, QString(), false)),
+                      error);
 }
 
 std::unique_ptr<Recordset> Database::OpenRecordset(const QString& table, RecordsetType type, QString* error)
@@ -125,16 +132,16 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& table, Records
     }
     sqlite3_stmt* stmt = nullptr;
     const QString sql = u"select _rowid_, * from "_s + sqlite::quoteName(table) + u" order by _rowid_"_s;
-    if (!sqlite::prepare(m_db, sql, {}, &stmt, error))
+    if (!sqlite::prepare(m_db, sql, {}, &stmt, error, m_cache.get()))
         return nullptr;
-    return onFirstRow(std::unique_ptr<Recordset>(new Recordset(m_db, stmt, table, true)), error);
+    return onFirstRow(std::unique_ptr<Recordset>(new Recordset(m_db, m_cache, stmt, table, true)), error);
 }
 
 bool Database::execute(const Statement& statement, QString* error)
 {
     if (!m_db)
         return fail(error, u"the database is not open"_s);
-    return sqlite::execute(m_db, statement.sql, statement.values, error);
+    return sqlite::execute(m_db, statement.sql, statement.values, error, m_cache.get());
 }
 
 bool Database::checkCatalogue(QString* error)

@@ -8,6 +8,9 @@
 
 struct sqlite3;
 class Recordset;
+namespace sqlite {
+class StatementCache;
+}
 
 // A statement with `?` placeholders and the values bound to them, in order.
 // Values never go into the statement text.
@@ -67,6 +70,7 @@ private:
     static std::unique_ptr<Recordset> onFirstRow(std::unique_ptr<Recordset> recordset, QString* error);
 
     sqlite3* m_db = nullptr;
+    std::shared_ptr<sqlite::StatementCache> m_cache;
     QString m_path;
     QString m_connect;
 };

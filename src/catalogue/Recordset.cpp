@@ -25,8 +25,10 @@ bool Field::setValue(const QVariant& value, QString* error)
     return true;
 }
 
-Recordset::Recordset(sqlite3* db, sqlite3_stmt* stmt, QString table, bool hasRowId)
-    : m_db(db), m_stmt(stmt), m_baseStmt(stmt), m_table(std::move(table)), m_firstColumn(hasRowId ? 1 : 0)
+Recordset::Recordset(sqlite3* db, std::weak_ptr<sqlite::StatementCache> cache, sqlite3_stmt* stmt,
+                     QString table, bool hasRowId)
+    : m_db(db), m_cache(std::move(cache)), m_stmt(stmt), m_baseStmt(stmt), m_table(std::move(table)),
+      m_firstColumn(hasRowId ? 1 : 0)
 {
     const int count = sqlite3_column_count(stmt);
     for (int i = m_firstColumn; i < count; ++i) {
@@ -43,9 +45,10 @@ Recordset::~Recordset()
 
 void Recordset::Close()
 {
+    const auto cache = m_cache.lock();
     if (m_stmt != m_baseStmt)
-        sqlite3_finalize(m_stmt);
-    sqlite3_finalize(m_baseStmt);
+        sqlite::release(m_stmt, cache.get());
+    sqlite::release(m_baseStmt, cache.get());
     m_stmt = m_baseStmt = nullptr;
     m_eof = true;
     m_rowId.reset();
@@ -103,7 +106,7 @@ bool Recordset::MoveFirst(QString* error)
     if (!m_baseStmt)
         return fail(error, u"the result set is closed"_s);
     if (m_stmt != m_baseStmt) {
-        sqlite3_finalize(m_stmt);
+        sqlite::release(m_stmt, m_cache.lock().get());
         m_stmt = m_baseStmt;
     }
     sqlite3_reset(m_stmt);
@@ -151,7 +154,7 @@ QString Recordset::text(short index) const
 bool Recordset::replaceStatement(sqlite3_stmt* stmt, QString* error)
 {
     if (m_stmt != m_baseStmt)
-        sqlite3_finalize(m_stmt);
+        sqlite::release(m_stmt, m_cache.lock().get());
     m_stmt = stmt;
     return step(error);
 }
@@ -163,28 +166,28 @@ bool Recordset::FindFirst(const Statement& criterion, QString* error)
     if (!updatable() || m_firstColumn != 1)
         return fail(error, u"FindFirst needs a result set on a whole table"_s);
     const QString table = sqlite::quoteName(m_table);
+    const auto cache = m_cache.lock();
     sqlite3_stmt* find = nullptr;
     if (!sqlite::prepare(m_db,
                          u"select _rowid_ from "_s + table + u" where ("_s + criterion.sql +
                              u") order by _rowid_ limit 1"_s,
-                         criterion.values, &find, error))
+                         criterion.values, &find, error, cache.get()))
         return false;
     const int rc = sqlite3_step(find);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
-        sqlite3_finalize(find);
+    const QString message =
+        rc == SQLITE_ROW || rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_db));
+    const qint64 rowId = rc == SQLITE_ROW ? sqlite3_column_int64(find, 0) : 0;
+    sqlite::release(find, cache.get());
+    if (!message.isEmpty())
         return fail(error, message);
-    }
     m_noMatch = rc == SQLITE_DONE;
-    const qint64 rowId = m_noMatch ? 0 : sqlite3_column_int64(find, 0);
-    sqlite3_finalize(find);
     if (m_noMatch)
         return true;
     // Go on from the found row in stored order, so MoveNext reaches the row after it.
     sqlite3_stmt* from = nullptr;
     if (!sqlite::prepare(m_db,
                          u"select _rowid_, * from "_s + table + u" where _rowid_ >= ? order by _rowid_"_s,
-                         {rowId}, &from, error))
+                         {rowId}, &from, error, cache.get()))
         return false;
     m_editMode = EditMode::None;
     return replaceStatement(from, error);
@@ -245,7 +248,7 @@ bool Recordset::Update(QString* error)
         }
     }
     // One statement: SQLite makes it one transaction of its own.
-    if (!sql.isEmpty() && !sqlite::execute(m_db, sql, values, error))
+    if (!sql.isEmpty() && !sqlite::execute(m_db, sql, values, error, m_cache.lock().get()))
         return false;
     if (m_editMode == EditMode::Edit)
         m_overlay = m_buffer; // the current row now reads as stored
@@ -260,7 +263,7 @@ bool Recordset::Delete(QString* error)
     if (m_eof || m_currentDeleted || !m_rowId)
         return fail(error, u"no current row"_s);
     if (!sqlite::execute(m_db, u"delete from "_s + sqlite::quoteName(m_table) + u" where _rowid_ = ?"_s,
-                         {*m_rowId}, error))
+                         {*m_rowId}, error, m_cache.lock().get()))
         return false;
     m_currentDeleted = true;
     m_editMode = EditMode::None;

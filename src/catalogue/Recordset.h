@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 
 struct sqlite3;
@@ -74,7 +75,8 @@ private:
         Edit
     };
 
-    Recordset(sqlite3* db, sqlite3_stmt* stmt, QString table, bool hasRowId);
+    Recordset(sqlite3* db, std::weak_ptr<sqlite::StatementCache> cache, sqlite3_stmt* stmt, QString table,
+              bool hasRowId);
     bool replaceStatement(sqlite3_stmt* stmt, QString* error);
     bool step(QString* error);
     QVariant columnValue(short index) const;
@@ -82,9 +84,10 @@ private:
     bool checkIndex(short index, QString* error) const;
 
     sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_stmt = nullptr;     // the base statement, or the one a find continues from
-    sqlite3_stmt* m_baseStmt = nullptr; // what MoveFirst starts again
-    QString m_table;                    // empty: rows cannot be changed
+    std::weak_ptr<sqlite::StatementCache> m_cache; // gone once the database is closed
+    sqlite3_stmt* m_stmt = nullptr;                // the base statement, or the one a find continues from
+    sqlite3_stmt* m_baseStmt = nullptr;            // what MoveFirst starts again
+    QString m_table;                               // empty: rows cannot be changed
     QStringList m_columnNames;
     QList<bool> m_dateColumn;
     int m_firstColumn = 0; // 1 when column 0 of the statement is the hidden rowid

@@ -54,63 +54,95 @@ bool bind(sqlite3_stmt* stmt, int position, const QVariant& value)
     return rc == SQLITE_OK;
 }
 
-bool prepare(sqlite3* db, const QString& sql, const QVariantList& values, sqlite3_stmt** stmt, QString* error)
+StatementCache::~StatementCache()
+{
+    for (sqlite3_stmt* stmt : std::as_const(m_free))
+        sqlite3_finalize(stmt);
+}
+
+sqlite3_stmt* StatementCache::take(const QByteArray& sql)
+{
+    return m_free.take(sql);
+}
+
+void StatementCache::give(sqlite3_stmt* stmt)
+{
+    // Enough for every statement the program runs; anything beyond is a one-off.
+    constexpr qsizetype most = 64;
+    const QByteArray sql(sqlite3_sql(stmt));
+    if (sqlite3_db_handle(stmt) != m_db || m_free.contains(sql) || m_free.size() >= most) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    m_free.insert(sql, stmt);
+}
+
+void release(sqlite3_stmt* stmt, StatementCache* cache)
+{
+    if (!stmt)
+        return;
+    if (cache)
+        cache->give(stmt);
+    else
+        sqlite3_finalize(stmt);
+}
+
+namespace {
+
+bool fail(sqlite3_stmt** stmt, QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+    sqlite3_finalize(*stmt);
+    *stmt = nullptr;
+    return false;
+}
+
+} // namespace
+
+bool prepare(sqlite3* db, const QString& sql, const QVariantList& values, sqlite3_stmt** stmt, QString* error,
+             StatementCache* cache)
 {
     const QByteArray text = sql.toUtf8();
-    const char* tail = nullptr;
-    *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), stmt, &tail) != SQLITE_OK) {
-        if (error)
-            *error = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_finalize(*stmt);
-        *stmt = nullptr;
-        return false;
-    }
+    *stmt = cache ? cache->take(text) : nullptr;
     if (!*stmt) {
-        if (error)
-            *error = u"empty statement"_s;
-        return false;
-    }
-    // One statement at a time: anything after it would silently be dropped.
-    if (tail && QByteArrayView(tail).trimmed().size() > 0 && QByteArrayView(tail).trimmed() != ";") {
-        if (error)
-            *error = u"more than one statement"_s;
-        sqlite3_finalize(*stmt);
-        *stmt = nullptr;
-        return false;
+        const char* tail = nullptr;
+        const unsigned flags = cache ? SQLITE_PREPARE_PERSISTENT : 0;
+        if (sqlite3_prepare_v3(db, text.constData(), static_cast<int>(text.size()), flags, stmt, &tail) !=
+            SQLITE_OK)
+            return fail(stmt, error, QString::fromUtf8(sqlite3_errmsg(db)));
+        if (!*stmt)
+            return fail(stmt, error, u"empty statement"_s);
+        // One statement at a time: anything after it would silently be dropped.
+        if (tail && QByteArrayView(tail).trimmed().size() > 0 && QByteArrayView(tail).trimmed() != ";")
+            return fail(stmt, error, u"more than one statement"_s);
     }
     if (sqlite3_bind_parameter_count(*stmt) != values.size()) {
-        if (error)
-            *error =
-                u"the statement takes %1 values, %2 were given"_s.arg(sqlite3_bind_parameter_count(*stmt))
-                    .arg(values.size());
-        sqlite3_finalize(*stmt);
-        *stmt = nullptr;
-        return false;
+        return fail(stmt, error,
+                    u"the statement takes %1 values, %2 were given"_s.arg(sqlite3_bind_parameter_count(*stmt))
+                        .arg(values.size()));
     }
     for (int i = 0; i < values.size(); ++i) {
-        if (!bind(*stmt, i + 1, values.at(i))) {
-            if (error)
-                *error = QString::fromUtf8(sqlite3_errmsg(db));
-            sqlite3_finalize(*stmt);
-            *stmt = nullptr;
-            return false;
-        }
+        if (!bind(*stmt, i + 1, values.at(i)))
+            return fail(stmt, error, QString::fromUtf8(sqlite3_errmsg(db)));
     }
     return true;
 }
 
-bool execute(sqlite3* db, const QString& sql, const QVariantList& values, QString* error)
+bool execute(sqlite3* db, const QString& sql, const QVariantList& values, QString* error,
+             StatementCache* cache)
 {
     sqlite3_stmt* stmt = nullptr;
-    if (!prepare(db, sql, values, &stmt, error))
+    if (!prepare(db, sql, values, &stmt, error, cache))
         return false;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE && error)
         *error = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(stmt);
+    release(stmt, cache);
     return rc == SQLITE_DONE;
 }
 

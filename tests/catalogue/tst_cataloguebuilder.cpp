@@ -109,7 +109,9 @@ bool query(const QString& path, const QString& sql, QList<QStringList>* rows, QS
         sqlite3_close(db);
         return ok;
     };
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    // Read-write although it only reads: the last connection to close folds the
+    // write-ahead log back in and removes it, which a read-only one may not do.
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return done(false);
     if (!registerCatalogueFunctions(db, error))
         return done(false);
@@ -272,9 +274,9 @@ void tst_CatalogueBuilder::columnsInPositionOrder()
              QStringList({nameColumn(), familyColumn(), captionColumn(), pathColumn()}));
     QCOMPARE(column(rows(u"SELECT name FROM pragma_table_info('搜索历史') ORDER BY cid"_s), 0),
              QStringList({keywordColumn(), timeColumn()}));
-    // A file the program copies as it is: no journal mode that needs side files.
-    QCOMPARE(rows(u"PRAGMA journal_mode"_s), QList<QStringList>({{u"delete"_s}}));
-    // Nothing but the catalogue beside it once built.
+    // Write-ahead logging is kept in the file, so every copy opens with it...
+    QCOMPARE(rows(u"PRAGMA journal_mode"_s), QList<QStringList>({{u"wal"_s}}));
+    // ...and its log is folded back in: nothing but the catalogue beside it once built.
     QCOMPARE(QDir(QFileInfo(m_output).absolutePath()).entryList(QDir::Files | QDir::Hidden),
              QStringList({u"db.dat"_s}));
 }

@@ -76,7 +76,6 @@ void TestCatalogueFile::firstStartWritesTheResource()
              qPrintable(error));
     QCOMPARE(QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256),
              QCryptographicHash::hash(resourceBytes(), QCryptographicHash::Sha256));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"db.dat"_s});
 
     auto rs = db.OpenRecordset({u"select * from 搜索历史 order by 时间 desc"_s, {}});
     QStringList keywords;
@@ -84,6 +83,11 @@ void TestCatalogueFile::firstStartWritesTheResource()
         keywords << rs->Fields(0).Value().toString();
     QCOMPARE(keywords,
              (QStringList{u"花*"_s, u"*花"_s, u"果"_s, u"瓜"_s, u"木"_s, u"树"_s, u"草"_s, u"花"_s}));
+    // No temporary file is left behind, and the write-ahead log goes with the last
+    // connection.
+    rs.reset();
+    db.close();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"db.dat"_s});
 }
 
 void TestCatalogueFile::laterStartLeavesTheFileAlone()
