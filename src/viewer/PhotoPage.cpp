@@ -5,9 +5,25 @@
 #include "catalogue/Recordset.h"
 #include "lookup/DistinctValues.h"
 
+#include <QHash>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace PhotoPage {
+
+namespace {
+
+// Most texts hold nothing to escape: hand those back as they are, without a copy.
+QString escaped(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c == u'<' || c == u'>' || c == u'&' || c == u'"')
+            return text.toHtmlEscaped();
+    }
+    return text;
+}
+
+} // namespace
 
 namespace {
 
@@ -59,38 +75,37 @@ QString attribution(const QString& licence, const QString& author, const QString
 
 QString block(const QString& caption, const QString& path, const QString& photoBase, const QString& title)
 {
-    QString text = u"<p>&lt;"_s + caption.toHtmlEscaped() + u"&gt;</p>\r\n"_s;
+    QString text = u"<p>&lt;"_s + escaped(caption) + u"&gt;</p>\r\n"_s;
     if (!path.isEmpty()) {
-        text += u"<P><img src=\""_s + photoAddress(photoBase, path).toHtmlEscaped() + u'"';
+        text += u"<P><img src=\""_s + escaped(photoAddress(photoBase, path)) + u'"';
         if (!title.isEmpty())
-            text += u" title=\""_s + title.toHtmlEscaped() + u'"';
+            text += u" title=\""_s + escaped(title) + u'"';
         text += u"></P>\r\n"_s;
     }
     return text + u"<p>&nbsp;</p>\r\n"_s;
 }
 
-bool attributionOf(Database& db, const QString& path, QString* title, QString* error)
-{
-    title->clear();
-    const auto rs = db.OpenRecordset(
-        {u"select licence, author, source from photo_sources where URL = ? limit 1"_s, {path}}, error);
-    if (!rs)
-        return false;
-    if (!rs->Eof())
-        *title = attribution(rs->text(0), rs->text(1), rs->text(2));
-    return true;
-}
-
 bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QString* text, QString* error)
 {
     text->clear();
+    // The credits of every photo of the page in one statement, rather than one each.
+    // p.URL first: its plain comparison lets the statement use the index on it.
+    QHash<QString, QString> credits;
     bool complete = true;
+    if (!rows.isEmpty()) {
+        const auto rs = db.OpenRecordset(
+            {u"select p.URL, p.licence, p.author, p.source from photo_sources p join list l on p.URL = l.URL "
+             "where l.中文名 = ?"_s,
+             {rows.first().name}},
+            error);
+        complete = rs != nullptr;
+        for (; rs && !rs->Eof(); rs->MoveNext())
+            credits.insert(rs->text(0), attribution(rs->text(1), rs->text(2), rs->text(3)));
+    }
     for (const Row& row : rows) {
-        QString title;
         // A photo without its credit still shows.
-        if (!row.path.isEmpty() && !attributionOf(db, row.path, &title, error))
-            complete = false;
-        *text += block(row.caption, row.path, photoBase, title);
+        *text +=
+            block(row.caption, row.path, photoBase, row.path.isEmpty() ? QString() : credits.value(row.path));
     }
     return complete;
 }

@@ -41,10 +41,6 @@ QString attribution(const QString& licence, const QString& author, const QString
 // Every text is escaped, so a catalogue's markup shows as text.
 QString block(const QString& caption, const QString& path, const QString& photoBase, const QString& title);
 
-// The attribution of the photo stored under `path`, from table photo_sources; empty
-// when the catalogue does not know it.
-bool attributionOf(Database& db, const QString& path, QString* title, QString* error = nullptr);
-
 // The blocks of `rows` one after the other, in their order.
 bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QString* text,
               QString* error = nullptr);
