@@ -22,5 +22,5 @@ struct CatalogueBuildReport
 
 // Writes a new catalogue file at `outputPath` (replacing any file there only once the
 // new one is complete). Returns false with a readable error on bad input.
-bool buildCatalogue(const CatalogueSources& sources, const QString& outputPath,
-                    CatalogueBuildReport* report, QString* error);
+bool buildCatalogue(const CatalogueSources& sources, const QString& outputPath, CatalogueBuildReport* report,
+                    QString* error);
