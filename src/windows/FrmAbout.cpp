@@ -64,7 +64,9 @@ FrmAbout::FrmAbout(QWidget* form1)
         auto* label = new QLabel(text, this);
         label->setObjectName(u"lbl1_"_s + QString::number(lbl1.size()));
         label->setGeometry(geometry);
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        // Centred: the CJK font's lines are taller than these labels, and so the
+        // clipping falls on the blank above and below the characters.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         lbl1.append(label);
     }
     QFont address = lbl1[1]->font();

@@ -38,7 +38,9 @@ QLabel* placeLabel(QWidget* parent, const QString& name, const QRect& geometry, 
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setGeometry(geometry);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Centred: the CJK font's lines are taller than these labels, and so the
+    // clipping falls on the blank above and below the characters.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
 

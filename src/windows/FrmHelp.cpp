@@ -18,7 +18,9 @@ QLabel* wrappedLabel(QWidget* parent, const QString& name, const QRect& geometry
     label->setObjectName(name);
     label->setGeometry(geometry);
     label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Centred: the CJK font's two lines are taller than these labels, and so the
+    // clipping falls on the blank above and below the characters.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
 
