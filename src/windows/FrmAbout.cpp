@@ -193,9 +193,12 @@ void FrmAbout::img1_Click()
 
 void FrmAbout::Command2_Click()
 {
+    // Its loading serves events: either window may be gone when it is done.
     const QPointer<FrmAbout> self(this);
-    FrmFree::instance(form1())->show();
-    ModResFiles::blnFreeShown() = true;
+    const QPointer<FrmFree> free = FrmFree::instance(form1());
+    free->show();
+    if (free && !free->isUnloaded())
+        ModResFiles::blnFreeShown() = true;
     if (self)
         hide();
 }

@@ -177,6 +177,7 @@ void FrmFree::T1_Timer()
 
 void FrmFree::pointerOver(QWidget* control)
 {
+    // start() on a running timer would put its next step off with every move.
     if (!control) {
         if (!T1->isActive())
             T1->start();
