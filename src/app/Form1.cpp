@@ -160,13 +160,22 @@ bool Form1::Load(QString* error)
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn) {
-        // Opening a box's own list, or coming back from another window, is no entering.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+    if (watched != cmboKE && watched != Cobo)
+        return QWidget::eventFilter(watched, event);
+    const auto* focus = static_cast<QFocusEvent*>(event);
+    if (event->type() == QEvent::FocusOut && focus->reason() == Qt::ActiveWindowFocusReason) {
+        m_focusedAtDeactivation = watched;
+    } else if (event->type() == QEvent::FocusIn) {
+        // Opening a box's own list is no entering, and neither is coming back to the
+        // window with the box focused as before. A box clicked while the window was
+        // inactive gets its focus only as the window activates: that one counts.
+        const bool returning =
+            focus->reason() == Qt::ActiveWindowFocusReason && watched == m_focusedAtDeactivation;
+        m_focusedAtDeactivation = nullptr;
+        if (focus->reason() != Qt::PopupFocusReason && !returning) {
             if (watched == cmboKE)
                 cmboKE_GotFocus();
-            else if (watched == Cobo)
+            else
                 Cobo_GotFocus();
         }
     }

@@ -65,4 +65,6 @@ private:
 
     // The button pressed on the background, until it is released.
     Qt::MouseButton m_backgroundPress = Qt::NoButton;
+    // The box that had the focus when the window last lost it, if any.
+    QObject* m_focusedAtDeactivation = nullptr;
 };
