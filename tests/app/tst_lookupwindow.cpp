@@ -50,6 +50,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void enteringTheFamilyBox();
+    void whatCountsAsEnteringABox();
     void choosingFamiliesWithTheArrowKeys();
     void enteringTheNameBox();
     void nameBoxSelectsTheMode();
@@ -121,6 +122,27 @@ void TestLookupWindow::enteringTheFamilyBox()
         QCOMPARE(form.cmboKE->currentText(), QString());
         form.Cobo->setEnabled(true);
     }
+}
+
+void TestLookupWindow::whatCountsAsEnteringABox()
+{
+    Form1& form = *m_form;
+    auto focus = [&](QEvent::Type type, Qt::FocusReason reason) {
+        QFocusEvent event(type, reason);
+        QApplication::sendEvent(form.cmboKE, &event);
+    };
+    // Clicked while the window was inactive: the focus comes as the window activates.
+    focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCOMPARE(form.cmboKE->count(), 6);
+    form.cmboKE->setEditText(u"菊科"_s);
+    // Its own list opening and closing, and leaving the window and coming back, are no entering.
+    focus(QEvent::FocusOut, Qt::PopupFocusReason);
+    focus(QEvent::FocusIn, Qt::PopupFocusReason);
+    focus(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCOMPARE(form.cmboKE->currentText(), u"菊科"_s);
+    focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QCOMPARE(form.cmboKE->currentText(), QString());
 }
 
 void TestLookupWindow::choosingFamiliesWithTheArrowKeys()
