@@ -9,7 +9,8 @@ namespace ModResFiles {
 // On failure shows the error (window and one line on stderr) and returns 1.
 int Main();
 
-// The per-user data directory the live catalogue is in, set by Form1::Load.
+// The per-user data directory the live catalogue and the sponsorship picture are
+// in, set by Form1::Load and again by the About window as it loads.
 QString& strSysDir();
 // Whether the sponsorship window is shown.
 bool& blnFreeShown();
