@@ -443,8 +443,7 @@ int main(int argc, char** argv)
         if (big.catalogue != u"x10"_s)
             continue;
         for (const Figure& small : std::as_const(figures)) {
-            if (small.catalogue == u"bundled"_s &&
-                small.name.section(u' ', 0, 1) == big.name.section(u' ', 0, 1))
+            if (small.catalogue == u"bundled"_s && small.name == big.name)
                 std::printf("%-26s %10.2f %10.2f %8.2f\n", small.name.toUtf8().constData(), small.value,
                             big.value, small.value > 0 ? big.value / small.value : 0.0);
         }

@@ -99,6 +99,8 @@ Form1::Form1(QWidget* parent)
     Command1 = place<QPushButton>(this, u"Command1"_s, twipsRect(2700, 810, 1215, 315));
     Command1->setText(u"查询"_s);
     List = place<QListWidget>(this, u"List"_s, twipsRect(30, 750, 2535, 2940));
+    // One line of text an item: the view need not measure each of tens of thousands.
+    List->setUniformItemSizes(true);
     Cobo = placeComboBox(this, u"Cobo"_s, twipsRect(30, 60, 2535, 300), u"中文名"_s);
     cmboKE = placeComboBox(this, u"cmboKE"_s, twipsRect(30, 420, 2535, 300), u"科名"_s);
     Command2 = place<QPushButton>(this, u"Command2"_s, twipsRect(2700, 1650, 1215, 315));
@@ -208,10 +210,22 @@ void Form1::cmboKE_Click(int index)
     QString error;
     const WalkStatus status =
         FamilyBrowser::listPlants(dbPlant, ticket, cmboKE->itemText(index), &rsPlant, &names, &error);
-    if (status == WalkStatus::Superseded)
+    if (status == WalkStatus::Superseded || !fillResultList(ticket, names))
         return;
-    List->addItems(names);
     blnNameList = true;
+}
+
+bool Form1::fillResultList(LookupTicket& ticket, const QStringList& items)
+{
+    // A search can find tens of thousands of plants: list them a part at a time and
+    // serve the window between parts, as the walk did.
+    constexpr qsizetype part = 2000;
+    for (qsizetype first = 0; first < items.size(); first += part) {
+        if (first > 0 && !ticket.keepGoing())
+            return false;
+        List->addItems(items.mid(first, part));
+    }
+    return true;
 }
 
 void Form1::Cobo_GotFocus()
@@ -259,9 +273,9 @@ void Form1::Command1_Click()
     auto ticket = lookups.begin();
     SearchResult result;
     QString error;
-    if (PlantSearch::search(dbPlant, ticket, request, &rsPlant, &result, &error) == WalkStatus::Superseded)
+    if (PlantSearch::search(dbPlant, ticket, request, &rsPlant, &result, &error) == WalkStatus::Superseded ||
+        !fillResultList(ticket, result.items))
         return;
-    List->addItems(result.items);
     if (result.nameList)
         blnNameList = *result.nameList;
     lblSta->setText(PlantSearch::foundText(result.plantCount));

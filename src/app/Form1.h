@@ -60,6 +60,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // False when a newer lookup took over while the list was being filled.
+    bool fillResultList(LookupTicket& ticket, const QStringList& items);
     bool isBackground(const QPoint& position) const;
     void backgroundClicked();
 

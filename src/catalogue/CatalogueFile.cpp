@@ -79,6 +79,7 @@ bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, co
                             Database* db, QString* error)
 {
     const QFileInfo info(path);
+    bool written = false;
     if (info.isSymLink() && !info.exists())
         return fail(error, inFile(path, u"它是一个指向不存在位置的链接"_s));
     if (info.exists()) {
@@ -88,12 +89,16 @@ bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, co
             return fail(error, inFile(path, u"它不是普通文件"_s));
     } else if (!writeFromResource(path, resourcePath, error)) {
         return false;
+    } else {
+        written = true;
     }
 
     QString reason;
     if (!db->OpenDatabase(path, false, false, connect, &reason))
         return fail(error, inFile(path, u"无法打开（"_s + reason + u"）"_s));
-    if (!db->checkCatalogue(&reason)) {
+    // A file just written from the program's own catalogue is known to be sound;
+    // only one that was there already is worth reading through first.
+    if (!written && !db->checkCatalogue(&reason)) {
         db->close();
         return fail(error, inFile(path, reason));
     }

@@ -318,7 +318,7 @@ void TestForm1::backgroundClick()
     QCOMPARE(form.Cobo->isEnabled(), nameAfter);
     QCOMPARE(form.cmboKE->isEnabled(), familyAfter);
     // Enabled controls have handlers of their own (the search, entering a box).
-    if (target == u"Command1"_s || target == u"Cobo.edit"_s && nameBefore)
+    if (target == u"Command1"_s || (target == u"Cobo.edit"_s && nameBefore))
         return;
     // Only the boxes' state changes.
     QCOMPARE(form.Cobo->currentText(), u"中文名"_s);
