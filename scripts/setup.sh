@@ -10,7 +10,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
     libsqlite3-dev libicu-dev
-    fonts-noto-cjk
+    fonts-noto-cjk fonts-arphic-uming
     xvfb xauth x11-utils
 )
 

@@ -4,6 +4,7 @@
 #include "ProgramResources.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
 
@@ -25,8 +26,27 @@ bool& blnFreeShown()
     return shown;
 }
 
+namespace {
+
+// The windows are laid out for a Song (Ming) face at 9 points, whose lines are far
+// shorter than those of the usual sans-serif CJK faces: with one of those, labels
+// would lose their second line. Use a Song face where the system has one.
+void useSongFace()
+{
+    const QStringList families = QFontDatabase::families();
+    for (const QString& song : {u"SimSun"_s, u"AR PL UMing CN"_s, u"AR PL UMing TW"_s}) {
+        if (families.contains(song)) {
+            QApplication::setFont(QFont(song, 9));
+            return;
+        }
+    }
+}
+
+} // namespace
+
 int Main()
 {
+    useSongFace();
     // Every window of the program, the main window first, shows the leaf.
     QApplication::setWindowIcon(ProgramResources::programIcon());
     Form1 form;

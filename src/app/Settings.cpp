@@ -30,7 +30,7 @@ QString Settings::photoBase()
 
 QString Settings::makerHomePage()
 {
-    return value(u"about/home_page"_s, u"http://blog.example.com/verdalis/"_s);
+    return value(u"about/home_page"_s, u"http://blog.example/flora/"_s);
 }
 
 QString Settings::photoSourceName()

@@ -38,8 +38,8 @@ QLabel* placeLabel(QWidget* parent, const QString& name, const QRect& geometry, 
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setGeometry(geometry);
-    // Centred: the CJK font's lines are taller than these labels, and so the
-    // clipping falls on the blank above and below the characters.
+    // Centred: where the system has no Song face, the CJK face's lines are taller
+    // than these labels, and the clipping then falls on the blank around them.
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
@@ -60,6 +60,7 @@ FrmFree::FrmFree(QWidget* form1)
     Label2 = placeLabel(Frame1, u"Label2"_s, twipsRect(120, 240, 2475, 405),
                         u"如果您认为这款软件对您有用，可以通过支付宝给我们支持"_s);
     Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop); // a text of lines starts at the top
     const struct
     {
         QRect geometry;

@@ -18,9 +18,9 @@ QLabel* wrappedLabel(QWidget* parent, const QString& name, const QRect& geometry
     label->setObjectName(name);
     label->setGeometry(geometry);
     label->setWordWrap(true);
-    // Centred: the CJK font's two lines are taller than these labels, and so the
-    // clipping falls on the blank above and below the characters.
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A text of lines starts at the top. The blanks in the texts end their first
+    // lines where a 9-point Song face does, as the program's font is.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
