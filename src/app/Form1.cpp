@@ -204,8 +204,9 @@ void Form1::cmboKE_GotFocus()
 
 void Form1::cmboKE_Click(int index)
 {
-    List->clear();
     auto ticket = lookups.begin();
+    if (!clearResultList(ticket))
+        return;
     QStringList names;
     QString error;
     const WalkStatus status =
@@ -213,6 +214,19 @@ void Form1::cmboKE_Click(int index)
     if (status == WalkStatus::Superseded || !fillResultList(ticket, names))
         return;
     blnNameList = true;
+}
+
+bool Form1::clearResultList(LookupTicket& ticket)
+{
+    // Tens of thousands of items take a while to go as well: a part at a time.
+    constexpr int part = 5000;
+    while (List->count() > part) {
+        List->model()->removeRows(List->count() - part, part);
+        if (!ticket.keepGoing())
+            return false;
+    }
+    List->clear();
+    return true;
 }
 
 bool Form1::fillResultList(LookupTicket& ticket, const QStringList& items)
@@ -269,8 +283,9 @@ void Form1::Command1_Click()
         Cobo->setEnabled(true);
         return;
     }
-    List->clear();
     auto ticket = lookups.begin();
+    if (!clearResultList(ticket))
+        return;
     SearchResult result;
     QString error;
     if (PlantSearch::search(dbPlant, ticket, request, &rsPlant, &result, &error) == WalkStatus::Superseded ||

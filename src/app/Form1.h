@@ -60,7 +60,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // False when a newer lookup took over while the list was being filled.
+    // False when a newer lookup took over while the list was being emptied or filled.
+    bool clearResultList(LookupTicket& ticket);
     bool fillResultList(LookupTicket& ticket, const QStringList& items);
     bool isBackground(const QPoint& position) const;
     void backgroundClicked();
