@@ -1,6 +1,7 @@
 // The family browser, the plant search and the search history, on a small real
 // catalogue whose names and families hold one another.
 #include "catalogue/Recordset.h"
+#include "lookup/DistinctValues.h"
 #include "lookup/FamilyBrowser.h"
 #include "lookup/LookupGate.h"
 #include "lookup/PlantSearch.h"
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void historyKeepsOtherRowsForOddKeywords_data();
     void historyKeepsOtherRowsForOddKeywords();
     void historyClearAndModes();
+    void repeatsFoundAmongManyNames();
 
 private:
     QStringList history();
@@ -294,6 +296,19 @@ void TestLookup::historyClearAndModes()
     QVERIFY(SearchHistory::selectsExactMode(u"*花"_s));
     QVERIFY(SearchHistory::selectsExactMode(u"花*草"_s));
     QVERIFY(!SearchHistory::selectsExactMode(u"花＊"_s)); // the full-width star is no wildcard
+}
+
+void TestLookup::repeatsFoundAmongManyNames()
+{
+    // Enough names to fill several of the sets a walk keeps, so a repeat of an early
+    // name has to be found in an older set.
+    DistinctValues taken;
+    for (int i = 0; i < 40000; ++i)
+        QVERIFY(taken.take(u"植物"_s + QString::number(i)));
+    for (int i : {0, 8191, 8192, 24575, 39999})
+        QVERIFY(!taken.take(u"植物"_s + QString::number(i)));
+    QVERIFY(taken.take(u"植物40000"_s));
+    QCOMPARE(taken.size(), 40001);
 }
 
 QTEST_GUILESS_MAIN(TestLookup)
