@@ -438,14 +438,18 @@ int main(int argc, char** argv)
     benchCatalogue(u"bundled"_s, bundled, largest, most);
     benchCatalogue(u"x10"_s, scaled, largest, most);
 
-    std::printf("\n%-26s %10s %10s %8s\n", "growth (x10 / bundled)", "bundled", "x10", "ratio");
+    // The floor's own growth beside ours: what the machine does with a file ten times
+    // the size (caches, page reads) shows in both.
+    std::printf("\n%-26s %10s %10s %8s %12s\n", "growth (x10 / bundled)", "bundled", "x10", "ratio",
+                "floor ratio");
     for (const Figure& big : std::as_const(figures)) {
         if (big.catalogue != u"x10"_s)
             continue;
         for (const Figure& small : std::as_const(figures)) {
             if (small.catalogue == u"bundled"_s && small.name == big.name)
-                std::printf("%-26s %10.2f %10.2f %8.2f\n", small.name.toUtf8().constData(), small.value,
-                            big.value, small.value > 0 ? big.value / small.value : 0.0);
+                std::printf("%-26s %10.2f %10.2f %8.2f %12.2f\n", small.name.toUtf8().constData(),
+                            small.value, big.value, small.value > 0 ? big.value / small.value : 0.0,
+                            small.floor > 0 ? big.floor / small.floor : 0.0);
         }
     }
 
