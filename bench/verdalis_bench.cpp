@@ -79,6 +79,24 @@ void waitExposed(QWidget* window)
     QCoreApplication::processEvents();
 }
 
+// The main window as the program starts it: catalogue prepared, window shown.
+void loadAndShow(Form1& form)
+{
+    QString error;
+    if (!form.Load(&error))
+        qFatal("%s", qPrintable(error));
+    form.show();
+    waitExposed(&form);
+}
+
+// A bare window of the main window's place and size, shown.
+void showBare(QWidget& bare)
+{
+    bare.setGeometry(171, 254, 268, 261);
+    bare.show();
+    waitExposed(&bare);
+}
+
 QByteArray catalogueBytes()
 {
     QFile file(CatalogueFile::resourcePath());
@@ -323,17 +341,11 @@ void benchStart(QTemporaryDir& scratch)
     const auto [start, floor] = timePair(
         [&] {
             Form1 form;
-            QString error;
-            if (!form.Load(&error))
-                qFatal("%s", qPrintable(error));
-            form.show();
-            waitExposed(&form);
+            loadAndShow(form);
         },
         [&] {
             QWidget bare;
-            bare.setGeometry(171, 254, 268, 261);
-            bare.show();
-            waitExposed(&bare);
+            showBare(bare);
             QFile copy(dataHome + u"/copy.dat"_s);
             copy.open(QIODevice::WriteOnly);
             copy.write(bytes);
@@ -356,9 +368,7 @@ int memoryProbe(const QString& what)
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path()));
     if (what == u"bare-window"_s) {
         QWidget bare;
-        bare.setGeometry(171, 254, 268, 261);
-        bare.show();
-        waitExposed(&bare);
+        showBare(bare);
     } else if (what == u"bare-webview"_s) {
         QWebEngineView view;
         view.resize(600, 700);
@@ -371,11 +381,7 @@ int memoryProbe(const QString& what)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     } else {
         Form1 form;
-        QString error;
-        if (!form.Load(&error))
-            qFatal("%s", qPrintable(error));
-        form.show();
-        waitExposed(&form);
+        loadAndShow(form);
         if (what != u"start"_s) {
             form.Command1->setFocus();
             form.cmboKE_GotFocus();

@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 #include "app/ModResFiles.h"
 #include "catalogue/CatalogueFile.h"
+#include "support/Files.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,18 +21,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QString controlText(const QWidget* control)
 {

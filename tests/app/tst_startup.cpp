@@ -1,3 +1,5 @@
+#include "support/Files.h"
+
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,18 +18,6 @@ namespace {
 // Where the main window is put at start, as X reports it: 268x261+171+254.
 const QRect mainWindowGeometry(171, 254, 268, 261);
 const QString catalogueInDataHome = u"/Verdalis/Verdalis/db.dat"_s;
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QStringList lines(const QByteArray& output)
 {

@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/Collation.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -91,12 +92,6 @@ QString historyText()
     return u"关键字\t时间\n花\t2008-03-28 12:00:37\n*花\t2008-03-28 12:03:37\n"_s;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 // Every row of a statement, each value as text; NULL reads as "<NULL>" so that no
 // comparison takes it for an empty text.
 bool query(const QString& path, const QString& sql, QList<QStringList>* rows, QString* error)
@@ -111,7 +106,8 @@ bool query(const QString& path, const QString& sql, QList<QStringList>* rows, QS
     };
     // Read-write although it only reads: the last connection to close folds the
     // write-ahead log back in and removes it, which a read-only one may not do.
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK)
         return done(false);
     if (!registerCatalogueFunctions(db, error))
         return done(false);
@@ -140,12 +136,6 @@ QStringList column(const QList<QStringList>& rows, int index)
     for (const QStringList& row : rows)
         values.append(row.at(index));
     return values;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

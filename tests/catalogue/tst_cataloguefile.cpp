@@ -2,6 +2,7 @@
 // catalogue on the first start, opened untouched later, refused when unusable.
 #include "catalogue/CatalogueFile.h"
 #include "catalogue/Recordset.h"
+#include "support/Files.h"
 #include "support/TestCatalogue.h"
 
 #include <QCryptographicHash>
@@ -14,12 +15,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray resourceBytes()
 {

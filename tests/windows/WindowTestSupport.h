@@ -3,6 +3,7 @@
 // What the window tests share: the program's settings file, and looks into pages and
 // browser windows; an Xvfb of their own for the web views comes from XvfbTest.
 
+#include "support/Files.h"
 #include "support/XvfbTest.h"
 #include "viewer/WebBrowser.h"
 
@@ -37,18 +38,6 @@ inline void setSetting(const QString& key, const QString& value)
     QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Verdalis"),
               QStringLiteral("verdalis"))
         .setValue(key, value);
-}
-
-inline QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 inline QColor textColour(const QWidget* label)
