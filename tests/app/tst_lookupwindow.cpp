@@ -60,6 +60,7 @@ private Q_SLOTS:
     void emptyBoxAsksForAKeyword();
     void familySearchRecordsTheNameBox();
     void newerSearchSupersedesARunningOne();
+    void newerSearchSupersedesOneFillingItsList();
 
 private:
     void type(QComboBox* box, const QString& text);
@@ -289,6 +290,34 @@ void TestLookupWindow::newerSearchSupersedesARunningOne()
     QCOMPARE(items(form.List), (QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s}));
     QCOMPARE(form.lblSta->text(), u"找到3种植物 - 支持中国自由软件"_s);
     QCOMPARE(history(), (QStringList{u"兰"_s, u"花*"_s, u"*花"_s, u"花"_s}));
+}
+
+void TestLookupWindow::newerSearchSupersedesOneFillingItsList()
+{
+    // Long result lists are filled a part at a time, serving the window between
+    // parts: a search started then takes over as well.
+    Form1& form = *m_form;
+    QVERIFY(form.dbPlant.execute({u"begin"_s, {}}));
+    for (int i = 0; i < 6000; ++i)
+        QVERIFY(
+            form.dbPlant.execute({u"insert into list values (?, '试科', '', '')"_s, {u"植物%1"_s.arg(i)}}));
+    QVERIFY(form.dbPlant.execute({u"commit"_s, {}}));
+
+    form.lookups.setYieldInterval(0);
+    int yields = 0;
+    form.lookups.setYieldHook([&] {
+        // The walk serves the window once a row; the next serve is between two parts.
+        if (++yields == 6001) {
+            form.Cobo->setEditText(u"植物1*"_s);
+            form.Command1_Click();
+        }
+    });
+    form.Cobo->setEditText(u"植物*"_s);
+    form.Command1_Click();
+    QVERIFY(yields > 6001);
+    QCOMPARE(form.List->count(), 1111); // 植物1, 植物10-19, 植物100-199, 植物1000-1999
+    QCOMPARE(form.lblSta->text(), u"找到1111种植物 - 支持中国自由软件"_s);
+    QCOMPARE(history().mid(0, 2), (QStringList{u"植物1*"_s, u"花*"_s}));
 }
 
 QTEST_MAIN(TestLookupWindow)
