@@ -9,6 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -22,19 +25,18 @@ bool fail(QString* error, const QString& message)
     return false;
 }
 
-// The table of a statement "select * from <table> ..." over one table, whose rows
-// can therefore be changed through the result set.
-QString singleTableOf(const QString& sql)
+// A statement "select * from <table> ..." over one table (a join does not fit the
+// form), rewritten to select the rowid first: its rows can then be changed through
+// the result set. Null when the statement is of another form.
+std::optional<std::pair<QString, QString>> withRowId(const QString& sql)
 {
     static const QRegularExpression form(
-        uR"(^\s*select\s+\*\s+from\s+([^\s,()'"]+)(?:\s+(?:where|order)\b.*|\s*)$)"_s,
+        uR"(^\s*select\s+\*(\s+from\s+([^\s,()'"]+)(?:\s+(?:where|order)\b.*|\s*))$)"_s,
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const auto match = form.match(sql);
     if (!match.hasMatch())
-        return {};
-    const QString table = match.captured(1);
-    static const QRegularExpression joins(uR"(\bjoin\b)"_s, QRegularExpression::CaseInsensitiveOption);
-    return joins.match(sql).hasMatch() ? QString() : table;
+        return std::nullopt;
+    return std::pair{match.captured(2), u"select _rowid_, *"_s + match.captured(1)};
 }
 
 } // namespace
@@ -106,14 +108,10 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const Statement& statement, Q
     }
     // A statement over one table gets the rowid as a hidden first column, so that
     // its rows can be edited and deleted.
-    const QString table = singleTableOf(statement.sql);
     sqlite3_stmt* stmt = nullptr;
-    if (!table.isEmpty()) {
-        static const QRegularExpression star(uR"(^\s*select\s+\*)"_s,
-                                             QRegularExpression::CaseInsensitiveOption);
-        QString withRowId = statement.sql;
-        withRowId.replace(star, u"select _rowid_, *"_s);
-        if (sqlite::prepare(m_db, withRowId, statement.values, &stmt, nullptr, m_cache.get()))
+    if (const auto updatable = withRowId(statement.sql)) {
+        const auto& [table, sql] = *updatable;
+        if (sqlite::prepare(m_db, sql, statement.values, &stmt, nullptr, m_cache.get()))
             return onFirstRow(std::unique_ptr<Recordset>(new Recordset(m_db, m_cache, stmt, table, true)),
                               error);
     }

@@ -127,10 +127,7 @@ void TestCatalogueFile::unusableFiles()
     QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString path = CatalogueFile::livePath(dir.path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    QVERIFY(writeFile(path, content));
 
     Database db;
     QString error;

@@ -1,6 +1,7 @@
 // Result sets over a real catalogue file: walking, finding, adding, editing and
 // deleting rows, as the lookups and the search history use them.
 #include "catalogue/Recordset.h"
+#include "support/Files.h"
 #include "support/TestCatalogue.h"
 
 #include <QDateTime>
@@ -211,10 +212,7 @@ void TestDatabase::openFailures()
     QFETCH(bool, opens);
     QFETCH(QString, reason);
     const QString path = m_dir->filePath(u"other.dat"_s);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    QVERIFY(writeFile(path, content));
     Database db;
     QString error;
     QCOMPARE(db.OpenDatabase(path, false, false, QString(), &error), opens);
