@@ -1,0 +1,9 @@
+/* The bundled catalogue's resource file, as its bytes. */
+    .section .rodata
+    .global verdalis_catalogue_resource
+    .type verdalis_catalogue_resource, @object
+    .balign 16
+verdalis_catalogue_resource:
+    .incbin VERDALIS_CATALOGUE_RCC
+    .size verdalis_catalogue_resource, . - verdalis_catalogue_resource
+    .section .note.GNU-stack, "", @progbits
