@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # Sets up and builds Verdalis, then runs every test. The tests need no display of
 # their own: widget tests use the offscreen platform, the others start their own Xvfb.
+# The core tests then run once more, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-sanitize/.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 ctest --test-dir build --output-on-failure --timeout 900
+
+cmake -S . -B build-sanitize -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Debug -DVERDALIS_SANITIZE=ON
+cmake --build build-sanitize -j "$(nproc)" --target verdalis_core_tests
+ctest --test-dir build-sanitize --label-regex '^core$' --output-on-failure --timeout 900

@@ -1,0 +1,21 @@
+# The compile settings every target of the project shares, on one interface target:
+# link verdalis_compile_settings instead of setting flags for a whole directory.
+add_library(verdalis_compile_settings INTERFACE)
+
+# Chinese text everywhere: let the compiler catch every implicit 8-bit conversion.
+target_compile_definitions(verdalis_compile_settings INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_CAST_FROM_BYTEARRAY
+    QT_USE_QSTRINGBUILDER
+    QT_NO_KEYWORDS
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+target_compile_options(verdalis_compile_settings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic>)
+
+option(VERDALIS_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(VERDALIS_SANITIZE)
+    # Any report fails the run: a sanitizer finding is a fault, not a warning.
+    set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_compile_options(verdalis_compile_settings INTERFACE ${sanitizers})
+    target_link_options(verdalis_compile_settings INTERFACE ${sanitizers})
+endif()
