@@ -12,6 +12,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+bool fullCheck = false;
+
 bool fail(QString* error, const QString& message)
 {
     if (error)
@@ -97,10 +99,16 @@ bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, co
     if (!db->OpenDatabase(path, false, false, connect, &reason))
         return fail(error, inFile(path, u"无法打开（"_s + reason + u"）"_s));
     // A file just written from the program's own catalogue is known to be sound;
-    // only one that was there already is worth reading through first.
-    if (!written && !db->checkCatalogue(&reason)) {
+    // only one that was there already is worth checking first.
+    if (!written &&
+        !db->checkCatalogue(fullCheck ? Database::Check::Full : Database::Check::Quick, &reason)) {
         db->close();
         return fail(error, inFile(path, reason));
     }
     return true;
+}
+
+void CatalogueFile::setFullCheck(bool full)
+{
+    fullCheck = full;
 }
