@@ -8,6 +8,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -40,9 +43,22 @@ bool writeFromResource(const QString& path, const QString& resourcePath, QString
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, inFile(path, u"无法在该目录中写入（"_s + file.errorString() + u"）"_s));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return fail(error, inFile(path, u"写入失败（"_s + file.errorString() + u"）"_s));
-    return true;
+    errno = 0;
+    const bool written = file.write(bytes) == bytes.size();
+    const int cause = errno;
+    // The write's own reason: a commit after a failed write reports none.
+    const QString writeError = file.errorString();
+    if (written && file.commit())
+        return true;
+    if (!written)
+        file.cancelWriting();
+    if (cause == ENOSPC || cause == EDQUOT)
+        return fail(error, inFile(path, u"磁盘空间不足，无法写入（"_s +
+                                            QString::fromLocal8Bit(std::strerror(cause)) + u"）"_s));
+    const QString reason = !written && cause != 0 ? QString::fromLocal8Bit(std::strerror(cause))
+                           : written              ? file.errorString()
+                                                  : writeError;
+    return fail(error, inFile(path, u"写入失败（"_s + reason + u"）"_s));
 }
 
 } // namespace
