@@ -307,6 +307,17 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
         });
     report({u"history 200 recordings"_s, label, history, historyFloor});
 
+    // Clearing a history of 100,000 short keywords.
+    const auto fillHistory = [&] {
+        raw.exec(
+            "insert into 搜索历史 with recursive n(i) as (select 1 union all select i + 1 from n where i < "
+            "100000) select 'k' || i, '2026-01-01 00:00:00' from n");
+    };
+    const auto [clearing, clearingFloor] =
+        timePair([&] { SearchHistory::clear(form.dbPlant); }, [&] { raw.exec("delete from 搜索历史"); },
+                 fillHistory, fillHistory);
+    report({u"clear 100000 history rows"_s, label, clearing, clearingFloor});
+
     // Yield gap: the longest stretch a walk goes without serving the window system.
     QElapsedTimer clock;
     qint64 last = 0;
@@ -359,6 +370,30 @@ void benchStart(QTemporaryDir& scratch)
             QDir().mkpath(dataHome);
         });
     report({u"start"_s, u"bundled"_s, start, floor});
+}
+
+// A later start: the catalogue at `path` is there already and is checked and opened.
+// Its floor opens the same file bare and reads its schema.
+void benchLaterStart(QTemporaryDir& scratch, const QString& label, const QString& path)
+{
+    const QString dataHome = scratch.filePath(u"later-"_s + label);
+    const QString directory = dataHome + u"/Verdalis/Verdalis"_s;
+    QDir().mkpath(directory);
+    QFile::remove(directory + u"/db.dat"_s);
+    QFile::copy(path, directory + u"/db.dat"_s);
+    const auto [start, floor] = timePair(
+        [&] {
+            Form1 form;
+            loadAndShow(form);
+        },
+        [&] {
+            QWidget bare;
+            showBare(bare);
+            RawDatabase raw(directory + u"/db.dat"_s);
+            raw.exec("select count(*) from sqlite_schema");
+        },
+        [&] { qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome)); });
+    report({u"later start"_s, label, start, floor});
 }
 
 // One measurement of memory, in a process of its own so that peaks do not mix.
@@ -441,6 +476,8 @@ int main(int argc, char** argv)
         scalarText(bundled, "select 科名 from list group by 科名 order by count(*) desc limit 1");
     const QString most =
         scalarText(bundled, "select 中文名 from list group by 中文名 order by count(*) desc limit 1");
+    benchLaterStart(scratch, u"bundled"_s, bundled);
+    benchLaterStart(scratch, u"x10"_s, scaled);
     benchCatalogue(u"bundled"_s, bundled, largest, most);
     benchCatalogue(u"x10"_s, scaled, largest, most);
 

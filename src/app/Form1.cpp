@@ -156,8 +156,24 @@ bool Form1::Load(QString* error)
     QString& directory = ModResFiles::strSysDir();
     if (!CatalogueFile::systemDirectory(&directory, error))
         return false;
-    return CatalogueFile::prepare(CatalogueFile::livePath(directory), CatalogueFile::resourcePath(),
-                                  Settings::connectString(), &dbPlant, error);
+    if (!CatalogueFile::prepare(CatalogueFile::livePath(directory), CatalogueFile::resourcePath(),
+                                Settings::connectString(), &dbPlant, error))
+        return false;
+    noteReadOnlyCatalogue();
+    return true;
+}
+
+void Form1::noteReadOnlyCatalogue()
+{
+    // Said once, where the window says everything else; it stays until a box is
+    // entered. The lookups themselves work as ever.
+    if (dbPlant.isReadOnly())
+        lblSta->setText(readOnlyText());
+}
+
+QString Form1::readOnlyText()
+{
+    return u"目录文件只读：可以查询，但不会记住搜索"_s;
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
@@ -265,10 +281,15 @@ void Form1::Cobo_Click(int index)
 {
     const QString text = Cobo->itemText(index);
     if (SearchHistory::clearsHistory(text)) {
-        clearBox(Cobo);
         QString error;
-        if (!SearchHistory::clear(dbPlant, &error))
-            reportFailure("the search history cannot be cleared", error);
+        if (SearchHistory::clear(dbPlant, &error)) {
+            clearBox(Cobo);
+            return;
+        }
+        // The list keeps what is still stored.
+        reportFailure("the search history cannot be cleared", error);
+        Cobo->setEditText(QString());
+        lblSta->setText(dbPlant.isReadOnly() ? readOnlyText() : u"搜索历史未能清空"_s);
         return;
     }
     Cobo_Change(text);

@@ -26,6 +26,10 @@ public:
     // Finds the data directory and opens the live catalogue, writing it first when
     // it is missing. The error names the file and what is wrong.
     bool Load(QString* error);
+    // Tells the user, in the status line, when the catalogue could only be opened
+    // for reading: searches work but are not remembered.
+    void noteReadOnlyCatalogue();
+    static QString readOnlyText();
 
     QPushButton* Command1 = nullptr;
     QListWidget* List = nullptr;

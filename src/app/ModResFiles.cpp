@@ -2,6 +2,7 @@
 
 #include "Form1.h"
 #include "ProgramResources.h"
+#include "catalogue/CatalogueFile.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -49,6 +50,8 @@ int Main()
     useSongFace();
     // Every window of the program, the main window first, shows the leaf.
     QApplication::setWindowIcon(ProgramResources::programIcon());
+    // Reading a big catalogue through takes a while: only when asked.
+    CatalogueFile::setFullCheck(QCoreApplication::arguments().contains(u"--check-catalogue"_s));
     Form1 form;
     QString error;
     if (!form.Load(&error)) {

@@ -8,9 +8,14 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+bool fullCheck = false;
 
 bool fail(QString* error, const QString& message)
 {
@@ -38,9 +43,22 @@ bool writeFromResource(const QString& path, const QString& resourcePath, QString
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, inFile(path, u"无法在该目录中写入（"_s + file.errorString() + u"）"_s));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return fail(error, inFile(path, u"写入失败（"_s + file.errorString() + u"）"_s));
-    return true;
+    errno = 0;
+    const bool written = file.write(bytes) == bytes.size();
+    const int cause = errno;
+    // The write's own reason: a commit after a failed write reports none.
+    const QString writeError = file.errorString();
+    if (written && file.commit())
+        return true;
+    if (!written)
+        file.cancelWriting();
+    if (cause == ENOSPC || cause == EDQUOT)
+        return fail(error, inFile(path, u"磁盘空间不足，无法写入（"_s +
+                                            QString::fromLocal8Bit(std::strerror(cause)) + u"）"_s));
+    const QString reason = !written && cause != 0 ? QString::fromLocal8Bit(std::strerror(cause))
+                           : written              ? file.errorString()
+                                                  : writeError;
+    return fail(error, inFile(path, u"写入失败（"_s + reason + u"）"_s));
 }
 
 } // namespace
@@ -97,10 +115,16 @@ bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, co
     if (!db->OpenDatabase(path, false, false, connect, &reason))
         return fail(error, inFile(path, u"无法打开（"_s + reason + u"）"_s));
     // A file just written from the program's own catalogue is known to be sound;
-    // only one that was there already is worth reading through first.
-    if (!written && !db->checkCatalogue(&reason)) {
+    // only one that was there already is worth checking first.
+    if (!written &&
+        !db->checkCatalogue(fullCheck ? Database::Check::Full : Database::Check::Quick, &reason)) {
         db->close();
         return fail(error, inFile(path, reason));
     }
     return true;
+}
+
+void CatalogueFile::setFullCheck(bool full)
+{
+    fullCheck = full;
 }

@@ -20,6 +20,13 @@ public:
     // `resourcePath` when it is missing, and opens it into `db`. A file that is
     // there is never compared, repaired or replaced; when it is unusable the error
     // names the file and what is wrong, and the file is left as it was.
+    //
+    // A file that is there gets the quick check of what opening needs; the full check
+    // reads every page, so it takes time in step with the file's size: it runs only
+    // when asked for (see `setFullCheck`) or when the quick one finds damage.
     static bool prepare(const QString& path, const QString& resourcePath, const QString& connect,
                         Database* db, QString* error);
+
+    // Whether `prepare` reads the whole file through (the --check-catalogue option).
+    static void setFullCheck(bool full);
 };

@@ -76,8 +76,12 @@ inline QString noPhotoCaption()
     return QStringLiteral("暂无照片");
 }
 
-// How date-and-time values are stored (text, so that they sort in time order).
-inline constexpr char16_t timeFormat[] = u"yyyy-MM-dd HH:mm:ss";
+// How date-and-time values are stored (text, so that they sort in time order): to
+// the millisecond, so that searches within one second keep their order. Rows stored
+// to the second (the shipped ones, older files) sort before every later millisecond
+// of their second and read as well.
+inline constexpr char16_t timeFormat[] = u"yyyy-MM-dd HH:mm:ss.zzz";
+inline constexpr char16_t secondsTimeFormat[] = u"yyyy-MM-dd HH:mm:ss";
 
 // Every text column is declared with the Chinese collation, so `=` and `order by`
 // compare under it without each statement having to say so.

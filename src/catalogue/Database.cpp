@@ -142,35 +142,81 @@ bool Database::execute(const Statement& statement, QString* error)
     return sqlite::execute(m_db, statement.sql, statement.values, error, m_cache.get());
 }
 
-bool Database::checkCatalogue(QString* error)
+bool Database::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+}
+
+bool Database::beginWrite(QString* error)
+{
+    return execute({u"BEGIN IMMEDIATE"_s, {}}, error);
+}
+
+bool Database::commit(QString* error)
+{
+    return execute({u"COMMIT"_s, {}}, error);
+}
+
+void Database::rollback()
+{
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        execute({u"ROLLBACK"_s, {}});
+}
+
+// Runs `sql` to its first row and gives that row's first column. On failure, `code`
+// is the engine's primary result code.
+bool Database::firstValue(const QString& sql, const QVariantList& values, QString* value, int* code,
+                          QString* message)
+{
+    sqlite3_stmt* stmt = nullptr;
+    *code = SQLITE_OK;
+    if (!sqlite::prepare(m_db, sql, values, &stmt, message)) {
+        *code = sqlite3_errcode(m_db) & 0xFF;
+        return false;
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW && value)
+        *value = sqlite::columnText(stmt, 0);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        *code = sqlite3_errcode(m_db) & 0xFF;
+        *message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    }
+    sqlite3_finalize(stmt);
+    return *code == SQLITE_OK;
+}
+
+bool Database::checkCatalogue(Check check, QString* error)
 {
     if (!m_db)
         return fail(error, u"数据库没有打开"_s);
-    sqlite3_stmt* stmt = nullptr;
-    QString message;
-    if (!sqlite::prepare(m_db, u"PRAGMA quick_check(1)"_s, {}, &stmt, &message)) {
-        const int code = sqlite3_errcode(m_db) & 0xFF;
+    const auto unreadable = [&](int code, const QString& message) {
         if (code == SQLITE_NOTADB)
             return fail(error, u"它不是数据库文件"_s);
-        if (code == SQLITE_CORRUPT)
-            return fail(error, u"数据库已损坏（"_s + message + u"）"_s);
-        return fail(error, u"无法读取数据库（"_s + message + u"）"_s);
-    }
-    const int rc = sqlite3_step(stmt);
-    const QString verdict = rc == SQLITE_ROW ? sqlite::columnText(stmt, 0) : QString();
-    const int code = sqlite3_errcode(m_db) & 0xFF;
-    message = QString::fromUtf8(sqlite3_errmsg(m_db));
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_ROW) {
-        if (code == SQLITE_NOTADB)
-            return fail(error, u"它不是数据库文件"_s);
-        if (code == SQLITE_CORRUPT)
-            return fail(error, u"数据库已损坏（"_s + message + u"）"_s);
-        return fail(error, u"无法读取数据库（"_s + message + u"）"_s);
-    }
-    if (verdict != u"ok"_s)
-        return fail(error, u"数据库已损坏（"_s + verdict + u"）"_s);
+        if (code != SQLITE_CORRUPT)
+            return fail(error, u"无法读取数据库（"_s + message + u"）"_s);
+        // Damage is worth the time a full check takes: it says where the damage is.
+        QString verdict;
+        int fullCode = SQLITE_OK;
+        QString fullMessage;
+        if (check == Check::Quick &&
+            firstValue(u"PRAGMA quick_check(1)"_s, {}, &verdict, &fullCode, &fullMessage) &&
+            verdict != u"ok"_s)
+            return fail(error, u"数据库已损坏（"_s + verdict + u"）"_s);
+        return fail(error, u"数据库已损坏（"_s + message + u"）"_s);
+    };
 
+    QString value;
+    int code = SQLITE_OK;
+    QString message;
+    if (check == Check::Full) {
+        if (!firstValue(u"PRAGMA quick_check(1)"_s, {}, &value, &code, &message))
+            return unreadable(code, message);
+        if (value != u"ok"_s)
+            return fail(error, u"数据库已损坏（"_s + value + u"）"_s);
+    }
+
+    // Reading the schema reads the header; SQLite also finds there a file cut
+    // shorter than its header says.
     using namespace CatalogueSchema;
     const struct
     {
@@ -181,18 +227,48 @@ bool Database::checkCatalogue(QString* error)
         {historyTable(), {keywordColumn(), timeColumn()}},
     };
     for (const auto& [table, columns] : expected) {
-        QStringList found;
+        sqlite3_stmt* stmt = nullptr;
         if (!sqlite::prepare(m_db, u"select name from pragma_table_info(?) order by cid"_s, {table}, &stmt,
-                             error))
-            return false;
-        while (sqlite3_step(stmt) == SQLITE_ROW)
+                             &message))
+            return unreadable(sqlite3_errcode(m_db) & 0xFF, message);
+        QStringList found;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             found << sqlite::columnText(stmt, 0);
+        code = sqlite3_errcode(m_db) & 0xFF;
+        message = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            return unreadable(code, message);
         if (found.isEmpty())
             return fail(error, u"缺少数据表“"_s + table + u"”"_s);
         if (found.mid(0, columns.size()) != columns)
             return fail(error, u"数据表“"_s + table + u"”的列应为 "_s + columns.join(u"、"_s) + u"，实为 "_s +
                                    found.join(u"、"_s));
+    }
+    // The first row of each table and index: their roots are readable, whatever
+    // their size.
+    QStringList trees;
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (!sqlite::prepare(
+                m_db,
+                u"select type, name, tbl_name from sqlite_schema where type in ('table', 'index') and rootpage > 0"_s,
+                {}, &stmt, &message))
+            return unreadable(sqlite3_errcode(m_db) & 0xFF, message);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const QString table = sqlite::quoteName(sqlite::columnText(stmt, 2));
+            if (sqlite::columnText(stmt, 0) == u"index"_s)
+                trees << u"select 1 from "_s + table + u" indexed by "_s +
+                             sqlite::quoteName(sqlite::columnText(stmt, 1)) + u" limit 1"_s;
+            else
+                trees << u"select * from "_s + table + u" limit 1"_s;
+        }
+        sqlite3_finalize(stmt);
+    }
+    for (const QString& tree : std::as_const(trees)) {
+        if (!firstValue(tree, {}, nullptr, &code, &message))
+            return unreadable(code, message);
     }
     return true;
 }

@@ -44,6 +44,9 @@ public:
     bool OpenDatabase(const QString& path, bool exclusive, bool readOnly, const QString& connect,
                       QString* error = nullptr);
     bool isOpen() const { return m_db != nullptr; }
+    // True when the file could only be opened for reading (SQLite falls back to that
+    // silently when the file is not writable): lookups work, writes fail.
+    bool isReadOnly() const;
     QString path() const { return m_path; }
 
     // A result set on a statement, on its first row (or at its end when empty).
@@ -58,15 +61,34 @@ public:
     // Runs a statement that returns no rows (one transaction).
     bool execute(const Statement& statement, QString* error = nullptr);
 
+    // A transaction that holds the write lock from its start, waiting (up to the busy
+    // timeout) while another copy of the program writes. A transaction that reads
+    // before it writes must start so: had another copy written in between, SQLite
+    // would refuse the upgrade at once, without waiting.
+    bool beginWrite(QString* error = nullptr);
+    bool commit(QString* error = nullptr);
+    void rollback();
+
+    enum class Check
+    {
+        // What opening needs, whatever the file's size: the header, the schema, the
+        // tables and their columns, and the file's length against its header.
+        Quick,
+        // Also reads every page of the file (PRAGMA quick_check).
+        Full
+    };
     // Checks that the file is a sound catalogue: a database, not damaged, holding
-    // the tables `list` and `搜索历史` with their columns at their positions.
-    bool checkCatalogue(QString* error = nullptr);
+    // the tables `list` and `搜索历史` with their columns at their positions. A quick
+    // check that finds damage goes on with the full one, to say what it is.
+    bool checkCatalogue(Check check, QString* error = nullptr);
 
     void close();
 
     sqlite3* handle() const { return m_db; }
 
 private:
+    bool firstValue(const QString& sql, const QVariantList& values, QString* value, int* code,
+                    QString* message);
     static std::unique_ptr<Recordset> onFirstRow(std::unique_ptr<Recordset> recordset, QString* error);
 
     sqlite3* m_db = nullptr;

@@ -135,7 +135,9 @@ QVariant Recordset::columnValue(short index) const
     default: {
         const QString text = sqlite::columnText(m_stmt, column);
         if (m_dateColumn.at(index)) {
-            const QDateTime time = QDateTime::fromString(text, QStringView(CatalogueSchema::timeFormat));
+            QDateTime time = QDateTime::fromString(text, QStringView(CatalogueSchema::timeFormat));
+            if (!time.isValid())
+                time = QDateTime::fromString(text, QStringView(CatalogueSchema::secondsTimeFormat));
             if (time.isValid())
                 return time;
         }

@@ -10,6 +10,20 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace sqlite {
 
+QByteArray toUtf8(const QString& text)
+{
+    // Qt writes an unpaired surrogate as "?", which a pattern takes for a wildcard.
+    QString valid = text;
+    for (qsizetype i = 0; i < valid.size(); ++i) {
+        const QChar c = valid.at(i);
+        if (c.isHighSurrogate() && i + 1 < valid.size() && valid.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            valid[i] = QChar::ReplacementCharacter;
+    }
+    return valid.toUtf8();
+}
+
 bool bind(sqlite3_stmt* stmt, int position, const QVariant& value)
 {
     int rc;
@@ -44,7 +58,7 @@ bool bind(sqlite3_stmt* stmt, int position, const QVariant& value)
             break;
         }
         default: {
-            const QByteArray text = value.toString().toUtf8();
+            const QByteArray text = toUtf8(value.toString());
             rc = sqlite3_bind_text(stmt, position, text.constData(), static_cast<int>(text.size()),
                                    SQLITE_TRANSIENT);
             break;
@@ -105,7 +119,7 @@ bool fail(sqlite3_stmt** stmt, QString* error, const QString& message)
 bool prepare(sqlite3* db, const QString& sql, const QVariantList& values, sqlite3_stmt** stmt, QString* error,
              StatementCache* cache)
 {
-    const QByteArray text = sql.toUtf8();
+    const QByteArray text = toUtf8(sql);
     *stmt = cache ? cache->take(text) : nullptr;
     if (!*stmt) {
         const char* tail = nullptr;

@@ -33,6 +33,9 @@ private:
     QHash<QByteArray, sqlite3_stmt*> m_free;
 };
 
+// UTF-8 of `text`, with every unpaired surrogate turned into U+FFFD.
+QByteArray toUtf8(const QString& text);
+
 // Prepares `sql` (or takes it from `cache`) and binds `values` to its placeholders,
 // in order.
 bool prepare(sqlite3* db, const QString& sql, const QVariantList& values, sqlite3_stmt** stmt, QString* error,

@@ -14,12 +14,14 @@ namespace SearchHistory {
 // the empty text.
 bool keywords(Database& db, QStringList* out, QString* error = nullptr);
 
-// Removes every row.
+// Removes every row, in one transaction.
 bool clear(Database& db, QString* error = nullptr);
 
 // Records a search: a known keyword (as the engine compares text) gets its time
 // renewed and the new text; any other text gets a row of its own, whatever its
-// length or characters. Each write is one transaction.
+// length or characters. The find and the write are one transaction, which waits
+// for the write lock while another copy of the program writes. Keywords recorded
+// within one millisecond keep their order.
 bool record(Database& db, const QString& keyword, const QDateTime& when, QString* error = nullptr);
 
 // The item that ends the name box's list and clears the history when chosen.

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void loadWritesCatalogue();
     void loadRejectsBadCatalogue_data();
     void loadRejectsBadCatalogue();
+    void readOnlyCatalogue();
 
 private:
     QTemporaryDir m_home;
@@ -365,6 +366,7 @@ void TestForm1::loadWritesCatalogue()
     QVERIFY(readAll(directory + u"/db.dat"_s) == bundled);
     QVERIFY(form.dbPlant.isOpen());
     QVERIFY(!form.rsPlant);
+    QCOMPARE(form.lblSta->text(), QString()); // nothing to say of a writable catalogue
 }
 
 void TestForm1::loadRejectsBadCatalogue_data()
@@ -396,6 +398,34 @@ void TestForm1::loadRejectsBadCatalogue()
     QVERIFY(!form.dbPlant.isOpen());
     QVERIFY(QFile::exists(path));
     QCOMPARE(readAll(path), bytes);
+}
+
+void TestForm1::readOnlyCatalogue()
+{
+    // Root may write any file: the catalogue is opened read-only as SQLite opens a
+    // file it may not write.
+    QTemporaryDir dir;
+    const QString path = CatalogueFile::livePath(dir.path());
+    {
+        Database writable;
+        QVERIFY(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &writable, nullptr));
+    }
+    Form1 form;
+    QString error;
+    QVERIFY2(form.dbPlant.OpenDatabase(path, false, true, {}, &error), qPrintable(error));
+    form.noteReadOnlyCatalogue();
+    QCOMPARE(form.lblSta->text(), Form1::readOnlyText());
+
+    form.Cobo_GotFocus();
+    QCOMPARE(form.Cobo->count(), 9);
+    form.Cobo_Click(8);
+    // Nothing was deleted, so the list keeps its keywords, and the user is told why.
+    QCOMPARE(form.Cobo->count(), 9);
+    QCOMPARE(form.Cobo->itemText(0), u"花*"_s);
+    QCOMPARE(form.Cobo->currentText(), QString());
+    QCOMPARE(form.lblSta->text(), Form1::readOnlyText());
+    form.Cobo_GotFocus();
+    QCOMPARE(form.Cobo->count(), 9);
 }
 
 QTEST_MAIN(TestForm1)

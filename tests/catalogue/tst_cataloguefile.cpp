@@ -12,6 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -37,6 +42,7 @@ private Q_SLOTS:
     void unusableFiles();
     void folderInPlace();
     void directoryThatCannotBeWritten();
+    void writeFailureNamesItsCause();
 
 private:
     QTemporaryDir m_home;
@@ -169,6 +175,30 @@ void TestCatalogueFile::directoryThatCannotBeWritten()
     QVERIFY(!CatalogueFile::systemDirectory(&sysDir, &error));
     QVERIFY2(error.contains(blocker.fileName()), qPrintable(error));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(u"data"_s)));
+}
+
+void TestCatalogueFile::writeFailureNamesItsCause()
+{
+    // A file size limit fails the write as a full disk would, also for root.
+    QTemporaryDir dir;
+    const QString path = CatalogueFile::livePath(dir.path());
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before;
+    limit.rlim_cur = 64 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    Database db;
+    QString error;
+    const bool prepared = CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &db, &error);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!prepared);
+    QVERIFY2(error.contains(path), qPrintable(error));
+    QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))), qPrintable(error));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }
 
 QTEST_MAIN(TestCatalogueFile)

@@ -216,7 +216,7 @@ void TestDatabase::openFailures()
     Database db;
     QString error;
     QCOMPARE(db.OpenDatabase(path, false, false, QString(), &error), opens);
-    QVERIFY(!db.checkCatalogue(&error));
+    QVERIFY(!db.checkCatalogue(Database::Check::Quick, &error));
     QVERIFY2(error.contains(reason), qPrintable(error));
 }
 

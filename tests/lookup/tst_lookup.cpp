@@ -8,6 +8,8 @@
 #include "lookup/SearchHistory.h"
 #include "support/TestCatalogue.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +26,29 @@ const QList<ListRow> fixtureRows = {
     {u"菊花"_s, u"菊科"_s, u"叶"_s, u"a/9.jpg"_s},    {u"大豆"_s, u"豆科"_s, u""_s, u"a/10.jpg"_s},
     {u"紫玉兰"_s, u"木兰科"_s, u""_s, u"a/11.jpg"_s},
 };
+
+// Run as a second copy of the program by `twoCopiesLoseNoHistory`: records `count`
+// keywords `prefix`0, `prefix`1, ... into the catalogue at `path` as fast as it can.
+// The exit code is the number of recordings that failed.
+constexpr char recordingChild[] = "--record-as-second-copy";
+
+int recordAsSecondCopy(const QString& path, const QString& prefix, int count)
+{
+    Database db;
+    QString error;
+    if (!db.OpenDatabase(path, false, false, QString(), &error)) {
+        qWarning("%s", qPrintable(error));
+        return count;
+    }
+    int failed = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!SearchHistory::record(db, prefix + QString::number(i), QDateTime::currentDateTime(), &error)) {
+            qWarning("%s", qPrintable(error));
+            ++failed;
+        }
+    }
+    return failed;
+}
 
 } // namespace
 
@@ -47,6 +72,9 @@ private Q_SLOTS:
     void historyKeepsOtherRowsForOddKeywords_data();
     void historyKeepsOtherRowsForOddKeywords();
     void historyClearAndModes();
+    void historyNewestFirstWithinASecond();
+    void twoCopiesLoseNoHistory();
+    void readOnlyCatalogueKeepsItsHistory();
     void repeatsFoundAmongManyNames();
 
 private:
@@ -155,6 +183,11 @@ void TestLookup::search_data()
         << 0;
     QTest::newRow("quote is searched as text")
         << u"兰'"_s << family << true << true << true << WalkStatus::Done << QStringList{} << 0 << 1;
+    QTest::newRow("unpaired surrogate is no wildcard") << QString(QChar(0xD800)) << family << true << true
+                                                       << true << WalkStatus::Done << QStringList{} << 0 << 1;
+    QTest::newRow("unpaired surrogate is no wildcard, exact")
+        << u"*"_s + QChar(0xDC00) << family << true << true << false << WalkStatus::Done << QStringList{} << 0
+        << 1;
     QTest::newRow("unclosed bracket is rejected")
         << u"[兰"_s << family << true << true << false << WalkStatus::Failed << QStringList{} << 0 << 1;
     QTest::newRow("both boxes disabled")
@@ -271,19 +304,24 @@ void TestLookup::historyRecording()
 void TestLookup::historyKeepsOtherRowsForOddKeywords_data()
 {
     QTest::addColumn<QString>("keyword");
-    QTest::newRow("quote") << u"花' or 关键字 = '草"_s;
-    QTest::newRow("longer than 13 characters") << u"一二三四五六七八九十甲乙丙丁戊"_s;
-    QTest::newRow("wildcards") << u"*花?"_s;
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("quote") << u"花' or 关键字 = '草"_s << u"花' or 关键字 = '草"_s;
+    QTest::newRow("longer than 13 characters")
+        << u"一二三四五六七八九十甲乙丙丁戊"_s << u"一二三四五六七八九十甲乙丙丁戊"_s;
+    QTest::newRow("wildcards") << u"*花?"_s << u"*花?"_s;
+    QTest::newRow("unpaired surrogate") << u"花"_s + QChar(0xD800) << u"花\uFFFD"_s;
+    QTest::newRow("surrogate pair") << u"\U00020000"_s << u"\U00020000"_s;
 }
 
 void TestLookup::historyKeepsOtherRowsForOddKeywords()
 {
     QFETCH(QString, keyword);
+    QFETCH(QString, stored);
     const QStringList before = history();
     QVERIFY(SearchHistory::record(*m_db, keyword, QDateTime::currentDateTime()));
-    QCOMPARE(history(), QStringList{keyword} + before);
+    QCOMPARE(history(), QStringList{stored} + before);
     QVERIFY(SearchHistory::record(*m_db, keyword, QDateTime::currentDateTime().addSecs(1)));
-    QCOMPARE(history(), QStringList{keyword} + before);
+    QCOMPARE(history(), QStringList{stored} + before);
 }
 
 void TestLookup::historyClearAndModes()
@@ -296,6 +334,86 @@ void TestLookup::historyClearAndModes()
     QVERIFY(SearchHistory::selectsExactMode(u"*花"_s));
     QVERIFY(SearchHistory::selectsExactMode(u"花*草"_s));
     QVERIFY(!SearchHistory::selectsExactMode(u"花＊"_s)); // the full-width star is no wildcard
+}
+
+void TestLookup::historyNewestFirstWithinASecond()
+{
+    // The fixture's rows are stored to the second; 花* is the newest, at 12:03:50.
+    const QDateTime second = QDateTime::fromString(u"2008-03-28 12:03:50"_s, u"yyyy-MM-dd HH:mm:ss"_s);
+    QVERIFY(SearchHistory::record(*m_db, u"菊"_s, second.addMSecs(-1)));
+    QCOMPARE(history().mid(0, 2), (QStringList{u"花*"_s, u"菊"_s}));
+    QVERIFY(SearchHistory::record(*m_db, u"兰"_s, second.addMSecs(400)));
+    QCOMPARE(history().mid(0, 3), (QStringList{u"兰"_s, u"花*"_s, u"菊"_s}));
+
+    // Faster than the clock: eight searches at one and the same moment, then one
+    // renewing an earlier keyword.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList newestFirst;
+    for (int i = 0; i < 8; ++i) {
+        QVERIFY(SearchHistory::record(*m_db, u"快"_s + QString::number(i), now));
+        newestFirst.prepend(u"快"_s + QString::number(i));
+    }
+    QVERIFY(SearchHistory::record(*m_db, u"快2"_s, now));
+    newestFirst.move(newestFirst.indexOf(u"快2"_s), 0);
+    QCOMPARE(history().mid(0, 8), newestFirst);
+}
+
+void TestLookup::twoCopiesLoseNoHistory()
+{
+    // Two copies on the file as the program ships it: write-ahead logging, so that a
+    // reader never stops the other copy's writes.
+    QVERIFY(m_db->execute({u"PRAGMA journal_mode = WAL"_s, {}}));
+    const QString path = m_db->path();
+    constexpr int count = 300;
+    const auto startSecondCopy = [&](QProcess* child) {
+        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child->start(QCoreApplication::applicationFilePath(),
+                     {QString::fromLatin1(recordingChild), path, u"乙"_s, QString::number(count)});
+        return child->waitForStarted();
+    };
+
+    QProcess child;
+    QVERIFY(startSecondCopy(&child));
+    QString error;
+    for (int i = 0; i < count; ++i)
+        QVERIFY2(
+            SearchHistory::record(*m_db, u"甲"_s + QString::number(i), QDateTime::currentDateTime(), &error),
+            qPrintable(error));
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList all = history();
+    QCOMPARE(all.size(), 4 + 2 * count);
+    for (int i = 0; i < count; ++i) {
+        QVERIFY(all.contains(u"甲"_s + QString::number(i)));
+        QVERIFY(all.contains(u"乙"_s + QString::number(i)));
+    }
+
+    // Clearing waits for the other copy's recordings as well.
+    QProcess again;
+    QVERIFY(startSecondCopy(&again));
+    for (int i = 0; i < 100; ++i)
+        QVERIFY2(SearchHistory::clear(*m_db, &error), qPrintable(error));
+    QVERIFY(again.waitForFinished(60000));
+    QCOMPARE(again.exitCode(), 0);
+}
+
+void TestLookup::readOnlyCatalogueKeepsItsHistory()
+{
+    const QStringList before = history();
+    Database readOnly;
+    QString error;
+    QVERIFY2(readOnly.OpenDatabase(m_db->path(), false, true, QString(), &error), qPrintable(error));
+    QVERIFY(readOnly.isReadOnly());
+    QVERIFY(!m_db->isReadOnly());
+    QVERIFY(!SearchHistory::record(readOnly, u"菊"_s, QDateTime::currentDateTime()));
+    QVERIFY(!SearchHistory::clear(readOnly, &error));
+    QVERIFY2(error.contains(u"readonly"_s), qPrintable(error));
+    QCOMPARE(history(), before);
+    // The failed writes leave no transaction behind: the copy can still read.
+    QStringList listed;
+    QVERIFY(SearchHistory::keywords(readOnly, &listed));
+    QCOMPARE(listed, before);
 }
 
 void TestLookup::repeatsFoundAmongManyNames()
@@ -311,5 +429,14 @@ void TestLookup::repeatsFoundAmongManyNames()
     QCOMPARE(taken.size(), 40001);
 }
 
-QTEST_GUILESS_MAIN(TestLookup)
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() == 5 && arguments.at(1) == QLatin1StringView(recordingChild))
+        return recordAsSecondCopy(arguments.at(2), arguments.at(3), arguments.at(4).toInt());
+    TestLookup test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_lookup.moc"
