@@ -295,8 +295,10 @@ void Form1::Command1_Click()
         blnNameList = *result.nameList;
     lblSta->setText(PlantSearch::foundText(result.plantCount));
 
-    // The name box's text as it stands now, whichever box was searched.
-    if (!SearchHistory::record(dbPlant, Cobo->currentText(), QDateTime::currentDateTime(), &error))
+    // The name box's text as the search found it, whichever box was searched: the walk
+    // served the window, and entering the name box or clearing the history meanwhile
+    // empties it. Never empty here: a search needs both boxes filled.
+    if (!SearchHistory::record(dbPlant, request.nameText, QDateTime::currentDateTime(), &error))
         reportFailure("the search was not recorded", error);
     Cobo->setEnabled(true);
     cmboKE->setEnabled(true);

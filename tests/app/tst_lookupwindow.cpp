@@ -61,6 +61,8 @@ private Q_SLOTS:
     void familySearchRecordsTheNameBox();
     void newerSearchSupersedesARunningOne();
     void newerSearchSupersedesOneFillingItsList();
+    void searchRecordsItsOwnKeyword_data();
+    void searchRecordsItsOwnKeyword();
 
 private:
     void type(QComboBox* box, const QString& text);
@@ -318,6 +320,39 @@ void TestLookupWindow::newerSearchSupersedesOneFillingItsList()
     QCOMPARE(form.List->count(), 1111); // 植物1, 植物10-19, 植物100-199, 植物1000-1999
     QCOMPARE(form.lblSta->text(), u"找到1111种植物 - 支持中国自由软件"_s);
     QCOMPARE(history().mid(0, 2), (QStringList{u"植物1*"_s, u"花*"_s}));
+}
+
+void TestLookupWindow::searchRecordsItsOwnKeyword_data()
+{
+    QTest::addColumn<bool>("clear");
+    QTest::addColumn<QStringList>("recorded");
+    QTest::newRow("name box entered") << false << QStringList{u"兰"_s, u"花*"_s, u"*花"_s, u"花"_s};
+    QTest::newRow("history cleared") << true << QStringList{u"兰"_s};
+}
+
+void TestLookupWindow::searchRecordsItsOwnKeyword()
+{
+    // Both empty the name box while the search walks; the search still records the
+    // keyword it was started with, and that alone.
+    QFETCH(bool, clear);
+    QFETCH(QStringList, recorded);
+    Form1& form = *m_form;
+    form.lookups.setYieldInterval(0);
+    int yields = 0;
+    form.lookups.setYieldHook([&] {
+        if (++yields != 1)
+            return;
+        form.Cobo->setFocus(Qt::MouseFocusReason);
+        if (clear)
+            form.Cobo_Click(form.Cobo->count() - 1);
+    });
+    form.Cobo->setEditText(u"兰"_s);
+    form.Command1_Click();
+    QVERIFY(yields > 1);
+    QCOMPARE(form.Cobo->currentText(), QString());
+    QCOMPARE(items(form.List), (QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s}));
+    QCOMPARE(form.lblSta->text(), u"找到3种植物 - 支持中国自由软件"_s);
+    QCOMPARE(history(), recorded);
 }
 
 QTEST_MAIN(TestLookupWindow)
