@@ -162,12 +162,13 @@ bool Form1::Load(QString* error)
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != cmboKE && watched != Cobo)
+    const QEvent::Type type = event->type();
+    if ((watched != cmboKE && watched != Cobo) || (type != QEvent::FocusIn && type != QEvent::FocusOut))
         return QWidget::eventFilter(watched, event);
     const auto* focus = static_cast<QFocusEvent*>(event);
-    if (event->type() == QEvent::FocusOut && focus->reason() == Qt::ActiveWindowFocusReason) {
+    if (type == QEvent::FocusOut && focus->reason() == Qt::ActiveWindowFocusReason) {
         m_focusedAtDeactivation = watched;
-    } else if (event->type() == QEvent::FocusIn) {
+    } else if (type == QEvent::FocusIn) {
         // Opening a box's own list is no entering, and neither is coming back to the
         // window with the box focused as before. A box clicked while the window was
         // inactive gets its focus only as the window activates: that one counts.

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -63,6 +65,7 @@ private Q_SLOTS:
     void newerSearchSupersedesOneFillingItsList();
     void searchRecordsItsOwnKeyword_data();
     void searchRecordsItsOwnKeyword();
+    void otherEventsAreNoEntering();
 
 private:
     void type(QComboBox* box, const QString& text);
@@ -353,6 +356,27 @@ void TestLookupWindow::searchRecordsItsOwnKeyword()
     QCOMPARE(items(form.List), (QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s}));
     QCOMPARE(form.lblSta->text(), u"找到3种植物 - 支持中国自由软件"_s);
     QCOMPARE(history(), recorded);
+}
+
+void TestLookupWindow::otherEventsAreNoEntering()
+{
+    // The boxes' filter sees every event they get, most of them no focus events, and
+    // must not take one for a focus event (a build with -fsanitize=vptr stops there).
+    Form1& form = *m_form;
+    const QPointF at(5, 5);
+    std::unique_ptr<QEvent> events[] = {
+        std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier),
+        std::make_unique<QMouseEvent>(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier),
+        std::make_unique<QHoverEvent>(QEvent::HoverEnter, at, at, QPointF(-1, -1)),
+        std::make_unique<QEvent>(QEvent::User),
+    };
+    for (const auto& event : events) {
+        for (QComboBox* box : {form.cmboKE, form.Cobo})
+            QApplication::sendEvent(box, event.get());
+    }
+    QCOMPARE(form.cmboKE->count() + form.Cobo->count(), 0);
+    QCOMPARE(form.lblSta->text(), QString());
+    QVERIFY(form.Cobo->isEnabled() && form.cmboKE->isEnabled());
 }
 
 QTEST_MAIN(TestLookupWindow)
