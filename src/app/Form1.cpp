@@ -178,12 +178,13 @@ QString Form1::readOnlyText()
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != cmboKE && watched != Cobo)
+    const QEvent::Type type = event->type();
+    if ((watched != cmboKE && watched != Cobo) || (type != QEvent::FocusIn && type != QEvent::FocusOut))
         return QWidget::eventFilter(watched, event);
     const auto* focus = static_cast<QFocusEvent*>(event);
-    if (event->type() == QEvent::FocusOut && focus->reason() == Qt::ActiveWindowFocusReason) {
+    if (type == QEvent::FocusOut && focus->reason() == Qt::ActiveWindowFocusReason) {
         m_focusedAtDeactivation = watched;
-    } else if (event->type() == QEvent::FocusIn) {
+    } else if (type == QEvent::FocusIn) {
         // Opening a box's own list is no entering, and neither is coming back to the
         // window with the box focused as before. A box clicked while the window was
         // inactive gets its focus only as the window activates: that one counts.
@@ -316,8 +317,10 @@ void Form1::Command1_Click()
         blnNameList = *result.nameList;
     lblSta->setText(PlantSearch::foundText(result.plantCount));
 
-    // The name box's text as it stands now, whichever box was searched.
-    if (!SearchHistory::record(dbPlant, Cobo->currentText(), QDateTime::currentDateTime(), &error))
+    // The name box's text as the search found it, whichever box was searched: the walk
+    // served the window, and entering the name box or clearing the history meanwhile
+    // empties it. Never empty here: a search needs both boxes filled.
+    if (!SearchHistory::record(dbPlant, request.nameText, QDateTime::currentDateTime(), &error))
         reportFailure("the search was not recorded", error);
     Cobo->setEnabled(true);
     cmboKE->setEnabled(true);

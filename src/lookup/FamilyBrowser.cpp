@@ -38,14 +38,16 @@ WalkStatus listPlants(Database& db, LookupTicket& ticket, const QString& family,
                       std::unique_ptr<Recordset>* rsPlant, QStringList* names, QString* error)
 {
     names->clear();
-    auto opened =
+    std::unique_ptr<Recordset> rs =
         db.OpenRecordset({u"select * from list where 科名 = ?order by 中文名 asc"_s, {family}}, error);
-    if (!opened)
+    if (!rs)
         return WalkStatus::Failed;
-    *rsPlant = std::move(opened);
-    // A newer lookup replaces *rsPlant during keepGoing(); after that this walk must
-    // not touch it again, which the order of the tests below ensures.
-    Recordset* rs = rsPlant->get();
+    // Whatever runs in keepGoing() may replace *rsPlant (a photo page does, and goes
+    // on): the walk reads its own result set, which becomes *rsPlant once walked.
+    const auto publish = [&](WalkStatus status) {
+        *rsPlant = std::move(rs);
+        return status;
+    };
     DistinctValues taken;
     while (!rs->Eof()) {
         if (!ticket.keepGoing())
@@ -54,9 +56,9 @@ WalkStatus listPlants(Database& db, LookupTicket& ticket, const QString& family,
         if (taken.take(name))
             names->append(name);
         if (!rs->MoveNext(error))
-            return WalkStatus::Failed;
+            return publish(WalkStatus::Failed);
     }
-    return WalkStatus::Done;
+    return publish(WalkStatus::Done);
 }
 
 } // namespace FamilyBrowser

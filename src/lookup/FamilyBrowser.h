@@ -20,8 +20,9 @@ WalkStatus listFamilies(Database& db, LookupTicket& ticket, QStringList* familie
 // The item that ends the family list: "==共有N科==".
 QString summaryItem(qsizetype familyCount);
 
-// The plants of `family` in name order, each once. On success the family's result
-// set becomes `*rsPlant`; when the statement fails `*rsPlant` is left as it was.
+// The plants of `family` in name order, each once. The walk reads a result set of
+// its own, which becomes `*rsPlant` when the walk ends unless a newer lookup took
+// over; when the statement fails `*rsPlant` is left as it was.
 WalkStatus listPlants(Database& db, LookupTicket& ticket, const QString& family,
                       std::unique_ptr<Recordset>* rsPlant, QStringList* names, QString* error = nullptr);
 

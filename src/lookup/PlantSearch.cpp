@@ -45,12 +45,15 @@ WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& reque
             *error = u"both boxes are disabled: nothing to search"_s;
         return WalkStatus::Failed;
     }
-    auto opened = db.OpenRecordset(*statement, error);
-    if (!opened)
+    std::unique_ptr<Recordset> rs = db.OpenRecordset(*statement, error);
+    if (!rs)
         return WalkStatus::Failed;
-    *rsPlant = std::move(opened);
-    // Once keepGoing() says a newer lookup began, *rsPlant is no longer this walk's.
-    Recordset* rs = rsPlant->get();
+    // Whatever runs in keepGoing() may replace *rsPlant (a photo page does, and goes
+    // on): the walk reads its own result set, which becomes *rsPlant once walked.
+    const auto publish = [&](WalkStatus status) {
+        *rsPlant = std::move(rs);
+        return status;
+    };
     DistinctValues plants;
     DistinctValues families;
     while (!rs->Eof()) {
@@ -67,9 +70,9 @@ WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& reque
         }
         result->plantCount = static_cast<int>(plants.size());
         if (!rs->MoveNext(error))
-            return WalkStatus::Failed; // what was found so far still counts
+            return publish(WalkStatus::Failed); // what was found so far still counts
     }
-    return WalkStatus::Done;
+    return publish(WalkStatus::Done);
 }
 
 QString foundText(int plantCount)

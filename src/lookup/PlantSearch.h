@@ -41,8 +41,9 @@ std::optional<Statement> statementFor(const SearchRequest& request);
 
 // Runs the search. A name search lists the distinct plant names found in name
 // order; a family search lists the distinct families of the rows found, in the
-// order of each one's first row. On success the search's result set becomes
-// `*rsPlant`; a rejected statement leaves it as it was and finds nothing.
+// order of each one's first row. The walk reads a result set of its own, which
+// becomes `*rsPlant` when the walk ends unless a newer lookup took over; a rejected
+// statement leaves `*rsPlant` as it was and finds nothing.
 WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& request,
                   std::unique_ptr<Recordset>* rsPlant, SearchResult* result, QString* error = nullptr);
 

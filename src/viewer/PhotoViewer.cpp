@@ -55,8 +55,8 @@ void waitUntilReady(const QPointer<WebBrowser>& browser)
 
 void showPhotos(Form1* form, const QString& name)
 {
-    // Supersedes a lookup still walking: its result set is no longer the newest.
-    form->lookups.begin();
+    // No lookup of the list's: a list still being filled goes on, its walk reading a
+    // result set of its own while the page replaces the shared one.
     // All rows now: whatever the events served below change, the page stays this one.
     QList<PhotoPage::Row> rows;
     QString error;

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -61,6 +63,9 @@ private Q_SLOTS:
     void familySearchRecordsTheNameBox();
     void newerSearchSupersedesARunningOne();
     void newerSearchSupersedesOneFillingItsList();
+    void searchRecordsItsOwnKeyword_data();
+    void searchRecordsItsOwnKeyword();
+    void otherEventsAreNoEntering();
 
 private:
     void type(QComboBox* box, const QString& text);
@@ -318,6 +323,60 @@ void TestLookupWindow::newerSearchSupersedesOneFillingItsList()
     QCOMPARE(form.List->count(), 1111); // 植物1, 植物10-19, 植物100-199, 植物1000-1999
     QCOMPARE(form.lblSta->text(), u"找到1111种植物 - 支持中国自由软件"_s);
     QCOMPARE(history().mid(0, 2), (QStringList{u"植物1*"_s, u"花*"_s}));
+}
+
+void TestLookupWindow::searchRecordsItsOwnKeyword_data()
+{
+    QTest::addColumn<bool>("clear");
+    QTest::addColumn<QStringList>("recorded");
+    QTest::newRow("name box entered") << false << QStringList{u"兰"_s, u"花*"_s, u"*花"_s, u"花"_s};
+    QTest::newRow("history cleared") << true << QStringList{u"兰"_s};
+}
+
+void TestLookupWindow::searchRecordsItsOwnKeyword()
+{
+    // Both empty the name box while the search walks; the search still records the
+    // keyword it was started with, and that alone.
+    QFETCH(bool, clear);
+    QFETCH(QStringList, recorded);
+    Form1& form = *m_form;
+    form.lookups.setYieldInterval(0);
+    int yields = 0;
+    form.lookups.setYieldHook([&] {
+        if (++yields != 1)
+            return;
+        form.Cobo->setFocus(Qt::MouseFocusReason);
+        if (clear)
+            form.Cobo_Click(form.Cobo->count() - 1);
+    });
+    form.Cobo->setEditText(u"兰"_s);
+    form.Command1_Click();
+    QVERIFY(yields > 1);
+    QCOMPARE(form.Cobo->currentText(), QString());
+    QCOMPARE(items(form.List), (QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s}));
+    QCOMPARE(form.lblSta->text(), u"找到3种植物 - 支持中国自由软件"_s);
+    QCOMPARE(history(), recorded);
+}
+
+void TestLookupWindow::otherEventsAreNoEntering()
+{
+    // The boxes' filter sees every event they get, most of them no focus events, and
+    // must not take one for a focus event (a build with -fsanitize=vptr stops there).
+    Form1& form = *m_form;
+    const QPointF at(5, 5);
+    std::unique_ptr<QEvent> events[] = {
+        std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier),
+        std::make_unique<QMouseEvent>(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier),
+        std::make_unique<QHoverEvent>(QEvent::HoverEnter, at, at, QPointF(-1, -1)),
+        std::make_unique<QEvent>(QEvent::User),
+    };
+    for (const auto& event : events) {
+        for (QComboBox* box : {form.cmboKE, form.Cobo})
+            QApplication::sendEvent(box, event.get());
+    }
+    QCOMPARE(form.cmboKE->count() + form.Cobo->count(), 0);
+    QCOMPARE(form.lblSta->text(), QString());
+    QVERIFY(form.Cobo->isEnabled() && form.cmboKE->isEnabled());
 }
 
 QTEST_MAIN(TestLookupWindow)

@@ -2,6 +2,7 @@
 // windows under an Xvfb of the test's own, their photos served from 127.0.0.1.
 #include "app/Form1.h"
 #include "catalogue/Recordset.h"
+#include "lookup/SearchHistory.h"
 #include "support/TestCatalogue.h"
 #include "support/XvfbTest.h"
 #include "viewer/PhotoViewer.h"
@@ -144,6 +145,8 @@ private Q_SLOTS:
     void clickOpensPhotoPage();
     void everyClickOpensAnotherWindow();
     void familyDrillDown();
+    void photoPageLetsAListBeingFilledFinish_data();
+    void photoPageLetsAListBeingFilledFinish();
     void photoSeenOnceShowsOffline();
 
 private:
@@ -285,11 +288,11 @@ void TestPhotoViewer::clickOpensPhotoPage()
     QFETCH(QString, widths);
 
     m_form->lblSta->setText(u"找到1种植物"_s);
-    // A lookup still walking when the click comes is superseded by it.
+    // A photo page is no lookup of the list's: one still walking when the click comes goes on.
     const LookupTicket running = m_form->lookups.begin();
     QWidget* window = click(name, selected);
     QVERIFY(window);
-    QVERIFY(!running.isCurrent());
+    QVERIFY(running.isCurrent());
     QVERIFY(m_form->rsPlant && m_form->rsPlant->Eof());
     QCOMPARE(m_form->cmboKE->currentText(), familyBox);
     QCOMPARE(m_form->blnNameList, true);
@@ -364,6 +367,62 @@ void TestPhotoViewer::familyDrillDown()
     PhotoViewer::resultListClicked(m_form.get());
     QCOMPARE(m_form->List->count(), 0);
     QCOMPARE(m_form->blnNameList, true);
+}
+
+void TestPhotoViewer::photoPageLetsAListBeingFilledFinish_data()
+{
+    QTest::addColumn<bool>("search");   // else the family box's list of a family's plants
+    QTest::addColumn<int>("clickAt");   // the yield the click comes at
+    QTest::addColumn<QString>("title"); // of the page that opens
+    // 5000 plants: one yield a row while walking, then one between two parts of 2000.
+    QTest::newRow("search, filling its list") << true << 5001 << u"植物0-试科"_s;
+    QTest::newRow("family's plants, filling the list") << false << 5002 << u"植物0-试科"_s;
+    // The list is still empty then, so the click finds no plant; its page replaces the
+    // shared result set all the same.
+    QTest::newRow("search, walking") << true << 2500 << u"-"_s;
+}
+
+void TestPhotoViewer::photoPageLetsAListBeingFilledFinish()
+{
+    // A photo page lists nothing: a list being filled when it opens is filled in full.
+    QFETCH(bool, search);
+    QFETCH(int, clickAt);
+    QFETCH(QString, title);
+    Form1& form = *m_form;
+    QVERIFY(form.dbPlant.execute({u"begin"_s, {}}));
+    for (int i = 0; i < 5000; ++i)
+        QVERIFY(
+            form.dbPlant.execute({u"insert into list values (?, '试科', '', '')"_s, {u"植物%1"_s.arg(i)}}));
+    QVERIFY(form.dbPlant.execute({u"commit"_s, {}}));
+
+    form.blnNameList = true;
+    form.lookups.setYieldInterval(0);
+    int yields = 0;
+    QList<QWidget*> opened;
+    form.lookups.setYieldHook([&] {
+        if (++yields != clickAt)
+            return;
+        form.List->setCurrentRow(0);
+        PhotoViewer::resultListClicked(&form);
+        opened = browserWindows();
+    });
+    if (search) {
+        form.Cobo->setEditText(u"植物*"_s);
+        form.Command1_Click();
+    } else {
+        form.cmboKE->addItem(u"试科"_s);
+        form.cmboKE_Click(0);
+    }
+    QVERIFY(yields >= clickAt);
+    QCOMPARE(opened.size(), 1);
+    QCOMPARE(opened.first()->windowTitle(), title);
+    QCOMPARE(form.List->count(), 5000);
+    QVERIFY(form.blnNameList);
+    QCOMPARE(form.lblSta->text(), search ? u"找到5000种植物 - 支持中国自由软件"_s : QString());
+    QCOMPARE(form.Cobo->isEnabled() && form.cmboKE->isEnabled(), true);
+    QStringList history;
+    QVERIFY(SearchHistory::keywords(form.dbPlant, &history));
+    QCOMPARE(history.value(0), search ? u"植物*"_s : QString());
 }
 
 void TestPhotoViewer::photoSeenOnceShowsOffline()
