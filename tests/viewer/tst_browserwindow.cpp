@@ -18,11 +18,13 @@ public:
 
 private Q_SLOTS:
     void cleanup();
+    void cleanupTestCase();
     void outerGeometry_data();
     void outerGeometry();
 
 private:
     bool startWindowManager();
+    void stopWindowManager();
     QProcess m_windowManager;
     QPointer<QWebEngineView> m_view;
 };
@@ -49,6 +51,15 @@ bool TestBrowserWindow::startWindowManager()
 void TestBrowserWindow::cleanup()
 {
     delete m_view;
+}
+
+void TestBrowserWindow::cleanupTestCase()
+{
+    stopWindowManager();
+}
+
+void TestBrowserWindow::stopWindowManager()
+{
     if (m_windowManager.state() != QProcess::NotRunning) {
         m_windowManager.terminate();
         if (!m_windowManager.waitForFinished(10000))
@@ -63,7 +74,10 @@ void TestBrowserWindow::outerGeometry_data()
     QTest::addColumn<bool>("photoPage"); // else a link window
     QTest::addColumn<QRect>("outer");
 
-    for (const bool windowManager : {false, true}) {
+    // The window manager's rows first, with one window manager for them all: one
+    // started after this process has shown a window can leave the next new window
+    // unmapped, whatever its size.
+    for (const bool windowManager : {true, false}) {
         const char* under = windowManager ? "openbox" : "no window manager";
         QTest::addRow("photo page, %s", under) << windowManager << true << QRect(330, 20, 600, 700);
         QTest::addRow("link window, %s", under) << windowManager << false << QRect(20, 50, 900, 600);
@@ -75,7 +89,9 @@ void TestBrowserWindow::outerGeometry()
     QFETCH(bool, windowManager);
     QFETCH(bool, photoPage);
     QFETCH(QRect, outer);
-    if (windowManager)
+    if (!windowManager)
+        stopWindowManager();
+    else if (m_windowManager.state() == QProcess::NotRunning)
         QVERIFY2(startWindowManager(), "openbox did not start (packages openbox, x11-utils)");
 
     WebBrowser* browser = nullptr;
