@@ -20,6 +20,8 @@ using namespace WindowTest;
 namespace {
 
 const QString defaultAccount = u"verdalis@mail.example.com"_s;
+// Markup, commas, a semicolon and a backslash, which the step shows as they are.
+const QString oddHost = u"<i>www.alipay.com</i>, pay ,x;y\\z"_s;
 
 FrmFree* loadFree(Form1* form)
 {
@@ -117,6 +119,7 @@ void TestFrmFree::initTestCase()
     m_securePayPage = QUrl::fromLocalFile(m_home + u"/pages/secure.html"_s).toString() + u"?a=1&b=\"2\""_s;
     setSetting(u"sponsorship/payment_home_page"_s, m_payPage);
     setSetting(u"sponsorship/payment_secure_home_page"_s, m_securePayPage);
+    setSetting(u"sponsorship/payment_host"_s, oddHost);
 
     // Where the About window puts the picture when it loads.
     QString error;
@@ -190,7 +193,7 @@ void TestFrmFree::controls_data()
                             << twipsRect(120, 240, 2475, 405);
     QTest::newRow("Label1(5)") << u"Label1_5"_s << u"Frame1"_s << u"赞助流程:"_s
                                << twipsRect(900, 750, 945, 255);
-    QTest::newRow("Label1(0)") << u"Label1_0"_s << u"Frame1"_s << u"1.登陆 www.alipay.com"_s
+    QTest::newRow("Label1(0)") << u"Label1_0"_s << u"Frame1"_s << u"1.登陆 "_s + oddHost
                                << twipsRect(90, 1020, 1995, 225);
     QTest::newRow("Label1(1)") << u"Label1_1"_s << u"Frame1"_s << u"2.点击 我要付款"_s
                                << twipsRect(90, 1305, 1695, 225);
@@ -223,6 +226,8 @@ void TestFrmFree::controls()
     QCOMPARE(control->geometry(), geometry);
     if (auto* label = qobject_cast<QLabel*>(control)) {
         QCOMPARE(label->text(), text);
+        if (text.contains(u'<'))
+            QVERIFY(showsPlainText(label));
         if (label == free->Label2)
             QVERIFY(label->wordWrap());
         else
