@@ -11,7 +11,7 @@ packages=(
     qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
     libsqlite3-dev libicu-dev
     fonts-noto-cjk fonts-arphic-uming
-    xvfb xauth x11-utils
+    xvfb xauth x11-utils openbox
 )
 
 missing=()

@@ -1,6 +1,10 @@
 #include "Settings.h"
 
+#include <QFile>
 #include <QSettings>
+#include <QStringView>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -13,9 +17,32 @@ constexpr auto scope = QSettings::UserScope;
 
 QString Settings::value(const QString& key, const QString& fallback)
 {
-    // Not QSettings' own default: an empty value in the file is still a value.
-    const QSettings settings(format, scope, u"Verdalis"_s, u"verdalis"_s);
-    return settings.contains(key) ? settings.value(key).toString() : fallback;
+    // Read as written, not through QSettings: its INI reading takes a value with a
+    // comma for a list, ends one at a semicolon and undoes backslashes, and every
+    // value here is an address or a name that may hold any of them.
+    QFile file(fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return fallback;
+    const qsizetype slash = key.indexOf(u'/');
+    const QStringView section = QStringView(key).left(slash);
+    const QStringView name = QStringView(key).mid(slash + 1);
+    const QString text = QString::fromUtf8(file.readAll());
+    bool inSection = false;
+    // An empty value is still a value; the last line for a key decides.
+    std::optional<QString> found;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            inSection = line.mid(1, line.size() - 2).trimmed() == section;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (inSection && equals > 0 && line.left(equals).trimmed() == name)
+            found = line.mid(equals + 1).trimmed().toString();
+    }
+    return found.value_or(fallback);
 }
 
 QString Settings::connectString()

@@ -3,8 +3,9 @@
 #include <QString>
 
 // The program's settings, all in one place: an INI file in the user's
-// configuration directory (see the README). A value that is not set there has its
-// default here.
+// configuration directory (see the README). A value is the text after "=", blanks
+// around it dropped, exactly as written: commas, quotes, semicolons and backslashes
+// are part of it. A value that is not set there has its default here.
 class Settings final
 {
 public:

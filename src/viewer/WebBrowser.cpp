@@ -3,10 +3,12 @@
 #include "app/ModResFiles.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -116,6 +118,14 @@ WebBrowser::WebBrowser(QWebEngineView* view) : QObject(view), m_view(view)
             setReadyState(Interactive);
     });
     connect(view, &QWebEngineView::loadFinished, this, [this] { setReadyState(Complete); });
+    // A link with a target of its own ("_blank") or a script's window.open: a window
+    // of our own, as every link of the program gets.
+    connect(view->page(), &QWebEnginePage::newWindowRequested, this,
+            [](const QWebEngineNewWindowRequest& request) {
+                openLinkWindow(request.requestedUrl().toString(QUrl::FullyEncoded));
+            });
+    if (view->isWindow())
+        view->installEventFilter(this);
 }
 
 WebBrowser* WebBrowser::create()
@@ -134,6 +144,18 @@ WebBrowser* WebBrowser::create(QWebEngineView* view)
     return new WebBrowser(view);
 }
 
+WebBrowser* WebBrowser::openLinkWindow(const QString& address)
+{
+    WebBrowser* browser = create();
+    browser->setTop(50);
+    browser->setLeft(20);
+    browser->setWidth(900);
+    browser->setHeight(600);
+    browser->setVisible(true);
+    browser->Navigate(address);
+    return browser;
+}
+
 QWidget* WebBrowser::window() const
 {
     return m_view->window();
@@ -141,25 +163,83 @@ QWidget* WebBrowser::window() const
 
 void WebBrowser::setLeft(int x)
 {
-    m_view->move(x, m_view->pos().y());
+    if (!m_view->isWindow())
+        return m_view->move(x, m_view->y());
+    QRect outer = this->outer();
+    outer.moveLeft(x);
+    setOuter(outer);
 }
 
 void WebBrowser::setTop(int y)
 {
-    m_view->move(m_view->pos().x(), y);
+    if (!m_view->isWindow())
+        return m_view->move(m_view->x(), y);
+    QRect outer = this->outer();
+    outer.moveTop(y);
+    setOuter(outer);
 }
 
 void WebBrowser::setWidth(int width)
 {
-    // The frame is the window manager's; what is left is ours.
-    const int frame = m_view->isWindow() ? m_view->frameGeometry().width() - m_view->width() : 0;
-    m_view->resize(qMax(0, width - frame), m_view->height());
+    if (!m_view->isWindow())
+        return m_view->resize(width, m_view->height());
+    QRect outer = this->outer();
+    outer.setWidth(width);
+    setOuter(outer);
 }
 
 void WebBrowser::setHeight(int height)
 {
-    const int frame = m_view->isWindow() ? m_view->frameGeometry().height() - m_view->height() : 0;
-    m_view->resize(m_view->width(), qMax(0, height - frame));
+    if (!m_view->isWindow())
+        return m_view->resize(m_view->width(), height);
+    QRect outer = this->outer();
+    outer.setHeight(height);
+    setOuter(outer);
+}
+
+QRect WebBrowser::outer() const
+{
+    return m_outerSet ? m_outer : m_view->frameGeometry();
+}
+
+void WebBrowser::setOuter(const QRect& outer)
+{
+    m_outer = outer;
+    m_outerSet = true;
+    applyOuter();
+}
+
+void WebBrowser::applyOuter()
+{
+    // The frame is the window manager's, what is left is ours. Before the window
+    // manager has framed the window its frame counts as none.
+    const QRect frame = m_view->frameGeometry();
+    const QRect inner = m_view->geometry();
+    m_fittedFrame = QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                             frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    m_view->move(m_outer.topLeft()); // a window's position is its frame's
+    m_view->resize(qMax(0, m_outer.width() - m_fittedFrame.left() - m_fittedFrame.right()),
+                   qMax(0, m_outer.height() - m_fittedFrame.top() - m_fittedFrame.bottom()));
+}
+
+bool WebBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    // The frame becomes known only after the window is shown, with the first move or
+    // resize the window manager reports. Fit the window to it once; a window manager
+    // that never reports a frame leaves the window as set. Later the user's.
+    if (watched == m_view && !m_framed && m_outerSet &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        const QRect frame = m_view->frameGeometry();
+        const QRect inner = m_view->geometry();
+        const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                               frame.right() - inner.right(), frame.bottom() - inner.bottom());
+        if (!margins.isNull()) {
+            m_framed = true;
+            if (margins != m_fittedFrame || frame != m_outer)
+                applyOuter();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void WebBrowser::setAddressBar(bool) {}

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 
 class QWebEngineProfile;
@@ -60,9 +62,13 @@ public:
     // Runs a view placed in another window (that window owns it). The view gets a
     // page on the program's profile; call this before it loads anything.
     static WebBrowser* create(QWebEngineView* view);
+    // A new browser window of its own at 20,50, 900 x 600 pixels frame included,
+    // shown and loading `address`: where every link of the program opens.
+    static WebBrowser* openLinkWindow(const QString& address);
 
     // The outer position and size of the browser's window (frame included), in
-    // screen pixels. For a view inside another window: the view's own place there.
+    // screen pixels; the window keeps to it once the window manager has framed it.
+    // For a view inside another window: the view's own place there.
     void setLeft(int x);
     void setTop(int y);
     void setWidth(int width);
@@ -95,10 +101,21 @@ public:
 Q_SIGNALS:
     void readyStateChanged(int state);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     explicit WebBrowser(QWebEngineView* view);
     void setReadyState(int state);
+    QRect outer() const;
+    void setOuter(const QRect& outer);
+    void applyOuter();
 
     QWebEngineView* m_view;
     int m_readyState = Uninitialized;
+    // The window's outer rectangle as set, and the frame it was last fitted to.
+    QRect m_outer;
+    bool m_outerSet = false;
+    QMargins m_fittedFrame;
+    bool m_framed = false;
 };

@@ -63,6 +63,8 @@ FrmAbout::FrmAbout(QWidget* form1)
     for (const auto& [geometry, text] : labels) {
         auto* label = new QLabel(text, this);
         label->setObjectName(u"lbl1_"_s + QString::number(lbl1.size()));
+        // Some come from the settings: markup there is text to show.
+        label->setTextFormat(Qt::PlainText);
         label->setGeometry(geometry);
         // Centred: the CJK font's lines are taller than these labels, and so the
         // clipping falls on the blank above and below the characters.

@@ -37,6 +37,8 @@ QLabel* placeLabel(QWidget* parent, const QString& name, const QRect& geometry, 
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
+    // Some come from the settings: markup there is text to show.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(geometry);
     // Centred: where the system has no Song face, the CJK face's lines are taller
     // than these labels, and the clipping then falls on the blank around them.

@@ -57,11 +57,5 @@ void ProgramWindow::moveToTwips(int left, int top)
 
 void ProgramWindow::openBrowserWindow(const QString& address)
 {
-    WebBrowser* browser = WebBrowser::create();
-    browser->setTop(50);
-    browser->setLeft(20);
-    browser->setWidth(900);
-    browser->setHeight(600);
-    browser->setVisible(true);
-    browser->Navigate(address);
+    WebBrowser::openLinkWindow(address);
 }

@@ -3,6 +3,7 @@
 #include "app/Form1.h"
 #include "catalogue/Recordset.h"
 #include "lookup/SearchHistory.h"
+#include "support/SettingsFile.h"
 #include "support/TestCatalogue.h"
 #include "support/XvfbTest.h"
 #include "viewer/PhotoViewer.h"
@@ -166,8 +167,7 @@ void TestPhotoViewer::initTestCase()
     m_server.add("photos/lotus-1.png", "image/png", photo(40, 30, QColor(0xd9, 0x6b, 0x8c), "PNG"));
     m_server.add("other/lotus-2.jpg", "image/jpeg", photo(64, 48, QColor(0x4f, 0x8a, 0x3c), "JPEG"));
     m_server.add("photos/lily.jpg", "image/jpeg", photo(50, 50, QColor(0x3c, 0x6e, 0xa8), "JPEG"));
-    QSettings(QSettings::IniFormat, QSettings::UserScope, u"Verdalis"_s, u"verdalis"_s)
-        .setValue(u"photos/base"_s, m_server.address(u"photos/"_s));
+    SettingsFile::setValue(u"photos/base"_s, m_server.address(u"photos/"_s));
 
     // The browser keeps what it caches with the program's data, on disk.
     QWebEngineProfile* profile = WebBrowser::profile();

@@ -4,12 +4,14 @@
 // browser windows; an Xvfb of their own for the web views comes from XvfbTest.
 
 #include "support/Files.h"
+#include "support/SettingsFile.h"
 #include "support/XvfbTest.h"
 #include "viewer/WebBrowser.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPalette>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -35,9 +37,14 @@ using XvfbTest::runUnderXvfb;
 
 inline void setSetting(const QString& key, const QString& value)
 {
-    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Verdalis"),
-              QStringLiteral("verdalis"))
-        .setValue(key, value);
+    SettingsFile::setValue(key, value);
+}
+
+// Whether `label` shows its text as it is, markup and all: the literal text then
+// needs its full width.
+inline bool showsPlainText(const QLabel* label)
+{
+    return label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(label->text());
 }
 
 inline QColor textColour(const QWidget* label)

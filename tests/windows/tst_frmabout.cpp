@@ -25,6 +25,9 @@ using namespace WindowTest;
 
 namespace {
 
+// Markup, a comma, a semicolon and a backslash, which the credit shows as they are.
+const QString oddSource = u"<b>维基</b>, 共享;资源\\"_s;
+
 // Everything written to the standard error stream while it lives, taken by fd 2 itself.
 class StandardErrorCapture final
 {
@@ -136,6 +139,7 @@ void TestFrmAbout::initTestCase()
     setSetting(u"about/home_page"_s, m_makerPage);
     setSetting(u"about/photo_source_home_page"_s, m_sourcePage);
     setSetting(u"about/messaging_account"_s, u"12345"_s);
+    setSetting(u"about/photo_source"_s, oddSource);
     setSetting(u"about/messaging_nickname"_s, u"绿 叶&Co=1"_s);
     setSetting(u"sponsorship/payment_home_page"_s,
                QUrl::fromLocalFile(m_home + u"/pages/pay.html"_s).toString());
@@ -191,8 +195,7 @@ void TestFrmAbout::controls_data()
     QTest::newRow("lbl1(1)") << u"lbl1_1"_s << "QLabel"_ba << u"maker"_s << twipsRect(870, 390, 2985, 225);
     QTest::newRow("lbl1(2)") << u"lbl1_2"_s << "QLabel"_ba << u"数据库图片连接来自"_s
                              << twipsRect(870, 810, 1635, 165);
-    QTest::newRow("lbl1(3)") << u"lbl1_3"_s << "QLabel"_ba << u"维基共享资源"_s
-                             << twipsRect(2550, 810, 1185, 165);
+    QTest::newRow("lbl1(3)") << u"lbl1_3"_s << "QLabel"_ba << oddSource << twipsRect(2550, 810, 1185, 165);
     QTest::newRow("lbl1(4)") << u"lbl1_4"_s << "QLabel"_ba << u"照片版板归照片作者所有."_s
                              << twipsRect(870, 1050, 2865, 165);
     QTest::newRow("img1") << u"img1"_s << "QLabel"_ba << QString() << twipsRect(870, 1290, 1005, 345);
@@ -225,6 +228,8 @@ void TestFrmAbout::controls()
     }
     auto* label = static_cast<QLabel*>(control);
     QCOMPARE(label->text(), text);
+    if (text.contains(u'<'))
+        QVERIFY(showsPlainText(label));
     if (name.startsWith(u"lbl1_"_s))
         QCOMPARE(about->lbl1.value(name.back().digitValue()), label);
     if (name == u"lbl1_1"_s) {

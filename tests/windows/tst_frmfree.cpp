@@ -20,10 +20,22 @@ using namespace WindowTest;
 namespace {
 
 const QString defaultAccount = u"verdalis@mail.example.com"_s;
+// Markup, commas, a semicolon and a backslash, which the step shows as they are.
+const QString oddHost = u"<i>www.alipay.com</i>, pay ,x;y\\z"_s;
 
 FrmFree* loadFree(Form1* form)
 {
     FrmFree* free = FrmFree::instance(form);
+    free->show();
+    return QTest::qWaitForWindowExposed(free) ? free : nullptr;
+}
+
+// Loaded with the running text stepped by the test alone: Load starts the timer
+// before it waits for the page, and how many ticks that wait sees is the machine's.
+FrmFree* loadStill(Form1* form)
+{
+    FrmFree* free = FrmFree::instance(form);
+    QObject::disconnect(free->T1, &QTimer::timeout, free, &FrmFree::T1_Timer);
     free->show();
     return QTest::qWaitForWindowExposed(free) ? free : nullptr;
 }
@@ -89,6 +101,7 @@ private Q_SLOTS:
     void rightButtonSelectsAll();
     void pageShowsPicture();
     void paymentButton();
+    void pictureOpensSecurePage();
 
 private:
     QString m_home;
@@ -100,10 +113,13 @@ void TestFrmFree::initTestCase()
 {
     QVERIFY(QDir().mkpath(m_home + u"/pages"_s));
     QVERIFY(writeFile(m_home + u"/pages/pay.html"_s, "<title>pay</title>"_ba));
+    QVERIFY(writeFile(m_home + u"/pages/secure.html"_s, "<title>secure</title>"_ba));
     m_payPage = QUrl::fromLocalFile(m_home + u"/pages/pay.html"_s).toString();
-    m_securePayPage = u"https://pay.example.com/?a=1&b=\"2\""_s;
+    // Quotes and an ampersand: the link is markup, the address must come through it.
+    m_securePayPage = QUrl::fromLocalFile(m_home + u"/pages/secure.html"_s).toString() + u"?a=1&b=\"2\""_s;
     setSetting(u"sponsorship/payment_home_page"_s, m_payPage);
     setSetting(u"sponsorship/payment_secure_home_page"_s, m_securePayPage);
+    setSetting(u"sponsorship/payment_host"_s, oddHost);
 
     // Where the About window puts the picture when it loads.
     QString error;
@@ -153,6 +169,7 @@ void TestFrmFree::window()
     // Loaded: the running text runs, and the window counts as shown until it is closed.
     QVERIFY(free->T1->isActive());
     QCOMPARE(free->T1->interval(), 100);
+    QTRY_COMPARE_WITH_TIMEOUT(free->Text1->text().size(), 25, 20000);
     QVERIFY(ModResFiles::blnFreeShown());
     free->hide();
     QVERIFY(ModResFiles::blnFreeShown());
@@ -176,7 +193,7 @@ void TestFrmFree::controls_data()
                             << twipsRect(120, 240, 2475, 405);
     QTest::newRow("Label1(5)") << u"Label1_5"_s << u"Frame1"_s << u"赞助流程:"_s
                                << twipsRect(900, 750, 945, 255);
-    QTest::newRow("Label1(0)") << u"Label1_0"_s << u"Frame1"_s << u"1.登陆 www.alipay.com"_s
+    QTest::newRow("Label1(0)") << u"Label1_0"_s << u"Frame1"_s << u"1.登陆 "_s + oddHost
                                << twipsRect(90, 1020, 1995, 225);
     QTest::newRow("Label1(1)") << u"Label1_1"_s << u"Frame1"_s << u"2.点击 我要付款"_s
                                << twipsRect(90, 1305, 1695, 225);
@@ -201,7 +218,7 @@ void TestFrmFree::controls()
 
     Form1 form;
     form.show();
-    FrmFree* free = loadFree(&form);
+    FrmFree* free = loadStill(&form);
     QVERIFY(free);
     auto* control = free->findChild<QWidget*>(name);
     QVERIFY(control);
@@ -209,6 +226,8 @@ void TestFrmFree::controls()
     QCOMPARE(control->geometry(), geometry);
     if (auto* label = qobject_cast<QLabel*>(control)) {
         QCOMPARE(label->text(), text);
+        if (text.contains(u'<'))
+            QVERIFY(showsPlainText(label));
         if (label == free->Label2)
             QVERIFY(label->wordWrap());
         else
@@ -284,11 +303,11 @@ void TestFrmFree::marquee()
 
     Form1 form;
     form.show();
-    FrmFree* free = loadFree(&form);
+    FrmFree* free = loadStill(&form);
     QVERIFY(free);
+    QVERIFY(free->T1->isActive());
     QCOMPARE(free->lngMarqueeLen, length);
     QCOMPARE(free->strMarquee.size(), length);
-    free->T1->stop(); // the steps are the test's
     for (int i = 0; i < ticks; ++i)
         free->T1_Timer();
     QCOMPARE(free->Text1->text(), text);
@@ -411,6 +430,39 @@ void TestFrmFree::paymentButton()
     QTRY_COMPARE_WITH_TIMEOUT(windows.first()->url(), QUrl(m_payPage), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(windows.first()->title(), u"pay"_s, 20000);
     QVERIFY(free->isVisible());
+}
+
+void TestFrmFree::pictureOpensSecurePage()
+{
+    Form1 form;
+    form.show();
+    FrmFree* free = loadFree(&form);
+    QVERIFY(free);
+    QWebEngineView* view = free->WebBro->view();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        evaluate(view, u"document.images.length == 1 && document.images[0].complete"_s).toBool(), 30000);
+    const QVariantList box =
+        evaluate(
+            view,
+            u"(r => [r.left + r.width / 2, r.top + r.height / 2])(document.images[0].getBoundingClientRect())"_s)
+            .toList();
+    QCOMPARE(box.size(), 2);
+    QVERIFY(browserWindows().isEmpty());
+
+    // A real click, as the mouse gives it to the page.
+    QWidget* surface = view->focusProxy();
+    QVERIFY(surface);
+    const QPoint centre(box[0].toInt(), box[1].toInt());
+    QTest::mouseMove(surface, centre);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, centre);
+
+    QTRY_COMPARE_WITH_TIMEOUT(browserWindows().size(), 1, 20000);
+    QWebEngineView* opened = browserWindows().first();
+    QTRY_COMPARE_WITH_TIMEOUT(opened->frameGeometry(), QRect(20, 50, 900, 600), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(opened->url(), QUrl(m_securePayPage), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(opened->title(), u"secure"_s, 20000);
+    // The page itself stays as it was.
+    QCOMPARE(evaluate(view, u"document.images.length"_s).toInt(), 1);
 }
 
 int main(int argc, char** argv)

@@ -1,11 +1,11 @@
 #include "app/ProgramResources.h"
+#include "support/SettingsFile.h"
 
 #include <QBuffer>
 #include <QCursor>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -105,6 +105,12 @@ void TestProgramResources::pageStrings_data()
     QTest::newRow("quote, ampersand and angle brackets")
         << u"https://pay.example.com/?a=1&b=\"2\"<x>"_s
         << u"https://pay.example.com/?a=1&amp;b=&quot;2&quot;&lt;x&gt;"_s;
+    // The settings file holds the text as written, whatever INI reading makes of it.
+    QTest::newRow("comma") << u"https://h/a,b/"_s << u"https://h/a,b/"_s;
+    QTest::newRow("comma with blanks") << u"https://h/?q=a , b,  c"_s << u"https://h/?q=a , b,  c"_s;
+    QTest::newRow("quoted whole") << u"\"https://h/a,b/\""_s << u"&quot;https://h/a,b/&quot;"_s;
+    QTest::newRow("semicolon") << u"https://h/a;b=1"_s << u"https://h/a;b=1"_s;
+    QTest::newRow("backslashes") << u"https://h/a\\b\\\\c\\n"_s << u"https://h/a\\b\\\\c\\n"_s;
 }
 
 void TestProgramResources::pageStrings()
@@ -112,12 +118,8 @@ void TestProgramResources::pageStrings()
     QFETCH(QString, secureHomePage);
     QFETCH(QString, inHref);
 
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, u"Verdalis"_s, u"verdalis"_s);
-    if (secureHomePage.isEmpty())
-        settings.remove(u"sponsorship/payment_secure_home_page"_s);
-    else
-        settings.setValue(u"sponsorship/payment_secure_home_page"_s, secureHomePage);
-    settings.sync();
+    SettingsFile::setValue(u"sponsorship/payment_secure_home_page"_s,
+                           secureHomePage.isEmpty() ? QString() : secureHomePage);
 
     QCOMPARE(ProgramResources::string101(),
              u"<HTML><HEAD></HEAD><BODY><style>body{overflow:auto}</style><table width=\"231\" border=\"0\" "
