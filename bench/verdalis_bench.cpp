@@ -1,15 +1,15 @@
 // Times the real code paths on the bundled catalogue and on one ten times its size,
 // each next to its floor: the least the same work costs with the bare SQLite C API or
 // a bare Qt window, measured in the same run, so the ratios hold on a noisy machine.
-#include "app/Form1.h"
+#include "browser/WebBrowser.h"
 #include "catalogue/CatalogueFile.h"
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/Collation.h"
 #include "lookup/FamilyBrowser.h"
 #include "lookup/SearchHistory.h"
-#include "viewer/PhotoPage.h"
-#include "viewer/PhotoViewer.h"
-#include "viewer/WebBrowser.h"
+#include "photopage/PhotoPage.h"
+#include "windows/Form1.h"
+#include "windows/PhotoViewer.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "ModResFiles.h"
+#include "app/ModResFiles.h"
 
-#include "Form1.h"
-#include "ProgramResources.h"
 #include "catalogue/CatalogueFile.h"
+#include "support/ProgramResources.h"
+#include "windows/Form1.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,5 +1,5 @@
-#include "ModResFiles.h"
-#include "viewer/WebBrowser.h"
+#include "app/ModResFiles.h"
+#include "browser/WebBrowser.h"
 
 #include <QApplication>
 #include <QByteArray>

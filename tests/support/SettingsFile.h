@@ -3,7 +3,7 @@
 // The program's settings file, written as a user edits it: `key=value` lines under
 // their `[section]`, each value exactly as given.
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "support/Files.h"
 
 #include <QDir>

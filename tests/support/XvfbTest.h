@@ -3,7 +3,7 @@
 // For tests that need a real X server (web views do): an Xvfb of their own, fresh
 // user directories, and a way to read what a page holds.
 
-#include "viewer/WebBrowser.h"
+#include "browser/WebBrowser.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,0 +1,522 @@
+#include "catalogue/CatalogueBuilder.h"
+
+#include "catalogue/CatalogueSchema.h"
+#include "catalogue/Collation.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QStringDecoder>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <QTime>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool fail(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+// A UTF-8 TSV file read whole: a header line naming the columns, then one row per
+// line, every row with as many fields as the header. No quoting.
+class TsvFile final
+{
+public:
+    bool read(const QString& path, const QStringList& requiredColumns, QString* error)
+    {
+        m_path = path;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(error, u"%1: cannot read: %2"_s.arg(path, file.errorString()));
+        QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return fail(error, u"%1: cannot read: %2"_s.arg(path, file.errorString()));
+        if (data.startsWith("\xEF\xBB\xBF"))
+            data.remove(0, 3);
+
+        int lineNumber = 0;
+        qsizetype start = 0;
+        bool haveHeader = false;
+        while (start < data.size()) {
+            qsizetype end = data.indexOf('\n', start);
+            if (end < 0)
+                end = data.size();
+            const QByteArrayView bytes = QByteArrayView(data).sliced(start, end - start);
+            start = end + 1;
+            ++lineNumber;
+
+            QStringDecoder decoder(QStringConverter::Utf8);
+            QString line = decoder(bytes);
+            if (decoder.hasError())
+                return fail(error, u"%1:%2: not valid UTF-8"_s.arg(path).arg(lineNumber));
+            if (line.endsWith(u'\r'))
+                line.chop(1);
+
+            if (!haveHeader) {
+                if (!readHeader(line, requiredColumns, error))
+                    return false;
+                haveHeader = true;
+                continue;
+            }
+            if (line.isEmpty())
+                continue;
+            QStringList fields = line.split(u'\t');
+            if (fields.size() != m_header.size())
+                return fail(error, u"%1:%2: %3 fields where the header has %4"_s.arg(path)
+                                       .arg(lineNumber)
+                                       .arg(fields.size())
+                                       .arg(m_header.size()));
+            for (QString& field : fields)
+                field = field.trimmed();
+            m_rows.append(fields);
+            m_lines.append(lineNumber);
+        }
+        if (!haveHeader)
+            return fail(error, u"%1:1: empty file, the header line is missing"_s.arg(path));
+        return true;
+    }
+
+    qsizetype rowCount() const { return m_rows.size(); }
+    // Column index of a header name, -1 when the file has no such column.
+    qsizetype column(const QString& name) const { return m_header.indexOf(name); }
+    QString field(qsizetype row, qsizetype column) const
+    {
+        return column < 0 ? QString() : m_rows.at(row).at(column);
+    }
+    QString where(qsizetype row) const { return u"%1:%2"_s.arg(m_path).arg(m_lines.at(row)); }
+
+private:
+    bool readHeader(const QString& line, const QStringList& requiredColumns, QString* error)
+    {
+        for (const QString& name : line.split(u'\t'))
+            m_header.append(name.trimmed());
+        QStringList missing;
+        for (const QString& name : requiredColumns) {
+            if (!m_header.contains(name))
+                missing.append(name);
+        }
+        if (!missing.isEmpty())
+            return fail(error, u"%1:1: missing column(s) %2"_s.arg(m_path, missing.join(u", "_s)));
+        return true;
+    }
+
+    QString m_path;
+    QStringList m_header;
+    QList<QStringList> m_rows;
+    QList<int> m_lines;
+};
+
+// Plants are told apart by Chinese name and family together: one name can stand
+// for plants of two families.
+QString plantKey(const QString& name, const QString& family)
+{
+    return name % u'\t' % family;
+}
+
+bool isValidTime(const QString& text)
+{
+    // CatalogueSchema::timeFormat, parsed as date and time apart so that no time
+    // zone can turn a valid value into an invalid one.
+    return text.size() == 19 && text.at(10) == u' ' &&
+           QDate::fromString(text.left(10), u"yyyy-MM-dd"_s).isValid() &&
+           QTime::fromString(text.mid(11), u"HH:mm:ss"_s).isValid();
+}
+
+bool isUnknownAuthor(const QString& author)
+{
+    return author.compare(u"unknown"_s, Qt::CaseInsensitive) == 0 ||
+           author.compare(u"unknown author"_s, Qt::CaseInsensitive) == 0;
+}
+
+class Connection final
+{
+public:
+    Connection() = default;
+    ~Connection() { sqlite3_close(m_db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool open(const QString& path, QString* error)
+    {
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK)
+            return fail(error, u"%1: cannot open: %2"_s.arg(path, lastError()));
+        return true;
+    }
+
+    bool exec(const QString& sql, QString* error)
+    {
+        char* message = nullptr;
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK)
+            return true;
+        const QString text = QString::fromUtf8(message);
+        sqlite3_free(message);
+        return fail(error, text);
+    }
+
+    // Closes now, so that the file is complete on disk before it is renamed.
+    bool close(QString* error)
+    {
+        if (sqlite3_close(m_db) != SQLITE_OK)
+            return fail(error, lastError());
+        m_db = nullptr;
+        return true;
+    }
+
+    sqlite3* handle() const { return m_db; }
+    QString lastError() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"out of memory"_s; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// One prepared INSERT, run once per row with every value bound as text.
+class Insert final
+{
+public:
+    Insert() = default;
+    ~Insert() { sqlite3_finalize(m_stmt); }
+    Insert(const Insert&) = delete;
+    Insert& operator=(const Insert&) = delete;
+
+    bool prepare(Connection& db, const QString& table, const QStringList& columns, QString* error)
+    {
+        m_db = &db;
+        QStringList quoted;
+        QStringList placeholders;
+        for (const QString& column : columns) {
+            quoted.append(u'"' % column % u'"');
+            placeholders.append(u"?"_s);
+        }
+        const QByteArray sql = (u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(table, quoted.join(u", "_s),
+                                                                             placeholders.join(u", "_s)))
+                                   .toUtf8();
+        if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+            return fail(error, u"%1: %2"_s.arg(table, db.lastError()));
+        m_table = table;
+        m_columns = columns.size();
+        return true;
+    }
+
+    bool run(const QStringList& values, QString* error)
+    {
+        Q_ASSERT(values.size() == m_columns);
+        sqlite3_reset(m_stmt);
+        for (int i = 0; i < values.size(); ++i) {
+            const QByteArray utf8 = values.at(i).toUtf8();
+            // Never NULL: a value that is missing is stored as empty text.
+            const char* text = utf8.isNull() ? "" : utf8.constData();
+            if (sqlite3_bind_text(m_stmt, i + 1, text, int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+                return fail(error, u"%1: %2"_s.arg(m_table, m_db->lastError()));
+        }
+        if (sqlite3_step(m_stmt) != SQLITE_DONE)
+            return fail(error, u"%1: %2"_s.arg(m_table, m_db->lastError()));
+        return true;
+    }
+
+private:
+    Connection* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_table;
+    qsizetype m_columns = 0;
+};
+
+struct Tables
+{
+    QList<QStringList> list;
+    QList<QStringList> plantNames;
+    QList<QStringList> photoSources;
+    QList<QStringList> history;
+};
+
+bool readChecklist(const QString& path, Tables* tables, QStringList* plantOrder,
+                   QHash<QString, QStringList>* plantOfKey, QString* error)
+{
+    const QStringList columns = {u"SP_ID"_s,          u"species_c"_s,
+                                 u"infraspecies_c"_s, u"canonical_name"_s,
+                                 u"family_c"_s,       u"family"_s,
+                                 u"genus_c"_s,        u"genus"_s,
+                                 u"species_c_py"_s,   u"infraspecies_c_py"_s,
+                                 u"family_c_py"_s,    u"genus_c_py"_s,
+                                 u"phylum_c"_s,       u"infraspecies_marker"_s,
+                                 u"author"_s};
+    TsvFile tsv;
+    if (!tsv.read(path, columns, error))
+        return false;
+    QList<qsizetype> at;
+    for (const QString& name : columns)
+        at.append(tsv.column(name));
+    enum
+    {
+        Id,
+        Species,
+        Infra,
+        Latin,
+        Family,
+        FamilyLatin,
+        Genus,
+        GenusLatin,
+        SpeciesPy,
+        InfraPy,
+        FamilyPy,
+        GenusPy,
+        Phylum,
+        Marker,
+        Author
+    };
+    const auto field = [&](qsizetype row, int which) { return tsv.field(row, at.at(which)); };
+
+    for (qsizetype row = 0; row < tsv.rowCount(); ++row) {
+        const QString infra = field(row, Infra);
+        const QString name = infra.isEmpty() ? field(row, Species) : infra;
+        if (name.isEmpty())
+            continue; // nothing to look it up by
+        const QString family = field(row, Family);
+        tables->plantNames.append({name, family, field(row, Latin), field(row, Author),
+                                   field(row, FamilyLatin), field(row, Genus), field(row, GenusLatin),
+                                   infra.isEmpty() ? field(row, SpeciesPy) : field(row, InfraPy),
+                                   field(row, FamilyPy), field(row, GenusPy), field(row, Phylum),
+                                   field(row, Marker), field(row, Id)});
+        const QString key = plantKey(name, family);
+        if (!plantOfKey->contains(key)) {
+            plantOfKey->insert(key, {name, family});
+            plantOrder->append(key);
+        }
+    }
+    return true;
+}
+
+bool readPhotos(const QString& path, const QHash<QString, QStringList>& plantOfKey, Tables* tables,
+                QHash<QString, QList<QStringList>>* photosOfPlant, QList<QStringList>* unmatched,
+                QString* firstUnmatched, QString* error)
+{
+    const QStringList columns = {u"chinese_name"_s, u"family_c"_s, u"caption"_s, u"relative_path"_s,
+                                 u"base_address"_s, u"licence"_s,  u"author"_s,  u"latin_name"_s};
+    TsvFile tsv;
+    if (!tsv.read(path, columns, error))
+        return false;
+    QList<qsizetype> at;
+    for (const QString& name : columns)
+        at.append(tsv.column(name));
+    enum
+    {
+        Name,
+        Family,
+        Caption,
+        Path,
+        Base,
+        Licence,
+        Author,
+        Latin
+    };
+    const auto field = [&](qsizetype row, int which) { return tsv.field(row, at.at(which)); };
+    // A collection from elsewhere may say where it comes from; ours is all from Commons.
+    const qsizetype sourceColumn = tsv.column(u"source"_s);
+
+    for (qsizetype row = 0; row < tsv.rowCount(); ++row) {
+        const QString name = field(row, Name);
+        const QString family = field(row, Family);
+        const QString photo = field(row, Path);
+        if (name.isEmpty())
+            return fail(error, u"%1: chinese_name is empty"_s.arg(tsv.where(row)));
+        if (photo.isEmpty())
+            return fail(error, u"%1: relative_path is empty"_s.arg(tsv.where(row)));
+
+        QString author = field(row, Author);
+        if (isUnknownAuthor(author))
+            author.clear();
+        QString source = tsv.field(row, sourceColumn);
+        if (source.isEmpty())
+            source = u"Wikimedia Commons"_s;
+        tables->photoSources.append(
+            {photo, field(row, Base), field(row, Licence), author, source, field(row, Latin)});
+
+        QStringList listRow = {name, family, field(row, Caption), photo};
+        const QString key = plantKey(name, family);
+        if (plantOfKey.contains(key)) {
+            (*photosOfPlant)[key].append(listRow);
+        } else {
+            if (unmatched->isEmpty())
+                *firstUnmatched = tsv.where(row);
+            unmatched->append(listRow);
+        }
+    }
+    return true;
+}
+
+bool readHistory(const QString& path, Tables* tables, QString* error)
+{
+    const QString keyword = CatalogueSchema::keywordColumn();
+    const QString time = CatalogueSchema::timeColumn();
+    TsvFile tsv;
+    if (!tsv.read(path, {keyword, time}, error))
+        return false;
+    const qsizetype keywordAt = tsv.column(keyword);
+    const qsizetype timeAt = tsv.column(time);
+    for (qsizetype row = 0; row < tsv.rowCount(); ++row) {
+        const QString text = tsv.field(row, keywordAt);
+        const QString when = tsv.field(row, timeAt);
+        if (text.isEmpty())
+            return fail(error, u"%1: empty %2"_s.arg(tsv.where(row), keyword));
+        if (!isValidTime(when))
+            return fail(error, u"%1: %2 \"%3\" is not of the form yyyy-MM-dd HH:mm:ss"_s.arg(tsv.where(row),
+                                                                                             time, when));
+        tables->history.append({text, when});
+    }
+    return true;
+}
+
+bool readSources(const CatalogueSources& sources, Tables* tables, QString* error)
+{
+    QStringList plantOrder;
+    QHash<QString, QStringList> plantOfKey;
+    QHash<QString, QList<QStringList>> photosOfPlant;
+    QList<QStringList> unmatched;
+    QString firstUnmatched;
+    if (!readChecklist(sources.checklistPath, tables, &plantOrder, &plantOfKey, error) ||
+        !readPhotos(sources.photosPath, plantOfKey, tables, &photosOfPlant, &unmatched, &firstUnmatched,
+                    error) ||
+        !readHistory(sources.historyPath, tables, error)) {
+        return false;
+    }
+    if (!unmatched.isEmpty()) {
+        // Worth knowing when bringing in another collection: names that differ
+        // from the checklist's, or a family the checklist does not file them under.
+        qWarning().noquote() << u"%1 photo row(s) name no plant of the checklist (first at %2); "
+                                u"they go at the end of the list"_s.arg(unmatched.size())
+                                    .arg(firstUnmatched);
+    }
+
+    // Checklist order; a plant with photos is there with all of them, in their own
+    // order, and without the placeholder row.
+    for (const QString& key : std::as_const(plantOrder)) {
+        const QList<QStringList> photos = photosOfPlant.value(key);
+        if (photos.isEmpty()) {
+            const QStringList& plant = plantOfKey.value(key);
+            tables->list.append({plant.at(0), plant.at(1), CatalogueSchema::noPhotoCaption(), QString()});
+        } else {
+            tables->list.append(photos);
+        }
+    }
+    tables->list.append(unmatched);
+    return true;
+}
+
+bool insertAll(Connection& db, const QString& table, const QStringList& columns,
+               const QList<QStringList>& rows, QString* error)
+{
+    Insert insert;
+    if (!insert.prepare(db, table, columns, error))
+        return false;
+    for (const QStringList& row : rows) {
+        if (!insert.run(row, error))
+            return false;
+    }
+    return true;
+}
+
+bool writeTables(const QString& path, const Tables& tables, QString* error)
+{
+    Connection db;
+    if (!db.open(path, error))
+        return false;
+    QString why;
+    if (!registerCatalogueFunctions(db.handle(), &why))
+        return fail(error, u"%1: %2"_s.arg(path, why));
+    // Write-ahead logging: a search's history row is then stored without waiting for
+    // the disk twice, and readers never block the writer. The mode is kept in the
+    // file, so every copy made of it opens so; the log is folded back in on close.
+    if (!db.exec(u"PRAGMA journal_mode = WAL"_s, &why) || !db.exec(u"BEGIN"_s, &why) ||
+        !db.exec(CatalogueSchema::createStatements(), &why))
+        return fail(error, u"%1: %2"_s.arg(path, why));
+
+    using namespace CatalogueSchema;
+    const QStringList listColumns = {nameColumn(), familyColumn(), captionColumn(), pathColumn()};
+    const QStringList plantColumns = {
+        nameColumn(), familyColumn(),           u"latin_name"_s,  u"author"_s,        u"family_latin"_s,
+        u"genus"_s,   u"genus_latin"_s,         u"name_pinyin"_s, u"family_pinyin"_s, u"genus_pinyin"_s,
+        u"phylum"_s,  u"infraspecies_marker"_s, u"checklist_id"_s};
+    const QStringList photoColumns = {pathColumn(), u"base_address"_s, u"licence"_s,
+                                      u"author"_s,  u"source"_s,       u"latin_name"_s};
+    if (!insertAll(db, listTable(), listColumns, tables.list, &why) ||
+        !insertAll(db, plantsTable(), plantColumns, tables.plantNames, &why) ||
+        !insertAll(db, photoSourcesTable(), photoColumns, tables.photoSources, &why) ||
+        !insertAll(db, historyTable(), {keywordColumn(), timeColumn()}, tables.history, &why) ||
+        !db.exec(createIndexStatements(), &why) || !db.exec(u"COMMIT"_s, &why) || !db.close(&why)) {
+        return fail(error, u"%1: %2"_s.arg(path, why));
+    }
+    return true;
+}
+
+} // namespace
+
+bool buildCatalogue(const CatalogueSources& sources, const QString& outputPath, CatalogueBuildReport* report,
+                    QString* error)
+{
+    Tables tables;
+    if (!readSources(sources, &tables, error))
+        return false;
+
+    const QFileInfo output(outputPath);
+    if (output.isDir())
+        return fail(error, u"%1: is a directory"_s.arg(outputPath));
+    if (!QDir().mkpath(output.absolutePath()))
+        return fail(error, u"%1: cannot create the directory"_s.arg(output.absolutePath()));
+
+    // Built under a name of its own beside the output and renamed over it at the
+    // end: a build that fails leaves the old file, never half of a new one.
+    QTemporaryFile temporary(output.absolutePath() % u'/' % output.fileName() % u".XXXXXX.part"_s);
+    if (!temporary.open())
+        return fail(error,
+                    u"%1: cannot create a file beside it: %2"_s.arg(outputPath, temporary.errorString()));
+    temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                             QFileDevice::ReadOther);
+    temporary.close();
+
+    if (!writeTables(temporary.fileName(), tables, error))
+        return false;
+
+    std::error_code renameError;
+    std::filesystem::rename(QFile::encodeName(temporary.fileName()).toStdString(),
+                            QFile::encodeName(output.absoluteFilePath()).toStdString(), renameError);
+    if (renameError) {
+        return fail(error, u"%1: cannot replace: %2"_s.arg(outputPath,
+                                                           QString::fromLocal8Bit(renameError.message())));
+    }
+    temporary.setAutoRemove(false);
+
+    if (report) {
+        QSet<QString> names;
+        QSet<QString> families;
+        for (const QStringList& row : std::as_const(tables.list)) {
+            names.insert(row.at(CatalogueSchema::Name));
+            if (!row.at(CatalogueSchema::Family).isEmpty())
+                families.insert(row.at(CatalogueSchema::Family));
+        }
+        report->listRows = int(tables.list.size());
+        report->photoRows = int(tables.photoSources.size());
+        // Distinct Chinese names one can look up; plant_names has a row per
+        // checklist entry, a few of which share a name.
+        report->plantNames = int(names.size());
+        report->families = int(families.size());
+        report->historyRows = int(tables.history.size());
+    }
+    return true;
+}

@@ -1,0 +1,130 @@
+#include "catalogue/CatalogueFile.h"
+
+#include "catalogue/Database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QResource>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool fullCheck = false;
+
+bool fail(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+QString inFile(const QString& path, const QString& reason)
+{
+    return u"无法使用植物目录文件 "_s + QDir::toNativeSeparators(path) + u"：" + reason;
+}
+
+// Writes the bytes under a temporary name and renames them into place, so that an
+// interrupted write never leaves a partial catalogue behind.
+bool writeFromResource(const QString& path, const QString& resourcePath, QString* error)
+{
+    const QResource resource(resourcePath);
+    if (!resource.isValid())
+        return fail(error, inFile(path, u"程序自带的目录数据 "_s + resourcePath + u" 不存在"_s));
+    const QByteArray bytes = resource.compressionAlgorithm() == QResource::NoCompression
+                                 ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                                           static_cast<qsizetype>(resource.size()))
+                                 : resource.uncompressedData();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(error, inFile(path, u"无法在该目录中写入（"_s + file.errorString() + u"）"_s));
+    errno = 0;
+    const bool written = file.write(bytes) == bytes.size();
+    const int cause = errno;
+    // The write's own reason: a commit after a failed write reports none.
+    const QString writeError = file.errorString();
+    if (written && file.commit())
+        return true;
+    if (!written)
+        file.cancelWriting();
+    if (cause == ENOSPC || cause == EDQUOT)
+        return fail(error, inFile(path, u"磁盘空间不足，无法写入（"_s +
+                                            QString::fromLocal8Bit(std::strerror(cause)) + u"）"_s));
+    const QString reason = !written && cause != 0 ? QString::fromLocal8Bit(std::strerror(cause))
+                           : written              ? file.errorString()
+                                                  : writeError;
+    return fail(error, inFile(path, u"写入失败（"_s + reason + u"）"_s));
+}
+
+} // namespace
+
+bool CatalogueFile::systemDirectory(QString* directory, QString* error)
+{
+    QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (path.isEmpty())
+        return fail(error, u"无法确定用户数据目录"_s);
+    path = QDir::cleanPath(path);
+    const QFileInfo info(path);
+    if (info.exists() && !info.isDir())
+        return fail(error, u"用户数据目录 "_s + QDir::toNativeSeparators(path) + u" 不是一个文件夹"_s);
+    if (!QDir().mkpath(path))
+        return fail(error, u"无法创建用户数据目录 "_s + QDir::toNativeSeparators(path));
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    *directory = path;
+    return true;
+}
+
+QString CatalogueFile::livePath(const QString& directory)
+{
+    QString base = directory;
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return base + u"/db.dat"_s;
+}
+
+QString CatalogueFile::resourcePath()
+{
+    return u":/DAT/102"_s;
+}
+
+bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, const QString& connect,
+                            Database* db, QString* error)
+{
+    const QFileInfo info(path);
+    bool written = false;
+    if (info.isSymLink() && !info.exists())
+        return fail(error, inFile(path, u"它是一个指向不存在位置的链接"_s));
+    if (info.exists()) {
+        if (info.isDir())
+            return fail(error, inFile(path, u"该位置是一个文件夹"_s));
+        if (!info.isFile())
+            return fail(error, inFile(path, u"它不是普通文件"_s));
+    } else if (!writeFromResource(path, resourcePath, error)) {
+        return false;
+    } else {
+        written = true;
+    }
+
+    QString reason;
+    if (!db->OpenDatabase(path, false, false, connect, &reason))
+        return fail(error, inFile(path, u"无法打开（"_s + reason + u"）"_s));
+    // A file just written from the program's own catalogue is known to be sound;
+    // only one that was there already is worth checking first.
+    if (!written &&
+        !db->checkCatalogue(fullCheck ? Database::Check::Full : Database::Check::Quick, &reason)) {
+        db->close();
+        return fail(error, inFile(path, reason));
+    }
+    return true;
+}
+
+void CatalogueFile::setFullCheck(bool full)
+{
+    fullCheck = full;
+}

@@ -1,0 +1,225 @@
+#include "catalogue/LikePattern.h"
+
+#include "catalogue/Collation.h"
+
+#include <QList>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool isDigit(char32_t c)
+{
+    // Full-width digits too: the collation does not tell widths apart.
+    return (c >= U'0' && c <= U'9') || (c >= U'\uFF10' && c <= U'\uFF19');
+}
+
+bool setError(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+} // namespace
+
+std::optional<LikePattern> LikePattern::compile(const QString& pattern, ChineseCollator& collator,
+                                                QString* error)
+{
+    return compile(toCodePoints(pattern), collator, error);
+}
+
+std::optional<LikePattern> LikePattern::compile(std::u32string_view pattern, ChineseCollator& collator,
+                                                QString* error)
+{
+    LikePattern compiled;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char32_t c = pattern[i];
+        Token token;
+        token.kind = Token::Literal;
+        switch (c) {
+        case U'*':
+            // A run of stars is one star; it keeps the matcher's backtracking single.
+            if (!compiled.m_tokens.empty() && compiled.m_tokens.back().kind == Token::AnyRun)
+                continue;
+            token.kind = Token::AnyRun;
+            break;
+        case U'?':
+            token.kind = Token::AnyOne;
+            break;
+        case U'#':
+            token.kind = Token::Digit;
+            break;
+        case U'[': {
+            const size_t close = pattern.find(U']', i + 1);
+            if (close == std::u32string_view::npos) {
+                setError(error, u"malformed pattern: unclosed \"[\""_s);
+                return std::nullopt;
+            }
+            std::u32string_view body = pattern.substr(i + 1, close - i - 1);
+            i = close;
+            if (body.empty())
+                continue; // "[]" stands for the empty text: it takes no character
+            token.kind = Token::Set;
+            if (body.size() > 1 && body.front() == U'!') {
+                token.negated = true;
+                body.remove_prefix(1);
+            }
+            for (size_t k = 0; k < body.size(); ++k) {
+                // A hyphen between two characters makes a range; at either end it is itself.
+                if (k + 2 < body.size() && body[k + 1] == U'-') {
+                    const Range range{body[k], body[k + 2]};
+                    if (collator.compareCharacters(range.low, range.high) > 0) {
+                        setError(error, u"malformed pattern: range runs backwards"_s);
+                        return std::nullopt;
+                    }
+                    token.ranges.push_back(range);
+                    k += 2;
+                } else {
+                    token.classes.push_back(collator.characterClass(body[k]));
+                }
+            }
+            break;
+        }
+        default:
+            token.characterClass = collator.characterClass(c);
+            break;
+        }
+        compiled.m_tokens.push_back(std::move(token));
+    }
+    return compiled;
+}
+
+bool LikePattern::matchesOne(const Token& token, char32_t c, ChineseCollator& collator) const
+{
+    switch (token.kind) {
+    case Token::Literal:
+        return collator.characterClass(c) == token.characterClass;
+    case Token::AnyOne:
+        return true;
+    case Token::Digit:
+        return isDigit(c);
+    case Token::Set: {
+        bool found = false;
+        if (!token.classes.empty()) {
+            const int cls = collator.characterClass(c);
+            for (int member : token.classes) {
+                if (member == cls) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+        for (size_t k = 0; !found && k < token.ranges.size(); ++k) {
+            const Range& range = token.ranges[k];
+            found = collator.compareCharacters(range.low, c) <= 0 &&
+                    collator.compareCharacters(c, range.high) <= 0;
+        }
+        return found != token.negated;
+    }
+    case Token::AnyRun:
+        break;
+    }
+    return false;
+}
+
+bool LikePattern::matches(const QString& text, ChineseCollator& collator) const
+{
+    return matches(toCodePoints(text), collator);
+}
+
+bool LikePattern::matches(std::u32string_view text, ChineseCollator& collator) const
+{
+    // Every token but the star takes exactly one character, so on a mismatch it is
+    // enough to let the latest star take one character more: no pattern can make
+    // this take more than text x pattern steps.
+    const size_t n = text.size();
+    const size_t m = m_tokens.size();
+    size_t t = 0;
+    size_t p = 0;
+    size_t starToken = std::u32string_view::npos;
+    size_t starText = 0;
+    while (t < n) {
+        if (p < m && m_tokens[p].kind == Token::AnyRun) {
+            starToken = p++;
+            starText = t;
+        } else if (p < m && matchesOne(m_tokens[p], text[t], collator)) {
+            ++p;
+            ++t;
+        } else if (starToken != std::u32string_view::npos) {
+            p = starToken + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (p < m && m_tokens[p].kind == Token::AnyRun)
+        ++p;
+    return p == m;
+}
+
+std::u32string toCodePoints(std::string_view utf8)
+{
+    std::u32string out;
+    toCodePoints(utf8, &out);
+    return out;
+}
+
+void toCodePoints(std::string_view utf8, std::u32string* codePoints)
+{
+    std::u32string& out = *codePoints;
+    out.clear();
+    size_t i = 0;
+    const size_t n = utf8.size();
+    while (i < n) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        char32_t c;
+        int extra;
+        if (b < 0x80) {
+            c = b;
+            extra = 0;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            extra = 3;
+        } else {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        if (i + extra >= n) { // cut short
+            out.push_back(U'\uFFFD');
+            break;
+        }
+        bool valid = true;
+        for (int k = 1; k <= extra; ++k) {
+            const auto cont = static_cast<unsigned char>(utf8[i + k]);
+            if ((cont & 0xC0) != 0x80) {
+                valid = false;
+                break;
+            }
+            c = (c << 6) | (cont & 0x3F);
+        }
+        if (!valid) {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += extra + 1;
+    }
+}
+
+std::u32string toCodePoints(const QString& text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    for (const uint c : text.toUcs4())
+        out.push_back(static_cast<char32_t>(c));
+    return out;
+}

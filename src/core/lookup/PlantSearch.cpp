@@ -1,0 +1,93 @@
+#include "lookup/PlantSearch.h"
+
+#include "catalogue/CatalogueSchema.h"
+#include "catalogue/Recordset.h"
+#include "lookup/DistinctValues.h"
+#include "lookup/LookupGate.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace PlantSearch {
+
+bool lacksKeyword(const SearchRequest& request)
+{
+    return request.nameText.isEmpty() || request.familyText.isEmpty();
+}
+
+std::optional<Statement> statementFor(const SearchRequest& request)
+{
+    QString column;
+    QString keyword;
+    if (request.nameBoxEnabled) {
+        column = CatalogueSchema::nameColumn();
+        keyword = request.nameText;
+    } else if (request.familyBoxEnabled) {
+        column = CatalogueSchema::familyColumn();
+        keyword = request.familyText;
+    } else {
+        return std::nullopt;
+    }
+    if (request.fuzzy)
+        keyword = u'*' + keyword + u'*';
+    return Statement{u"select * from list where "_s + column + u" like ?order by 中文名 asc"_s, {keyword}};
+}
+
+WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& request,
+                  std::unique_ptr<Recordset>* rsPlant, SearchResult* result, QString* error)
+{
+    *result = SearchResult();
+    const bool familySearch = !request.nameBoxEnabled && request.familyBoxEnabled;
+    if (request.nameBoxEnabled || request.familyBoxEnabled)
+        result->nameList = !familySearch;
+    const std::optional<Statement> statement = statementFor(request);
+    if (!statement) {
+        if (error)
+            *error = u"both boxes are disabled: nothing to search"_s;
+        return WalkStatus::Failed;
+    }
+    std::unique_ptr<Recordset> rs = db.OpenRecordset(*statement, error);
+    if (!rs)
+        return WalkStatus::Failed;
+    // Whatever runs in keepGoing() may replace *rsPlant (a photo page does, and goes
+    // on): the walk reads its own result set, which becomes *rsPlant once walked.
+    const auto publish = [&](WalkStatus status) {
+        *rsPlant = std::move(rs);
+        return status;
+    };
+    DistinctValues plants;
+    DistinctValues families;
+    while (!rs->Eof()) {
+        if (!ticket.keepGoing())
+            return WalkStatus::Superseded;
+        const QString name = rs->text(CatalogueSchema::Name);
+        const bool newPlant = plants.take(name);
+        if (familySearch) {
+            const QString family = rs->text(CatalogueSchema::Family);
+            if (families.take(family))
+                result->items.append(family);
+        } else if (newPlant) {
+            result->items.append(name);
+        }
+        result->plantCount = static_cast<int>(plants.size());
+        if (!rs->MoveNext(error))
+            return publish(WalkStatus::Failed); // what was found so far still counts
+    }
+    return publish(WalkStatus::Done);
+}
+
+QString foundText(int plantCount)
+{
+    return u"找到"_s + QString::number(plantCount) + u"种植物"_s;
+}
+
+QString closingSuffix()
+{
+    return u" - 支持中国自由软件"_s;
+}
+
+QString keywordMissingText()
+{
+    return u"请填写关键字"_s;
+}
+
+} // namespace PlantSearch

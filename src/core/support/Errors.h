@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The error style of the whole program: a function that can fail returns bool and,
+// when the caller asks for it, says why in `*error`.
+//
+//     if (!thing.open(path, &error)) ...
+//
+// `fail` fills in the reason and gives the false to return in one statement.
+inline bool fail(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+    return false;
+}

@@ -1,0 +1,5 @@
+#include "support/Logging.h"
+
+Q_LOGGING_CATEGORY(lcCatalogue, "verdalis.catalogue")
+Q_LOGGING_CATEGORY(lcLookup, "verdalis.lookup")
+Q_LOGGING_CATEGORY(lcPhotos, "verdalis.photos")

@@ -1,0 +1,501 @@
+#include "app/ModResFiles.h"
+#include "gui/windows/WindowTestSupport.h"
+#include "settings/Settings.h"
+#include "support/ProgramResources.h"
+#include "support/Twips.h"
+#include "windows/Form1.h"
+#include "windows/FrmAbout.h"
+#include "windows/FrmFree.h"
+#include "windows/FrmHelp.h"
+
+#include <QDesktopServices>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+#include <QUrlQuery>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace WindowTest;
+
+namespace {
+
+// Markup, a comma, a semicolon and a backslash, which the credit shows as they are.
+const QString oddSource = u"<b>维基</b>, 共享;资源\\"_s;
+
+// Everything written to the standard error stream while it lives, taken by fd 2 itself.
+class StandardErrorCapture final
+{
+public:
+    StandardErrorCapture()
+    {
+        if (!m_file.open())
+            return;
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        ::dup2(m_file.handle(), 2);
+    }
+    ~StandardErrorCapture() { restore(); }
+
+    QStringList programLines()
+    {
+        restore();
+        m_file.seek(0);
+        const QStringList lines = QString::fromUtf8(m_file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        return lines.filter(QRegularExpression(u"^verdalis: "_s));
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// Shows the About window as the main window's 关于 does.
+FrmAbout* showAbout(Form1* form)
+{
+    QTest::mouseClick(form->Command2, Qt::LeftButton);
+    FrmAbout* about = FrmAbout::loaded();
+    return about && QTest::qWaitForWindowExposed(about) ? about : nullptr;
+}
+
+QPoint pointOf(FrmAbout* about, const QString& target)
+{
+    if (target == u"bare"_s)
+        return barePoint(about);
+    return centreOf(about->findChild<QWidget*>(target));
+}
+
+QString labelColours(const FrmAbout* about)
+{
+    QString letters;
+    for (const QLabel* label : about->lbl1) {
+        const QColor colour = textColour(label);
+        letters += colour == QColor(0, 255, 0) ? u'g' : colour == QColor(0, 0, 0) ? u'k' : u'?';
+    }
+    return letters;
+}
+
+} // namespace
+
+class TestFrmAbout final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestFrmAbout(const QString& home) : m_home(home) {}
+
+public Q_SLOTS:
+    // Takes the addresses the chat button opens.
+    void openChat(const QUrl& url) { m_chats.append(url); }
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void window();
+    void controls_data();
+    void controls();
+    void loadPlacesAndWritesPicture();
+    void pictureNotWritable();
+    void hover_data();
+    void hover();
+    void clicks_data();
+    void clicks();
+    void chatButton();
+    void sponsorshipShownAndHidden();
+    void closingMainWindowUnloadsAll();
+
+private:
+    QString m_home;
+    QString m_dataDirectory;
+    QString m_makerPage;
+    QString m_sourcePage;
+    QList<QUrl> m_chats;
+};
+
+void TestFrmAbout::initTestCase()
+{
+    m_dataDirectory = m_home + u"/XDG_DATA_HOME/Verdalis/Verdalis"_s;
+    // Local pages: the links open real browser windows, and no test goes on line.
+    QVERIFY(QDir().mkpath(m_home + u"/pages"_s));
+    m_makerPage = QUrl::fromLocalFile(m_home + u"/pages/maker.html"_s).toString();
+    m_sourcePage = QUrl::fromLocalFile(m_home + u"/pages/commons.html"_s).toString();
+    QVERIFY(writeFile(m_home + u"/pages/maker.html"_s, "<title>maker</title>"_ba));
+    QVERIFY(writeFile(m_home + u"/pages/commons.html"_s, "<title>commons</title>"_ba));
+    setSetting(u"about/home_page"_s, m_makerPage);
+    setSetting(u"about/photo_source_home_page"_s, m_sourcePage);
+    setSetting(u"about/messaging_account"_s, u"12345"_s);
+    setSetting(u"about/photo_source"_s, oddSource);
+    setSetting(u"about/messaging_nickname"_s, u"绿 叶&Co=1"_s);
+    setSetting(u"sponsorship/payment_home_page"_s,
+               QUrl::fromLocalFile(m_home + u"/pages/pay.html"_s).toString());
+}
+
+void TestFrmAbout::cleanup()
+{
+    for (QWidget* window :
+         {static_cast<QWidget*>(FrmAbout::loaded()), static_cast<QWidget*>(FrmFree::loaded()),
+          static_cast<QWidget*>(FrmHelp::loaded())}) {
+        if (window)
+            window->close();
+    }
+    closeBrowserWindows();
+    QVERIFY(!FrmAbout::loaded());
+    QVERIFY(!FrmFree::loaded());
+    QVERIFY(!ModResFiles::blnFreeShown());
+}
+
+void TestFrmAbout::window()
+{
+    Form1 form;
+    form.show();
+    FrmAbout* about = showAbout(&form);
+    QVERIFY(about);
+
+    QCOMPARE(about->windowTitle(), u"关于"_s);
+    // A dialog of the main window: no task bar entry of its own.
+    QCOMPARE(about->parentWidget(), &form);
+    QCOMPARE(about->windowType(), Qt::Dialog);
+    const Qt::WindowFlags flags = about->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(about->size(), QSize(260, 115));
+    about->resize(500, 300);
+    QCOMPARE(about->size(), QSize(260, 115));
+    QList<QSize> sizes = about->windowIcon().availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QCOMPARE(sizes, (QList<QSize>{QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)}));
+}
+
+void TestFrmAbout::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("className");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("geometry");
+
+    QTest::newRow("lbl1(0)") << u"lbl1_0"_s << "QLabel"_ba << u"Verdalis V1.0"_s
+                             << twipsRect(870, 180, 2235, 165);
+    // Filled in from the settings.
+    QTest::newRow("lbl1(1)") << u"lbl1_1"_s << "QLabel"_ba << u"maker"_s << twipsRect(870, 390, 2985, 225);
+    QTest::newRow("lbl1(2)") << u"lbl1_2"_s << "QLabel"_ba << u"数据库图片连接来自"_s
+                             << twipsRect(870, 810, 1635, 165);
+    QTest::newRow("lbl1(3)") << u"lbl1_3"_s << "QLabel"_ba << oddSource << twipsRect(2550, 810, 1185, 165);
+    QTest::newRow("lbl1(4)") << u"lbl1_4"_s << "QLabel"_ba << u"照片版板归照片作者所有."_s
+                             << twipsRect(870, 1050, 2865, 165);
+    QTest::newRow("img1") << u"img1"_s << "QLabel"_ba << QString() << twipsRect(870, 1290, 1005, 345);
+    QTest::newRow("Command2") << u"Command2"_s << "QPushButton"_ba << u"支持中国自由软件"_s
+                              << twipsRect(2070, 1290, 1665, 345);
+    QTest::newRow("Image1") << u"Image1"_s << "QLabel"_ba << QString() << twipsRect(60, 60, 720, 720);
+}
+
+void TestFrmAbout::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, className);
+    QFETCH(QString, text);
+    QFETCH(QRect, geometry);
+    if (text == u"maker"_s)
+        text = m_makerPage;
+
+    Form1 form;
+    form.show();
+    FrmAbout* about = showAbout(&form);
+    QVERIFY(about);
+    auto* control = about->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+    QVERIFY(control);
+    QCOMPARE(QByteArray(control->metaObject()->className()), className);
+    QCOMPARE(control->geometry(), geometry);
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QCOMPARE(button, about->Command2);
+        QCOMPARE(button->text(), text);
+        return;
+    }
+    auto* label = static_cast<QLabel*>(control);
+    QCOMPARE(label->text(), text);
+    if (text.contains(u'<'))
+        QVERIFY(showsPlainText(label));
+    if (name.startsWith(u"lbl1_"_s))
+        QCOMPARE(about->lbl1.value(name.back().digitValue()), label);
+    if (name == u"lbl1_1"_s) {
+        QCOMPARE(label->font().pointSizeF(), 10.5);
+        QVERIFY(!label->font().bold());
+        const QString family = QFontInfo(label->font()).family();
+        QVERIFY2(family.contains(u"CJK"_s) || family.contains(u"SimSun"_s) || family == u"宋体"_s,
+                 qPrintable(family));
+    } else if (name == u"img1"_s) {
+        QCOMPARE(label, about->img1);
+        QVERIFY(!label->hasScaledContents());
+        QVERIFY(label->pixmap().toImage() == ProgramResources::chatButtonPicture().toImage());
+    } else if (name == u"Image1"_s) {
+        QCOMPARE(label, about->Image1);
+        QCOMPARE(label->pixmap().deviceIndependentSize().toSize(), QSize(48, 48));
+    }
+}
+
+void TestFrmAbout::loadPlacesAndWritesPicture()
+{
+    Form1 form;
+    form.move(100, 60);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QString picturePath = m_dataDirectory + u"/A.dat"_s;
+    const QByteArray picture = readAll(u":/GIF/101"_s);
+    QVERIFY(picture.startsWith("GIF89a"));
+    ModResFiles::strSysDir().clear();
+    QFile::remove(picturePath);
+
+    // Left = Form1.Left + 70 twips, Top = Form1.Top + 1850 twips.
+    QPointer<FrmAbout> about = showAbout(&form);
+    QVERIFY(about);
+    QCOMPARE(about->frameGeometry().topLeft(), QPoint(105, 183));
+    QCOMPARE(ModResFiles::strSysDir(), m_dataDirectory);
+    QVERIFY(readAll(picturePath) == picture);
+
+    // Hidden and shown again: not loaded again, so neither moved nor written.
+    QVERIFY(writeFile(picturePath, "not the picture"_ba));
+    about->hide();
+    form.move(300, 200);
+    QCOMPARE(showAbout(&form), about.data());
+    QCOMPARE(about->frameGeometry().topLeft(), QPoint(105, 183));
+    QCOMPARE(readAll(picturePath), "not the picture"_ba);
+
+    // Closed: the next one loads, by where the main window is now.
+    QVERIFY(about->close());
+    QTRY_VERIFY(!about);
+    about = showAbout(&form);
+    QVERIFY(about);
+    QCOMPARE(about->frameGeometry().topLeft(), QPoint(305, 323));
+    QVERIFY(readAll(picturePath) == picture);
+}
+
+void TestFrmAbout::pictureNotWritable()
+{
+    // A folder where the file should go: it cannot be written.
+    const QString picturePath = m_dataDirectory + u"/A.dat"_s;
+    QFile::remove(picturePath);
+    QVERIFY(QDir().mkpath(picturePath));
+    const auto removeFolder = qScopeGuard([&] { QDir(picturePath).removeRecursively(); });
+
+    Form1 form;
+    form.show();
+    QStringList lines;
+    FrmAbout* about = nullptr;
+    {
+        StandardErrorCapture capture;
+        about = showAbout(&form);
+        lines = capture.programLines();
+    }
+    QVERIFY(about);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(picturePath), qPrintable(lines.first()));
+
+    // The window works all the same.
+    QVERIFY(about->isVisible());
+    QTest::mouseMove(about->windowHandle(), centreOf(about->lbl1[1]));
+    QCOMPARE(textColour(about->lbl1[1]), QColor(0, 255, 0));
+    QTest::mouseClick(about->Command2, Qt::LeftButton);
+    QVERIFY(FrmFree::loaded());
+    QVERIFY(ModResFiles::blnFreeShown());
+}
+
+void TestFrmAbout::hover_data()
+{
+    QTest::addColumn<QStringList>("moves");
+    QTest::addColumn<QString>("colours"); // lbl1(0..4): g green, k black
+    QTest::addColumn<bool>("hand");
+
+    QTest::newRow("home page") << QStringList{u"lbl1_1"_s} << u"kgkkk"_s << true;
+    QTest::newRow("photo source") << QStringList{u"lbl1_3"_s} << u"kkkgk"_s << true;
+    QTest::newRow("both links") << QStringList{u"lbl1_1"_s, u"lbl1_3"_s} << u"kgkgk"_s << true;
+    QTest::newRow("link, then bare surface")
+        << QStringList{u"lbl1_1"_s, u"lbl1_3"_s, u"bare"_s} << u"kkkkk"_s << false;
+    QTest::newRow("link, then chat picture") << QStringList{u"lbl1_3"_s, u"img1"_s} << u"kkkgk"_s << true;
+    QTest::newRow("link, then button") << QStringList{u"lbl1_1"_s, u"Command2"_s} << u"kgkkk"_s << true;
+    QTest::newRow("link, then plain label") << QStringList{u"lbl1_1"_s, u"lbl1_2"_s} << u"kgkkk"_s << true;
+    QTest::newRow("link, then icon") << QStringList{u"lbl1_3"_s, u"Image1"_s} << u"kkkgk"_s << true;
+    QTest::newRow("chat picture") << QStringList{u"img1"_s} << u"kkkkk"_s << true;
+    QTest::newRow("chat picture, then bare surface")
+        << QStringList{u"img1"_s, u"bare"_s} << u"kkkkk"_s << false;
+    QTest::newRow("plain labels") << QStringList{u"lbl1_0"_s, u"lbl1_2"_s, u"lbl1_4"_s} << u"kkkkk"_s
+                                  << false;
+}
+
+void TestFrmAbout::hover()
+{
+    QFETCH(QStringList, moves);
+    QFETCH(QString, colours);
+    QFETCH(bool, hand);
+
+    Form1 form;
+    form.show();
+    FrmAbout* about = showAbout(&form);
+    QVERIFY(about);
+    // The icon takes no part, and a move to where the pointer already is counts for
+    // nothing: the rows start from it, and never from the last row's end.
+    QTest::mouseMove(about->windowHandle(), centreOf(about->Image1));
+    for (const QString& target : std::as_const(moves)) {
+        const QPoint point = pointOf(about, target);
+        QVERIFY2(about->rect().contains(point), qPrintable(target));
+        QTest::mouseMove(about->windowHandle(), point);
+    }
+    QCOMPARE(labelColours(about), colours);
+    if (hand) {
+        QCOMPARE(about->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(about->cursor().hotSpot(), QPoint(13, 4));
+        QVERIFY(about->cursor().pixmap().toImage() == ProgramResources::handCursor().pixmap().toImage());
+    } else {
+        QCOMPARE(about->cursor().shape(), Qt::ArrowCursor);
+    }
+}
+
+void TestFrmAbout::clicks_data()
+{
+    QTest::addColumn<QString>("pressOn");
+    QTest::addColumn<QString>("releaseOn");
+    QTest::addColumn<QString>("opens"); // "maker", "source" or nothing
+
+    QTest::newRow("home page") << u"lbl1_1"_s << u"lbl1_1"_s << u"maker"_s;
+    QTest::newRow("photo source") << u"lbl1_3"_s << u"lbl1_3"_s << u"source"_s;
+    QTest::newRow("name") << u"lbl1_0"_s << u"lbl1_0"_s << QString();
+    QTest::newRow("photos come from") << u"lbl1_2"_s << u"lbl1_2"_s << QString();
+    QTest::newRow("rights") << u"lbl1_4"_s << u"lbl1_4"_s << QString();
+    QTest::newRow("pressed on a link, released off it") << u"lbl1_1"_s << u"bare"_s << QString();
+}
+
+void TestFrmAbout::clicks()
+{
+    QFETCH(QString, pressOn);
+    QFETCH(QString, releaseOn);
+    QFETCH(QString, opens);
+
+    Form1 form;
+    form.show();
+    FrmAbout* about = showAbout(&form);
+    QVERIFY(about);
+    QTest::mousePress(about->windowHandle(), Qt::LeftButton, {}, pointOf(about, pressOn));
+    QTest::mouseRelease(about->windowHandle(), Qt::LeftButton, {}, pointOf(about, releaseOn));
+
+    // A browser window is made and shown by the click itself, or not at all.
+    const QList<QWebEngineView*> windows = browserWindows();
+    QCOMPARE(windows.size(), opens.isEmpty() ? 0 : 1);
+    if (opens.isEmpty())
+        return;
+    QWebEngineView* browser = windows.first();
+    QCOMPARE(browser->frameGeometry(), QRect(20, 50, 900, 600));
+    const QString address = opens == u"maker"_s ? m_makerPage : m_sourcePage;
+    QTRY_COMPARE_WITH_TIMEOUT(browser->url(), QUrl(address), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(browser->title(), opens == u"maker"_s ? u"maker"_s : u"commons"_s, 20000);
+    QVERIFY(about->isVisible());
+}
+
+void TestFrmAbout::chatButton()
+{
+    Form1 form;
+    form.show();
+    FrmAbout* about = showAbout(&form);
+    QVERIFY(about);
+    m_chats.clear();
+    QDesktopServices::setUrlHandler(u"tencent"_s, this, "openChat");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"tencent"_s); });
+
+    QTest::mouseClick(about->windowHandle(), Qt::LeftButton, {}, centreOf(about->img1));
+    QCOMPARE(m_chats.size(), 1);
+    const QUrl chat = m_chats.first();
+    QCOMPARE(chat.toEncoded(),
+             "tencent://message/?uin=12345&Site=%E7%BB%BF%20%E5%8F%B6%26Co%3D1&Menu=yes"_ba);
+    const QUrlQuery query(chat);
+    QCOMPARE(query.queryItemValue(u"uin"_s, QUrl::FullyDecoded), u"12345"_s);
+    QCOMPARE(query.queryItemValue(u"Site"_s, QUrl::FullyDecoded), u"绿 叶&Co=1"_s);
+    QCOMPARE(query.queryItemValue(u"Menu"_s), u"yes"_s);
+    QVERIFY(browserWindows().isEmpty());
+}
+
+void TestFrmAbout::sponsorshipShownAndHidden()
+{
+    Form1 form;
+    form.show();
+    QPointer<FrmAbout> about = showAbout(&form);
+    QVERIFY(about);
+    QVERIFY(!ModResFiles::blnFreeShown());
+
+    // The About window's button: the sponsorship window instead of this one.
+    QTest::mouseClick(about->Command2, Qt::LeftButton);
+    QPointer<FrmFree> free = FrmFree::loaded();
+    QVERIFY(free);
+    QVERIFY(free->isVisible());
+    QVERIFY(ModResFiles::blnFreeShown());
+    QVERIFY(about->isHidden());
+    free->move(free->pos() + QPoint(7, 9));
+    const QPoint place = free->pos();
+
+    // 关于 while it is up puts it away, and shows nothing.
+    QTest::mouseClick(form.Command2, Qt::LeftButton);
+    QVERIFY(!ModResFiles::blnFreeShown());
+    QCOMPARE(FrmFree::loaded(), free.data());
+    QVERIFY(free->isHidden());
+    QVERIFY(about->isHidden());
+
+    // 关于 again: the same About window; its button: the same sponsorship window, where it was.
+    QCOMPARE(showAbout(&form), about.data());
+    QVERIFY(about->isVisible());
+    QVERIFY(!ModResFiles::blnFreeShown());
+    QTest::mouseClick(about->Command2, Qt::LeftButton);
+    QCOMPARE(FrmFree::loaded(), free.data());
+    QVERIFY(free->isVisible());
+    QCOMPARE(free->pos(), place);
+    QVERIFY(ModResFiles::blnFreeShown());
+
+    // Its close button unloads it.
+    QVERIFY(free->close());
+    QVERIFY(!ModResFiles::blnFreeShown());
+    QVERIFY(!FrmFree::loaded());
+    QTRY_VERIFY(!free);
+    QCOMPARE(showAbout(&form), about.data());
+    QVERIFY(about->isVisible());
+}
+
+void TestFrmAbout::closingMainWindowUnloadsAll()
+{
+    auto* form = new Form1;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    const QPointer<FrmAbout> about = showAbout(form);
+    QVERIFY(about);
+    QTest::mouseClick(about->Command2, Qt::LeftButton);
+    const QPointer<FrmFree> free = FrmFree::loaded();
+    QVERIFY(free);
+    QTest::mouseClick(form->Command3, Qt::LeftButton);
+    const QPointer<FrmHelp> help = FrmHelp::loaded();
+    QVERIFY(help);
+    QVERIFY(ModResFiles::blnFreeShown());
+
+    QVERIFY(form->close());
+    QVERIFY(!FrmAbout::loaded());
+    QVERIFY(!FrmFree::loaded());
+    QVERIFY(!FrmHelp::loaded());
+    QVERIFY(!ModResFiles::blnFreeShown());
+    QTRY_VERIFY(!about && !free && !help);
+}
+
+int main(int argc, char** argv)
+{
+    return runUnderXvfb<TestFrmAbout>(argc, argv);
+}
+
+#include "tst_frmabout.moc"

@@ -1,0 +1,177 @@
+#include "support/Twips.h"
+#include "windows/Form1.h"
+#include "windows/FrmHelp.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestFrmHelp final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+    void window();
+    void controls_data();
+    void controls();
+    void placement();
+    void okHidesAndKeepsIt();
+    void closingMainWindowUnloadsIt();
+};
+
+void TestFrmHelp::cleanup()
+{
+    if (FrmHelp* help = FrmHelp::loaded())
+        help->close();
+    QTest::qWait(0);
+    QVERIFY(!FrmHelp::loaded());
+}
+
+void TestFrmHelp::window()
+{
+    Form1 form;
+    form.show();
+    QTest::mouseClick(form.Command3, Qt::LeftButton);
+    FrmHelp* help = FrmHelp::loaded();
+    QVERIFY(help);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+
+    QCOMPARE(help->windowTitle(), u"查询说明"_s);
+    // A window of its own, with its own task bar entry.
+    QVERIFY(!help->parentWidget());
+    QCOMPARE(help->windowType(), Qt::Window);
+    const Qt::WindowFlags flags = help->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(help->size(), QSize(257, 143));
+    help->resize(400, 300);
+    QCOMPARE(help->size(), QSize(257, 143));
+    QList<QSize> sizes = help->windowIcon().availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QCOMPARE(sizes, (QList<QSize>{QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)}));
+}
+
+void TestFrmHelp::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("geometry");
+
+    QTest::newRow("Frame1") << u"Frame1"_s << u"frmHelp"_s << QString() << twipsRect(60, 90, 3675, 1425);
+    QTest::newRow("Label1(0)") << u"Label1_0"_s << u"Frame1"_s
+                               << u"1.精确模式下，“*花”得到以“花”为    结尾的植物。“花*”则以“花”开头"_s
+                               << twipsRect(150, 270, 3285, 435);
+    QTest::newRow("Label1(1)") << u"Label1_1"_s << u"Frame1"_s
+                               << u"2.按科名查询时，返回的结果并不是科名   而是植物中文名。"_s
+                               << twipsRect(150, 780, 3285, 435);
+    QTest::newRow("Command1") << u"Command1"_s << u"frmHelp"_s << u"确定"_s
+                              << twipsRect(810, 1650, 2115, 375);
+}
+
+void TestFrmHelp::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QString, text);
+    QFETCH(QRect, geometry);
+
+    FrmHelp help(nullptr);
+    help.setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* control = help.findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    QCOMPARE(control->geometry(), geometry);
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        QCOMPARE(label->text(), text);
+        QVERIFY(label->wordWrap());
+        QCOMPARE(help.Label1.value(name.back().digitValue()), label);
+    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button, help.Command1);
+    } else {
+        QCOMPARE(control, help.Frame1);
+        QVERIFY(help.Frame1->title().isEmpty());
+    }
+}
+
+void TestFrmHelp::placement()
+{
+    Form1 form;
+    form.move(120, 80);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    // Left = Form1.Left + 85 twips, Top = Form1.Top + 1650 twips.
+    QTest::mouseClick(form.Command3, Qt::LeftButton);
+    QPointer<FrmHelp> help = FrmHelp::loaded();
+    QVERIFY(help);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QCOMPARE(help->frameGeometry().topLeft(), QPoint(126, 190));
+
+    // Shown again while up: where the user put it, the same window.
+    help->move(300, 330);
+    QTest::mouseClick(form.Command3, Qt::LeftButton);
+    QCOMPARE(FrmHelp::loaded(), help.data());
+    QCOMPARE(help->frameGeometry().topLeft(), QPoint(300, 330));
+
+    // Hidden and shown: still where it was, though the main window moved.
+    help->hide();
+    form.move(400, 200);
+    QTest::mouseClick(form.Command3, Qt::LeftButton);
+    QCOMPARE(FrmHelp::loaded(), help.data());
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->frameGeometry().topLeft(), QPoint(300, 330));
+
+    // Closed and shown: a new window, placed by the main window again.
+    QVERIFY(help->close());
+    QTRY_VERIFY(!help);
+    QTest::mouseClick(form.Command3, Qt::LeftButton);
+    help = FrmHelp::loaded();
+    QVERIFY(help);
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->frameGeometry().topLeft(), QPoint(406, 310));
+}
+
+void TestFrmHelp::okHidesAndKeepsIt()
+{
+    Form1 form;
+    form.show();
+    QTest::mouseClick(form.Command3, Qt::LeftButton);
+    const QPointer<FrmHelp> help = FrmHelp::loaded();
+    QVERIFY(help);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    const QPoint place = help->pos();
+
+    QTest::mouseClick(help->Command1, Qt::LeftButton);
+    QTest::qWait(0);
+    QVERIFY(help);
+    QVERIFY(help->isHidden());
+    QCOMPARE(FrmHelp::loaded(), help.data());
+    QCOMPARE(help->pos(), place);
+}
+
+void TestFrmHelp::closingMainWindowUnloadsIt()
+{
+    auto* form = new Form1;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    QTest::mouseClick(form->Command3, Qt::LeftButton);
+    const QPointer<FrmHelp> help = FrmHelp::loaded();
+    QVERIFY(help);
+    help->hide();
+
+    QVERIFY(form->close());
+    QVERIFY(!FrmHelp::loaded());
+    QTRY_VERIFY(!help);
+}
+
+QTEST_MAIN(TestFrmHelp)
+#include "tst_frmhelp.moc"
