@@ -16,7 +16,7 @@ namespace SettingsFile {
 // Sets `key` ("section/name") to `value`, or removes it when `value` is null.
 inline void setValue(const QString& key, const QString& value)
 {
-    const QString path = Settings::fileName();
+    const QString path = Settings::defaultFileName();
     const QString section = key.section(u'/', 0, 0);
     const QString name = key.section(u'/', 1);
     QStringList lines = QString::fromUtf8(readAll(path)).split(u'\n', Qt::SkipEmptyParts);

@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,12 +16,14 @@ constexpr auto scope = QSettings::UserScope;
 
 } // namespace
 
-QString Settings::value(const QString& key, const QString& fallback)
+Settings::Settings(QString fileName) : m_fileName(std::move(fileName)) {}
+
+QString Settings::value(const QString& key, const QString& fallback) const
 {
     // Read as written, not through QSettings: its INI reading takes a value with a
     // comma for a list, ends one at a semicolon and undoes backslashes, and every
     // value here is an address or a name that may hold any of them.
-    QFile file(fileName());
+    QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         return fallback;
     const qsizetype slash = key.indexOf(u'/');
@@ -45,62 +48,62 @@ QString Settings::value(const QString& key, const QString& fallback)
     return found.value_or(fallback);
 }
 
-QString Settings::connectString()
+QString Settings::connectString() const
 {
     return value(u"catalogue/connect"_s, u";pwd=WB862046158 "_s);
 }
 
-QString Settings::photoBase()
+QString Settings::photoBase() const
 {
     return value(u"photos/base"_s, u"https://upload.wikimedia.org/wikipedia/commons/"_s);
 }
 
-QString Settings::makerHomePage()
+QString Settings::makerHomePage() const
 {
     return value(u"about/home_page"_s, u"http://blog.example/flora/"_s);
 }
 
-QString Settings::photoSourceName()
+QString Settings::photoSourceName() const
 {
     return value(u"about/photo_source"_s, u"维基共享资源"_s);
 }
 
-QString Settings::photoSourceHomePage()
+QString Settings::photoSourceHomePage() const
 {
     return value(u"about/photo_source_home_page"_s, u"http://commons.wikimedia.org/"_s);
 }
 
-QString Settings::messagingAccount()
+QString Settings::messagingAccount() const
 {
     return value(u"about/messaging_account"_s, u"10000"_s);
 }
 
-QString Settings::messagingNickname()
+QString Settings::messagingNickname() const
 {
     return value(u"about/messaging_nickname"_s, u"Verdalis"_s);
 }
 
-QString Settings::sponsorshipAccount()
+QString Settings::sponsorshipAccount() const
 {
     return value(u"sponsorship/account"_s, u"verdalis@mail.example.com"_s);
 }
 
-QString Settings::paymentHost()
+QString Settings::paymentHost() const
 {
     return value(u"sponsorship/payment_host"_s, u"www.alipay.com"_s);
 }
 
-QString Settings::paymentHomePage()
+QString Settings::paymentHomePage() const
 {
     return value(u"sponsorship/payment_home_page"_s, u"http://www.alipay.com/"_s);
 }
 
-QString Settings::paymentSecureHomePage()
+QString Settings::paymentSecureHomePage() const
 {
     return value(u"sponsorship/payment_secure_home_page"_s, u"https://www.alipay.com/"_s);
 }
 
-QString Settings::fileName()
+QString Settings::defaultFileName()
 {
     return QSettings(format, scope, u"Verdalis"_s, u"verdalis"_s).fileName();
 }

@@ -6,36 +6,45 @@
 // configuration directory (see the README). A value is the text after "=", blanks
 // around it dropped, exactly as written: commas, quotes, semicolons and backslashes
 // are part of it. A value that is not set there has its default here.
+//
+// Each value is read from the file when asked for, so an edit applies to the next
+// window that reads it.
 class Settings final
 {
 public:
+    explicit Settings(QString fileName = defaultFileName());
+
     // [catalogue] connect: passed to the database open operation. SQLite does not
     // enforce it.
-    static QString connectString();
+    QString connectString() const;
 
     // [photos] base: the gallery a photo's stored path is appended to, unless the
     // path is an absolute address of its own.
-    static QString photoBase();
+    QString photoBase() const;
 
     // [about] the maker's home page (also the link label's text), the photo source
     // credited in the About window and its home page, and the instant-messaging
     // account and nickname of the chat link.
-    static QString makerHomePage();
-    static QString photoSourceName();
-    static QString photoSourceHomePage();
-    static QString messagingAccount();
-    static QString messagingNickname();
+    QString makerHomePage() const;
+    QString photoSourceName() const;
+    QString photoSourceHomePage() const;
+    QString messagingAccount() const;
+    QString messagingNickname() const;
 
     // [sponsorship] the account that receives payments, and the payment service's
     // host name and home pages (HTTP for the button, HTTPS for the page's link).
-    static QString sponsorshipAccount();
-    static QString paymentHost();
-    static QString paymentHomePage();
-    static QString paymentSecureHomePage();
+    QString sponsorshipAccount() const;
+    QString paymentHost() const;
+    QString paymentHomePage() const;
+    QString paymentSecureHomePage() const;
 
-    // Path of the settings file, for messages and the README.
-    static QString fileName();
+    // Path of the settings file this object reads.
+    QString fileName() const { return m_fileName; }
+    // The user's settings file: verdalis.ini in the configuration directory.
+    static QString defaultFileName();
 
 private:
-    static QString value(const QString& key, const QString& fallback);
+    QString value(const QString& key, const QString& fallback) const;
+
+    QString m_fileName;
 };

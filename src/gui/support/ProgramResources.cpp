@@ -60,7 +60,7 @@ QByteArray sponsorshipPicture()
 
 QString string101()
 {
-    return resourceText(u":/STRING/101-before-link"_s) + Settings::paymentSecureHomePage().toHtmlEscaped() +
+    return resourceText(u":/STRING/101-before-link"_s) + Settings().paymentSecureHomePage().toHtmlEscaped() +
            resourceText(u":/STRING/101-after-link"_s);
 }
 

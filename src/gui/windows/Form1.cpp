@@ -157,7 +157,7 @@ bool Form1::Load(QString* error)
     if (!CatalogueFile::systemDirectory(&directory, error))
         return false;
     if (!CatalogueFile::prepare(CatalogueFile::livePath(directory), CatalogueFile::resourcePath(),
-                                Settings::connectString(), &dbPlant, error))
+                                Settings().connectString(), &dbPlant, error))
         return false;
     noteReadOnlyCatalogue();
     return true;

@@ -55,9 +55,9 @@ FrmAbout::FrmAbout(QWidget* form1)
         QString text;
     } labels[] = {
         {twipsRect(870, 180, 2235, 165), u"Verdalis V1.0"_s},
-        {twipsRect(870, 390, 2985, 225), Settings::makerHomePage()},
+        {twipsRect(870, 390, 2985, 225), Settings().makerHomePage()},
         {twipsRect(870, 810, 1635, 165), u"数据库图片连接来自"_s},
-        {twipsRect(2550, 810, 1185, 165), Settings::photoSourceName()},
+        {twipsRect(2550, 810, 1185, 165), Settings().photoSourceName()},
         {twipsRect(870, 1050, 2865, 165), u"照片版板归照片作者所有."_s},
     };
     for (const auto& [geometry, text] : labels) {
@@ -181,14 +181,14 @@ bool FrmAbout::eventFilter(QObject* watched, QEvent* event)
 
 void FrmAbout::lbl1_Click(int index)
 {
-    openBrowserWindow(index == 1 ? Settings::makerHomePage() : Settings::photoSourceHomePage());
+    openBrowserWindow(index == 1 ? Settings().makerHomePage() : Settings().photoSourceHomePage());
 }
 
 void FrmAbout::img1_Click()
 {
     const QByteArray address =
-        "tencent://message/?uin=" + QUrl::toPercentEncoding(Settings::messagingAccount()) +
-        "&Site=" + QUrl::toPercentEncoding(Settings::messagingNickname()) + "&Menu=yes";
+        "tencent://message/?uin=" + QUrl::toPercentEncoding(Settings().messagingAccount()) +
+        "&Site=" + QUrl::toPercentEncoding(Settings().messagingNickname()) + "&Menu=yes";
     // Whether anything on this machine takes such an address is not ours to know.
     QDesktopServices::openUrl(QUrl::fromEncoded(address, QUrl::StrictMode));
 }

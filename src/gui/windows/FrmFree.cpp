@@ -54,7 +54,7 @@ FrmFree::FrmFree(QWidget* form1)
 {
     setObjectName(u"frmFree"_s);
     setMouseTracking(true);
-    const QString account = Settings::sponsorshipAccount();
+    const QString account = Settings().sponsorshipAccount();
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(u"Frame1"_s);
@@ -68,7 +68,7 @@ FrmFree::FrmFree(QWidget* form1)
         QRect geometry;
         QString text;
     } steps[] = {
-        {twipsRect(90, 1020, 1995, 225), u"1.登陆 "_s + Settings::paymentHost()},
+        {twipsRect(90, 1020, 1995, 225), u"1.登陆 "_s + Settings().paymentHost()},
         {twipsRect(90, 1305, 1695, 225), u"2.点击 我要付款"_s},
         {twipsRect(90, 1605, 2205, 225), u"3.直接给“亲朋好友”付款"_s},
         {twipsRect(90, 1890, 2415, 225), u"4."_s + account},
@@ -103,7 +103,7 @@ FrmFree::FrmFree(QWidget* form1)
     Command2 = new QPushButton(u"支持中国自由软件"_s, this);
     Command2->setObjectName(u"Command2"_s);
     Command2->setGeometry(twipsRect(30, 3180, 2685, 375));
-    connect(Command2, &QPushButton::clicked, this, [] { openBrowserWindow(Settings::paymentHomePage()); });
+    connect(Command2, &QPushButton::clicked, this, [] { openBrowserWindow(Settings().paymentHomePage()); });
 
     auto* view = new QWebEngineView(this);
     view->setObjectName(u"WebBro"_s);
@@ -129,7 +129,7 @@ void FrmFree::Load()
     // Beside the main window's right edge.
     moveToTwips(form.left + form.width, form.top + 50);
 
-    const QString account = Settings::sponsorshipAccount();
+    const QString account = Settings().sponsorshipAccount();
     strMarquee = u"接受赞助支付宝帐号"_s + u"< "_s + account + u" <"_s + QString(17, u' ') + u"< "_s;
     lngMarqueeLen = strMarquee.size();
     T1->start();
@@ -197,7 +197,7 @@ void FrmFree::pointerOver(QWidget* control)
     } else if (control == Text1) {
         // Held still so that it can be read and copied.
         T1->stop();
-        Text1->setText(Settings::sponsorshipAccount());
+        Text1->setText(Settings().sponsorshipAccount());
     }
 }
 

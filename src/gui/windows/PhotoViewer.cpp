@@ -63,7 +63,7 @@ void showPhotos(Form1* form, const QString& name)
     if (!PhotoPage::readRows(form->dbPlant, name, &form->rsPlant, &rows, &error))
         reportFailure("the plant's photos cannot be read", error);
     QString text;
-    if (!PhotoPage::pageText(form->dbPlant, rows, Settings::photoBase(), &text, &error))
+    if (!PhotoPage::pageText(form->dbPlant, rows, Settings().photoBase(), &text, &error))
         reportFailure("a photo's credit cannot be read", error);
     const QString title = PhotoPage::windowTitle(name, rows);
     form->cmboKE->setEditText(rows.isEmpty() ? QString() : rows.first().family);
