@@ -218,7 +218,7 @@ void useCatalogue(Form1& form, const QString& path)
     form.rsPlant.reset();
     form.dbPlant.close();
     QString error;
-    if (!form.dbPlant.OpenDatabase(path, false, false, QString(), &error))
+    if (!form.dbPlant.open(path, false, false, QString(), &error))
         qFatal("cannot open %s: %s", qPrintable(path), qPrintable(error));
 }
 

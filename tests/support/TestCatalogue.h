@@ -25,7 +25,7 @@ inline bool createTestCatalogue(const QString& path, const QList<ListRow>& rows,
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.close();
-    if (!db->OpenDatabase(path, false, false, QString(), error))
+    if (!db->open(path, false, false, QString(), error))
         return false;
     for (const QString& statement : CatalogueSchema::createStatements().split(u';', Qt::SkipEmptyParts)) {
         if (!db->execute({statement, {}}, error))

@@ -2,9 +2,11 @@
 
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/Collation.h"
+#include "catalogue/SqliteSupport.h"
+#include "support/Errors.h"
+#include "support/Logging.h"
 
 #include <QDate>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,13 +27,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-bool fail(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 // A UTF-8 TSV file read whole: a header line naming the columns, then one row per
 // line, every row with as many fields as the header. No quoting.
@@ -147,15 +142,12 @@ bool isUnknownAuthor(const QString& author)
 class Connection final
 {
 public:
-    Connection() = default;
-    ~Connection() { sqlite3_close(m_db); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
     bool open(const QString& path, QString* error)
     {
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+        sqlite3* opened = nullptr;
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &opened,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        m_connection.reset(opened);
         if (rc != SQLITE_OK)
             return fail(error, u"%1: cannot open: %2"_s.arg(path, lastError()));
         return true;
@@ -164,7 +156,7 @@ public:
     bool exec(const QString& sql, QString* error)
     {
         char* message = nullptr;
-        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK)
+        if (sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK)
             return true;
         const QString text = QString::fromUtf8(message);
         sqlite3_free(message);
@@ -174,28 +166,23 @@ public:
     // Closes now, so that the file is complete on disk before it is renamed.
     bool close(QString* error)
     {
-        if (sqlite3_close(m_db) != SQLITE_OK)
+        if (sqlite3_close(handle()) != SQLITE_OK)
             return fail(error, lastError());
-        m_db = nullptr;
+        (void)m_connection.release(); // closed above
         return true;
     }
 
-    sqlite3* handle() const { return m_db; }
-    QString lastError() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : u"out of memory"_s; }
+    sqlite3* handle() const { return m_connection.get(); }
+    QString lastError() const { return sqlite::lastError(handle()); }
 
 private:
-    sqlite3* m_db = nullptr;
+    sqlite::ConnectionPtr m_connection;
 };
 
 // One prepared INSERT, run once per row with every value bound as text.
 class Insert final
 {
 public:
-    Insert() = default;
-    ~Insert() { sqlite3_finalize(m_stmt); }
-    Insert(const Insert&) = delete;
-    Insert& operator=(const Insert&) = delete;
-
     bool prepare(Connection& db, const QString& table, const QStringList& columns, QString* error)
     {
         m_db = &db;
@@ -208,7 +195,10 @@ public:
         const QByteArray sql = (u"INSERT INTO \"%1\" (%2) VALUES (%3)"_s.arg(table, quoted.join(u", "_s),
                                                                              placeholders.join(u", "_s)))
                                    .toUtf8();
-        if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+        sqlite3_stmt* prepared = nullptr;
+        const int rc = sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &prepared, nullptr);
+        m_stmt.reset(prepared);
+        if (rc != SQLITE_OK)
             return fail(error, u"%1: %2"_s.arg(table, db.lastError()));
         m_table = table;
         m_columns = columns.size();
@@ -218,22 +208,23 @@ public:
     bool run(const QStringList& values, QString* error)
     {
         Q_ASSERT(values.size() == m_columns);
-        sqlite3_reset(m_stmt);
+        sqlite3_stmt* stmt = m_stmt.get();
+        sqlite3_reset(stmt);
         for (int i = 0; i < values.size(); ++i) {
             const QByteArray utf8 = values.at(i).toUtf8();
             // Never NULL: a value that is missing is stored as empty text.
             const char* text = utf8.isNull() ? "" : utf8.constData();
-            if (sqlite3_bind_text(m_stmt, i + 1, text, int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            if (sqlite3_bind_text(stmt, i + 1, text, int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
                 return fail(error, u"%1: %2"_s.arg(m_table, m_db->lastError()));
         }
-        if (sqlite3_step(m_stmt) != SQLITE_DONE)
+        if (sqlite3_step(stmt) != SQLITE_DONE)
             return fail(error, u"%1: %2"_s.arg(m_table, m_db->lastError()));
         return true;
     }
 
 private:
     Connection* m_db = nullptr;
-    sqlite3_stmt* m_stmt = nullptr;
+    sqlite::StatementPtr m_stmt;
     QString m_table;
     qsizetype m_columns = 0;
 };
@@ -399,9 +390,9 @@ bool readSources(const CatalogueSources& sources, Tables* tables, QString* error
     if (!unmatched.isEmpty()) {
         // Worth knowing when bringing in another collection: names that differ
         // from the checklist's, or a family the checklist does not file them under.
-        qWarning().noquote() << u"%1 photo row(s) name no plant of the checklist (first at %2); "
-                                u"they go at the end of the list"_s.arg(unmatched.size())
-                                    .arg(firstUnmatched);
+        qCWarning(lcCatalogue).noquote() << u"%1 photo row(s) name no plant of the checklist (first at %2); "
+                                            u"they go at the end of the list"_s.arg(unmatched.size())
+                                                .arg(firstUnmatched);
     }
 
     // Checklist order; a plant with photos is there with all of them, in their own

@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueFile.h"
 
 #include "catalogue/Database.h"
+#include "support/Errors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,13 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 bool fullCheck = false;
-
-bool fail(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
 
 QString inFile(const QString& path, const QString& reason)
 {
@@ -112,7 +106,7 @@ bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, co
     }
 
     QString reason;
-    if (!db->OpenDatabase(path, false, false, connect, &reason))
+    if (!db->open(path, false, false, connect, &reason))
         return fail(error, inFile(path, u"无法打开（"_s + reason + u"）"_s));
     // A file just written from the program's own catalogue is known to be sound;
     // only one that was there already is worth checking first.

@@ -2,11 +2,13 @@
 
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/LikePattern.h"
+#include "support/Errors.h"
 
 #include <sqlite3.h>
 #include <unicode/ucol.h>
 #include <unicode/utf16.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -119,15 +121,24 @@ int ChineseCollator::compareCharacters(char32_t a, char32_t b) const
 
 namespace {
 
+// What the catalogue's functions on one connection share. The collation owns it:
+// SQLite destroys it when the connection closes.
+struct CatalogueFunctions
+{
+    ChineseCollator collator;
+    // One buffer for the text of every row: it is only looked at during one call.
+    std::u32string textBuffer;
+};
+
 int collate(void* context, int aLength, const void* a, int bLength, const void* b)
 {
-    return static_cast<ChineseCollator*>(context)->compareUtf8(static_cast<const char*>(a), aLength,
-                                                               static_cast<const char*>(b), bLength);
+    return static_cast<CatalogueFunctions*>(context)->collator.compareUtf8(
+        static_cast<const char*>(a), aLength, static_cast<const char*>(b), bLength);
 }
 
-void destroyCollator(void* context)
+void destroyFunctions(void* context)
 {
-    delete static_cast<ChineseCollator*>(context);
+    delete static_cast<CatalogueFunctions*>(context);
 }
 
 void deletePattern(void* pattern)
@@ -147,24 +158,23 @@ void like(sqlite3_context* context, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
         return; // NULL, as for any comparison with a missing value
-    auto* collator = static_cast<ChineseCollator*>(sqlite3_user_data(context));
-    // One buffer for every row: the text is only looked at during this call.
-    thread_local std::u32string textBuffer;
-    const std::u32string_view text = argumentText(argv[1], &textBuffer);
+    auto* functions = static_cast<CatalogueFunctions*>(sqlite3_user_data(context));
+    ChineseCollator& collator = functions->collator;
+    const std::u32string_view text = argumentText(argv[1], &functions->textBuffer);
     // The pattern is the same on every row of a statement: compile it once.
     if (const auto* cached = static_cast<const LikePattern*>(sqlite3_get_auxdata(context, 0))) {
-        sqlite3_result_int(context, cached->matches(text, *collator));
+        sqlite3_result_int(context, cached->matches(text, collator));
         return;
     }
     QString error;
     std::u32string patternBuffer;
-    auto compiled = LikePattern::compile(argumentText(argv[0], &patternBuffer), *collator, &error);
+    auto compiled = LikePattern::compile(argumentText(argv[0], &patternBuffer), collator, &error);
     if (!compiled) {
         sqlite3_result_error(context, error.toUtf8().constData(), -1);
         return;
     }
     auto* pattern = new LikePattern(std::move(*compiled));
-    sqlite3_result_int(context, pattern->matches(text, *collator));
+    sqlite3_result_int(context, pattern->matches(text, collator));
     sqlite3_set_auxdata(context, 0, pattern, deletePattern); // SQLite owns it from here
 }
 
@@ -177,29 +187,22 @@ void likeWithEscape(sqlite3_context* context, int, sqlite3_value**)
 
 bool registerCatalogueFunctions(sqlite3* db, QString* error)
 {
-    auto* collator = new ChineseCollator;
-    if (!collator->isValid()) {
-        delete collator;
-        if (error)
-            *error = u"the Chinese collation of ICU is not available"_s;
-        return false;
-    }
-    // The collation owns the collator; SQLite destroys it when the connection closes.
-    int rc = sqlite3_create_collation_v2(db, CatalogueSchema::collationName, SQLITE_UTF8, collator, collate,
-                                         destroyCollator);
-    if (rc != SQLITE_OK) {
-        delete collator;
-    } else {
+    auto functions = std::make_unique<CatalogueFunctions>();
+    if (!functions->collator.isValid())
+        return fail(error, u"the Chinese collation of ICU is not available"_s);
+    int rc = sqlite3_create_collation_v2(db, CatalogueSchema::collationName, SQLITE_UTF8, functions.get(),
+                                         collate, destroyFunctions);
+    if (rc == SQLITE_OK) {
+        // The collation owns the functions from here (SQLite does not take them when
+        // it refuses the collation).
+        CatalogueFunctions* shared = functions.release();
         const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-        rc = sqlite3_create_function_v2(db, "like", 2, flags, collator, like, nullptr, nullptr, nullptr);
+        rc = sqlite3_create_function_v2(db, "like", 2, flags, shared, like, nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
-            rc = sqlite3_create_function_v2(db, "like", 3, flags, collator, likeWithEscape, nullptr, nullptr,
+            rc = sqlite3_create_function_v2(db, "like", 3, flags, shared, likeWithEscape, nullptr, nullptr,
                                             nullptr);
     }
-    if (rc != SQLITE_OK) {
-        if (error)
-            *error = QString::fromUtf8(sqlite3_errmsg(db));
-        return false;
-    }
+    if (rc != SQLITE_OK)
+        return fail(error, QString::fromUtf8(sqlite3_errmsg(db)));
     return true;
 }

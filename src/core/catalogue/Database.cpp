@@ -2,14 +2,12 @@
 
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/Collation.h"
-#include "catalogue/Recordset.h"
-#include "catalogue/SqliteSupport.h"
-
-#include <QRegularExpression>
+#include "catalogue/ResultSet.h"
+#include "support/Errors.h"
+#include "support/Logging.h"
 
 #include <sqlite3.h>
 
-#include <optional>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -18,37 +16,7 @@ namespace {
 
 constexpr int busyTimeoutMs = 5000;
 
-bool fail(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
-
-// A statement "select * from <table> ..." over one table (a join does not fit the
-// form), rewritten to select the rowid first: its rows can then be changed through
-// the result set. Null when the statement is of another form.
-std::optional<std::pair<QString, QString>> withRowId(const QString& sql)
-{
-    static const QRegularExpression form(
-        uR"(^\s*select\s+\*(\s+from\s+([^\s,()'"]+)(?:\s+(?:where|order)\b.*|\s*))$)"_s,
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    const auto match = form.match(sql);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return std::pair{match.captured(2), u"select _rowid_, *"_s + match.captured(1)};
-}
-
 } // namespace
-
-// Steps a new result set onto its first row; the engine reports most errors of a
-// statement (such as a malformed pattern) only then.
-std::unique_ptr<Recordset> Database::onFirstRow(std::unique_ptr<Recordset> recordset, QString* error)
-{
-    if (!recordset->step(error))
-        return nullptr;
-    return recordset;
-}
 
 Database::Database() = default;
 
@@ -59,39 +27,32 @@ Database::~Database()
 
 void Database::close()
 {
-    if (m_db) {
-        m_cache.reset();
-        // Deferred until the last result set on it is released.
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-    }
+    m_cache.reset();
+    // Deferred until the last result set on it is released.
+    m_connection.reset();
 }
 
-bool Database::OpenDatabase(const QString& path, bool exclusive, bool readOnly, const QString& connect,
-                            QString* error)
+bool Database::open(const QString& path, bool exclusive, bool readOnly, const QString& connect,
+                    QString* error)
 {
+    Q_UNUSED(connect); // SQLite has no passwords
     close();
-    sqlite3* db = nullptr;
+    sqlite3* opened = nullptr;
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : u"out of memory"_s;
-        sqlite3_close_v2(db);
-        return fail(error, message);
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, busyTimeoutMs);
-    QString registerError;
-    if (!registerCatalogueFunctions(db, &registerError)) {
-        sqlite3_close_v2(db);
-        return fail(error, registerError);
-    }
-    m_db = db;
-    m_cache = std::make_shared<sqlite::StatementCache>(db);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &opened, flags, nullptr);
+    sqlite::ConnectionPtr connection(opened);
+    if (rc != SQLITE_OK)
+        return fail(error, sqlite::lastError(connection.get()));
+    sqlite3_extended_result_codes(connection.get(), 1);
+    sqlite3_busy_timeout(connection.get(), busyTimeoutMs);
+    if (!registerCatalogueFunctions(connection.get(), error))
+        return false;
+    m_cache = std::make_shared<sqlite::StatementCache>(connection.get());
+    m_connection = std::move(connection);
     m_path = path;
-    m_connect = connect;
     // With the write-ahead log a commit then needs no wait for the disk; a crash can
     // lose the latest history row at worst, never the catalogue's consistency.
+    // A file that is no database fails here already; checkCatalogue says what is wrong.
     execute({u"PRAGMA synchronous = NORMAL"_s, {}});
     if (exclusive && !execute({u"PRAGMA locking_mode = EXCLUSIVE"_s, {}}, error)) {
         close();
@@ -100,95 +61,84 @@ bool Database::OpenDatabase(const QString& path, bool exclusive, bool readOnly, 
     return true;
 }
 
-std::unique_ptr<Recordset> Database::OpenRecordset(const Statement& statement, QString* error)
+std::unique_ptr<ResultSet> Database::query(const Statement& statement, QString* error)
 {
-    if (!m_db) {
+    if (!m_connection) {
         fail(error, u"the database is not open"_s);
         return nullptr;
     }
-    // A statement over one table gets the rowid as a hidden first column, so that
-    // its rows can be edited and deleted.
-    sqlite3_stmt* stmt = nullptr;
-    if (const auto updatable = withRowId(statement.sql)) {
-        const auto& [table, sql] = *updatable;
-        if (sqlite::prepare(m_db, sql, statement.values, &stmt, nullptr, m_cache.get()))
-            return onFirstRow(std::unique_ptr<Recordset>(new Recordset(m_db, m_cache, stmt, table, true)),
-                              error);
-    }
-    if (!sqlite::prepare(m_db, statement.sql, statement.values, &stmt, error, m_cache.get()))
+    sqlite::StatementPtr stmt;
+    if (!sqlite::prepare(m_connection.get(), statement.sql, statement.values, &stmt, error, m_cache.get()))
         return nullptr;
-    return onFirstRow(std::unique_ptr<Recordset>(new Recordset(m_db, m_cache, stmt, QString(), false)),
-                      error);
-}
-
-std::unique_ptr<Recordset> Database::OpenRecordset(const QString& table, RecordsetType type, QString* error)
-{
-    Q_UNUSED(type); // only dynasets are asked for
-    if (!m_db) {
-        fail(error, u"the database is not open"_s);
+    std::unique_ptr<ResultSet> rows(new ResultSet(m_connection.get(), m_cache, std::move(stmt)));
+    // On the first row: the engine reports most errors of a statement (such as a
+    // malformed pattern) only then.
+    if (!rows->step(error))
         return nullptr;
-    }
-    sqlite3_stmt* stmt = nullptr;
-    const QString sql = u"select _rowid_, * from "_s + sqlite::quoteName(table) + u" order by _rowid_"_s;
-    if (!sqlite::prepare(m_db, sql, {}, &stmt, error, m_cache.get()))
-        return nullptr;
-    return onFirstRow(std::unique_ptr<Recordset>(new Recordset(m_db, m_cache, stmt, table, true)), error);
+    return rows;
 }
 
 bool Database::execute(const Statement& statement, QString* error)
 {
-    if (!m_db)
+    if (!m_connection)
         return fail(error, u"the database is not open"_s);
-    return sqlite::execute(m_db, statement.sql, statement.values, error, m_cache.get());
+    return sqlite::execute(m_connection.get(), statement.sql, statement.values, error, m_cache.get());
 }
 
 bool Database::isReadOnly() const
 {
-    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
+    return m_connection && sqlite3_db_readonly(m_connection.get(), "main") == 1;
 }
 
-bool Database::beginWrite(QString* error)
+bool Database::writeTransaction(const std::function<bool(QString* error)>& work, QString* error)
 {
-    return execute({u"BEGIN IMMEDIATE"_s, {}}, error);
-}
-
-bool Database::commit(QString* error)
-{
-    return execute({u"COMMIT"_s, {}}, error);
+    // IMMEDIATE takes the write lock now, waiting for another copy's. A deferred
+    // transaction that reads before it writes would otherwise be refused the upgrade
+    // at once, without waiting, had another copy written in between.
+    if (!execute({u"BEGIN IMMEDIATE"_s, {}}, error))
+        return false;
+    if (work(error) && execute({u"COMMIT"_s, {}}, error))
+        return true;
+    rollback();
+    return false;
 }
 
 void Database::rollback()
 {
-    if (m_db && !sqlite3_get_autocommit(m_db))
-        execute({u"ROLLBACK"_s, {}});
+    // A failed statement may have ended the transaction already.
+    if (!m_connection || sqlite3_get_autocommit(m_connection.get()))
+        return;
+    QString error;
+    if (!execute({u"ROLLBACK"_s, {}}, &error))
+        qCWarning(lcCatalogue) << "rollback failed:" << error;
 }
 
 // Runs `sql` to its first row and gives that row's first column. On failure, `code`
 // is the engine's primary result code.
-bool Database::firstValue(const QString& sql, const QVariantList& values, QString* value, int* code,
-                          QString* message)
+bool Database::firstValue(const QString& sql, QString* value, int* code, QString* message)
 {
-    sqlite3_stmt* stmt = nullptr;
+    sqlite3* db = m_connection.get();
+    sqlite::StatementPtr stmt;
     *code = SQLITE_OK;
-    if (!sqlite::prepare(m_db, sql, values, &stmt, message)) {
-        *code = sqlite3_errcode(m_db) & 0xFF;
+    if (!sqlite::prepare(db, sql, {}, &stmt, message)) {
+        *code = sqlite3_errcode(db) & 0xFF;
         return false;
     }
-    const int rc = sqlite3_step(stmt);
+    const int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_ROW && value)
-        *value = sqlite::columnText(stmt, 0);
+        *value = sqlite::columnText(stmt.get(), 0);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        *code = sqlite3_errcode(m_db) & 0xFF;
-        *message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        *code = sqlite3_errcode(db) & 0xFF;
+        *message = sqlite::lastError(db);
     }
-    sqlite3_finalize(stmt);
     return *code == SQLITE_OK;
 }
 
 bool Database::checkCatalogue(Check check, QString* error)
 {
-    if (!m_db)
+    if (!m_connection)
         return fail(error, u"数据库没有打开"_s);
+    sqlite3* db = m_connection.get();
     const auto unreadable = [&](int code, const QString& message) {
         if (code == SQLITE_NOTADB)
             return fail(error, u"它不是数据库文件"_s);
@@ -199,8 +149,7 @@ bool Database::checkCatalogue(Check check, QString* error)
         int fullCode = SQLITE_OK;
         QString fullMessage;
         if (check == Check::Quick &&
-            firstValue(u"PRAGMA quick_check(1)"_s, {}, &verdict, &fullCode, &fullMessage) &&
-            verdict != u"ok"_s)
+            firstValue(u"PRAGMA quick_check(1)"_s, &verdict, &fullCode, &fullMessage) && verdict != u"ok"_s)
             return fail(error, u"数据库已损坏（"_s + verdict + u"）"_s);
         return fail(error, u"数据库已损坏（"_s + message + u"）"_s);
     };
@@ -209,7 +158,7 @@ bool Database::checkCatalogue(Check check, QString* error)
     int code = SQLITE_OK;
     QString message;
     if (check == Check::Full) {
-        if (!firstValue(u"PRAGMA quick_check(1)"_s, {}, &value, &code, &message))
+        if (!firstValue(u"PRAGMA quick_check(1)"_s, &value, &code, &message))
             return unreadable(code, message);
         if (value != u"ok"_s)
             return fail(error, u"数据库已损坏（"_s + value + u"）"_s);
@@ -227,17 +176,16 @@ bool Database::checkCatalogue(Check check, QString* error)
         {historyTable(), {keywordColumn(), timeColumn()}},
     };
     for (const auto& [table, columns] : expected) {
-        sqlite3_stmt* stmt = nullptr;
-        if (!sqlite::prepare(m_db, u"select name from pragma_table_info(?) order by cid"_s, {table}, &stmt,
+        sqlite::StatementPtr stmt;
+        if (!sqlite::prepare(db, u"select name from pragma_table_info(?) order by cid"_s, {table}, &stmt,
                              &message))
-            return unreadable(sqlite3_errcode(m_db) & 0xFF, message);
+            return unreadable(sqlite3_errcode(db) & 0xFF, message);
         QStringList found;
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            found << sqlite::columnText(stmt, 0);
-        code = sqlite3_errcode(m_db) & 0xFF;
-        message = QString::fromUtf8(sqlite3_errmsg(m_db));
-        sqlite3_finalize(stmt);
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+            found << sqlite::columnText(stmt.get(), 0);
+        code = sqlite3_errcode(db) & 0xFF;
+        message = sqlite::lastError(db);
         if (rc != SQLITE_DONE)
             return unreadable(code, message);
         if (found.isEmpty())
@@ -250,24 +198,23 @@ bool Database::checkCatalogue(Check check, QString* error)
     // their size.
     QStringList trees;
     {
-        sqlite3_stmt* stmt = nullptr;
+        sqlite::StatementPtr stmt;
         if (!sqlite::prepare(
-                m_db,
+                db,
                 u"select type, name, tbl_name from sqlite_schema where type in ('table', 'index') and rootpage > 0"_s,
                 {}, &stmt, &message))
-            return unreadable(sqlite3_errcode(m_db) & 0xFF, message);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const QString table = sqlite::quoteName(sqlite::columnText(stmt, 2));
-            if (sqlite::columnText(stmt, 0) == u"index"_s)
+            return unreadable(sqlite3_errcode(db) & 0xFF, message);
+        while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+            const QString table = sqlite::quoteName(sqlite::columnText(stmt.get(), 2));
+            if (sqlite::columnText(stmt.get(), 0) == u"index"_s)
                 trees << u"select 1 from "_s + table + u" indexed by "_s +
-                             sqlite::quoteName(sqlite::columnText(stmt, 1)) + u" limit 1"_s;
+                             sqlite::quoteName(sqlite::columnText(stmt.get(), 1)) + u" limit 1"_s;
             else
                 trees << u"select * from "_s + table + u" limit 1"_s;
         }
-        sqlite3_finalize(stmt);
     }
     for (const QString& tree : std::as_const(trees)) {
-        if (!firstValue(tree, {}, nullptr, &code, &message))
+        if (!firstValue(tree, nullptr, &code, &message))
             return unreadable(code, message);
     }
     return true;

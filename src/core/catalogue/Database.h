@@ -1,16 +1,15 @@
 #pragma once
 
+#include "catalogue/SqliteSupport.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
-struct sqlite3;
-class Recordset;
-namespace sqlite {
-class StatementCache;
-}
+class ResultSet;
 
 // A statement with `?` placeholders and the values bound to them, in order.
 // Values never go into the statement text.
@@ -18,12 +17,6 @@ struct Statement
 {
     QString sql;
     QVariantList values;
-};
-
-// What `OpenRecordset` is asked for when given a table name instead of a statement.
-enum class RecordsetType
-{
-    Dynaset = 2
 };
 
 // An open catalogue: SQLite with the Chinese collation and the `like` of the
@@ -38,36 +31,29 @@ public:
 
     // Opens an existing database file (it is never created here). `exclusive` false
     // opens it shared, with a busy timeout, so that several running copies can use
-    // one file. `connect` is passed along as the catalogue's callers expect; SQLite
-    // has no passwords, so it is not enforced. Fails with a readable error when the
-    // file is missing, is no database or is damaged.
-    bool OpenDatabase(const QString& path, bool exclusive, bool readOnly, const QString& connect,
-                      QString* error = nullptr);
-    bool isOpen() const { return m_db != nullptr; }
+    // one file. `connect` is the connect string of the settings; SQLite has no
+    // passwords, so it is not enforced. Fails with a readable error when the file
+    // is missing, is no database or is damaged.
+    bool open(const QString& path, bool exclusive, bool readOnly, const QString& connect,
+              QString* error = nullptr);
+    bool isOpen() const { return m_connection != nullptr; }
     // True when the file could only be opened for reading (SQLite falls back to that
     // silently when the file is not writable): lookups work, writes fail.
     bool isReadOnly() const;
     QString path() const { return m_path; }
 
-    // A result set on a statement, on its first row (or at its end when empty).
-    // Rows of a statement of the form "select * from <table> ..." can be edited and
-    // deleted. Returns null with an error when the engine rejects the statement.
-    std::unique_ptr<Recordset> OpenRecordset(const Statement& statement, QString* error = nullptr);
+    // The rows of a statement, on the first one (or at the end when there is none).
+    // Null with an error when the engine rejects the statement or its first step.
+    std::unique_ptr<ResultSet> query(const Statement& statement, QString* error = nullptr);
 
-    // The whole table in stored order, updatable and searchable with FindFirst.
-    std::unique_ptr<Recordset> OpenRecordset(const QString& table, RecordsetType type,
-                                             QString* error = nullptr);
-
-    // Runs a statement that returns no rows (one transaction).
+    // Runs a statement that returns no rows (a transaction of its own unless one is open).
     bool execute(const Statement& statement, QString* error = nullptr);
 
-    // A transaction that holds the write lock from its start, waiting (up to the busy
-    // timeout) while another copy of the program writes. A transaction that reads
-    // before it writes must start so: had another copy written in between, SQLite
-    // would refuse the upgrade at once, without waiting.
-    bool beginWrite(QString* error = nullptr);
-    bool commit(QString* error = nullptr);
-    void rollback();
+    // Runs `work` in one transaction that holds the write lock from its start: it
+    // waits (up to the busy timeout) while another copy of the program writes, so
+    // what `work` reads stays true until it commits. Committed when `work` returns
+    // true; rolled back, with `work`'s error, when it returns false or the commit fails.
+    bool writeTransaction(const std::function<bool(QString* error)>& work, QString* error = nullptr);
 
     enum class Check
     {
@@ -84,15 +70,12 @@ public:
 
     void close();
 
-    sqlite3* handle() const { return m_db; }
-
 private:
-    bool firstValue(const QString& sql, const QVariantList& values, QString* value, int* code,
-                    QString* message);
-    static std::unique_ptr<Recordset> onFirstRow(std::unique_ptr<Recordset> recordset, QString* error);
+    bool firstValue(const QString& sql, QString* value, int* code, QString* message);
+    void rollback();
 
-    sqlite3* m_db = nullptr;
+    sqlite::ConnectionPtr m_connection;
+    // Declared after the connection, so that its statements go first.
     std::shared_ptr<sqlite::StatementCache> m_cache;
     QString m_path;
-    QString m_connect;
 };

@@ -1,6 +1,7 @@
 #include "catalogue/SqliteSupport.h"
 
 #include "catalogue/CatalogueSchema.h"
+#include "support/Errors.h"
 
 #include <QDateTime>
 
@@ -68,102 +69,103 @@ bool bind(sqlite3_stmt* stmt, int position, const QVariant& value)
     return rc == SQLITE_OK;
 }
 
-StatementCache::~StatementCache()
+void CloseConnection::operator()(sqlite3* db) const
 {
-    for (sqlite3_stmt* stmt : std::as_const(m_free))
-        sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
 }
 
-sqlite3_stmt* StatementCache::take(const QByteArray& sql)
+void FinalizeStatement::operator()(sqlite3_stmt* stmt) const
 {
-    return m_free.take(sql);
+    sqlite3_finalize(stmt);
 }
 
-void StatementCache::give(sqlite3_stmt* stmt)
+StatementPtr StatementCache::take(const QByteArray& sql)
+{
+    const auto found = m_free.find(sql);
+    if (found == m_free.end())
+        return nullptr;
+    StatementPtr stmt = std::move(found->second);
+    m_free.erase(found);
+    return stmt;
+}
+
+void StatementCache::give(StatementPtr stmt)
 {
     // Enough for every statement the program runs; anything beyond is a one-off.
-    constexpr qsizetype most = 64;
-    const QByteArray sql(sqlite3_sql(stmt));
-    if (sqlite3_db_handle(stmt) != m_db || m_free.contains(sql) || m_free.size() >= most) {
-        sqlite3_finalize(stmt);
+    constexpr std::size_t most = 64;
+    QByteArray sql(sqlite3_sql(stmt.get()));
+    if (sqlite3_db_handle(stmt.get()) != m_db || m_free.contains(sql) || m_free.size() >= most)
         return;
-    }
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    m_free.insert(sql, stmt);
+    sqlite3_reset(stmt.get());
+    sqlite3_clear_bindings(stmt.get());
+    m_free.emplace(std::move(sql), std::move(stmt));
 }
 
-void release(sqlite3_stmt* stmt, StatementCache* cache)
+void release(StatementPtr stmt, StatementCache* cache)
 {
-    if (!stmt)
-        return;
-    if (cache)
-        cache->give(stmt);
-    else
-        sqlite3_finalize(stmt);
+    if (stmt && cache)
+        cache->give(std::move(stmt));
 }
 
-namespace {
-
-bool fail(sqlite3_stmt** stmt, QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-    sqlite3_finalize(*stmt);
-    *stmt = nullptr;
-    return false;
-}
-
-} // namespace
-
-bool prepare(sqlite3* db, const QString& sql, const QVariantList& values, sqlite3_stmt** stmt, QString* error,
+bool prepare(sqlite3* db, const QString& sql, const QVariantList& values, StatementPtr* stmt, QString* error,
              StatementCache* cache)
 {
+    stmt->reset();
     const QByteArray text = toUtf8(sql);
-    *stmt = cache ? cache->take(text) : nullptr;
-    if (!*stmt) {
+    StatementPtr prepared = cache ? cache->take(text) : nullptr;
+    if (!prepared) {
+        sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
         const unsigned flags = cache ? SQLITE_PREPARE_PERSISTENT : 0;
-        if (sqlite3_prepare_v3(db, text.constData(), static_cast<int>(text.size()), flags, stmt, &tail) !=
-            SQLITE_OK)
-            return fail(stmt, error, QString::fromUtf8(sqlite3_errmsg(db)));
-        if (!*stmt)
-            return fail(stmt, error, u"empty statement"_s);
+        const int rc =
+            sqlite3_prepare_v3(db, text.constData(), static_cast<int>(text.size()), flags, &raw, &tail);
+        prepared.reset(raw);
+        if (rc != SQLITE_OK)
+            return fail(error, lastError(db));
+        if (!prepared)
+            return fail(error, u"empty statement"_s);
         // One statement at a time: anything after it would silently be dropped.
         if (tail && QByteArrayView(tail).trimmed().size() > 0 && QByteArrayView(tail).trimmed() != ";")
-            return fail(stmt, error, u"more than one statement"_s);
+            return fail(error, u"more than one statement"_s);
     }
-    if (sqlite3_bind_parameter_count(*stmt) != values.size()) {
-        return fail(stmt, error,
-                    u"the statement takes %1 values, %2 were given"_s.arg(sqlite3_bind_parameter_count(*stmt))
-                        .arg(values.size()));
+    if (sqlite3_bind_parameter_count(prepared.get()) != values.size()) {
+        return fail(error, u"the statement takes %1 values, %2 were given"_s
+                               .arg(sqlite3_bind_parameter_count(prepared.get()))
+                               .arg(values.size()));
     }
     for (int i = 0; i < values.size(); ++i) {
-        if (!bind(*stmt, i + 1, values.at(i)))
-            return fail(stmt, error, QString::fromUtf8(sqlite3_errmsg(db)));
+        if (!bind(prepared.get(), i + 1, values.at(i)))
+            return fail(error, lastError(db));
     }
+    *stmt = std::move(prepared);
     return true;
 }
 
 bool execute(sqlite3* db, const QString& sql, const QVariantList& values, QString* error,
              StatementCache* cache)
 {
-    sqlite3_stmt* stmt = nullptr;
+    StatementPtr stmt;
     if (!prepare(db, sql, values, &stmt, error, cache))
         return false;
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE && error)
-        *error = QString::fromUtf8(sqlite3_errmsg(db));
-    release(stmt, cache);
-    return rc == SQLITE_DONE;
+    const bool done = rc == SQLITE_DONE;
+    if (!done)
+        fail(error, lastError(db));
+    release(std::move(stmt), cache);
+    return done;
 }
 
 QString columnText(sqlite3_stmt* stmt, int column)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
     return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
+}
+
+QString lastError(sqlite3* db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : u"out of memory"_s;
 }
 
 QString quoteName(const QString& name)

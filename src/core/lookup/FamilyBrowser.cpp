@@ -1,7 +1,7 @@
 #include "lookup/FamilyBrowser.h"
 
 #include "catalogue/CatalogueSchema.h"
-#include "catalogue/Recordset.h"
+#include "catalogue/ResultSet.h"
 #include "lookup/DistinctValues.h"
 #include "lookup/LookupGate.h"
 
@@ -13,17 +13,17 @@ WalkStatus listFamilies(Database& db, LookupTicket& ticket, QStringList* familie
 {
     families->clear();
     // A result set of its own: the shared one belongs to the plant lists.
-    const auto rs = db.OpenRecordset({u"select * from list"_s, {}}, error);
-    if (!rs)
+    const auto rows = db.query({u"select * from list"_s, {}}, error);
+    if (!rows)
         return WalkStatus::Failed;
     DistinctValues taken;
-    while (!rs->Eof()) {
+    while (!rows->atEnd()) {
         if (!ticket.keepGoing())
             return WalkStatus::Superseded;
-        const QString family = rs->text(CatalogueSchema::Family);
+        const QString family = rows->text(CatalogueSchema::Family);
         if (taken.take(family))
             families->append(family);
-        if (!rs->MoveNext(error))
+        if (!rows->next(error))
             return WalkStatus::Failed;
     }
     return WalkStatus::Done;
@@ -35,27 +35,27 @@ QString summaryItem(qsizetype familyCount)
 }
 
 WalkStatus listPlants(Database& db, LookupTicket& ticket, const QString& family,
-                      std::unique_ptr<Recordset>* rsPlant, QStringList* names, QString* error)
+                      std::unique_ptr<ResultSet>* plantRows, QStringList* names, QString* error)
 {
     names->clear();
-    std::unique_ptr<Recordset> rs =
-        db.OpenRecordset({u"select * from list where 科名 = ?order by 中文名 asc"_s, {family}}, error);
-    if (!rs)
+    std::unique_ptr<ResultSet> rows =
+        db.query({u"select * from list where 科名 = ?order by 中文名 asc"_s, {family}}, error);
+    if (!rows)
         return WalkStatus::Failed;
-    // Whatever runs in keepGoing() may replace *rsPlant (a photo page does, and goes
-    // on): the walk reads its own result set, which becomes *rsPlant once walked.
+    // Whatever runs in keepGoing() may replace *plantRows (a photo page does, and goes
+    // on): the walk reads its own result set, which becomes *plantRows once walked.
     const auto publish = [&](WalkStatus status) {
-        *rsPlant = std::move(rs);
+        *plantRows = std::move(rows);
         return status;
     };
     DistinctValues taken;
-    while (!rs->Eof()) {
+    while (!rows->atEnd()) {
         if (!ticket.keepGoing())
             return WalkStatus::Superseded;
-        const QString name = rs->text(CatalogueSchema::Name);
+        const QString name = rows->text(CatalogueSchema::Name);
         if (taken.take(name))
             names->append(name);
-        if (!rs->MoveNext(error))
+        if (!rows->next(error))
             return publish(WalkStatus::Failed);
     }
     return publish(WalkStatus::Done);

@@ -9,7 +9,7 @@
 
 class Database;
 class LookupTicket;
-class Recordset;
+class ResultSet;
 
 // Browsing the catalogue by family.
 namespace FamilyBrowser {
@@ -21,9 +21,9 @@ WalkStatus listFamilies(Database& db, LookupTicket& ticket, QStringList* familie
 QString summaryItem(qsizetype familyCount);
 
 // The plants of `family` in name order, each once. The walk reads a result set of
-// its own, which becomes `*rsPlant` when the walk ends unless a newer lookup took
-// over; when the statement fails `*rsPlant` is left as it was.
+// its own, which becomes `*plantRows` when the walk ends unless a newer lookup took
+// over; when the statement fails `*plantRows` is left as it was.
 WalkStatus listPlants(Database& db, LookupTicket& ticket, const QString& family,
-                      std::unique_ptr<Recordset>* rsPlant, QStringList* names, QString* error = nullptr);
+                      std::unique_ptr<ResultSet>* plantRows, QStringList* names, QString* error = nullptr);
 
 } // namespace FamilyBrowser

@@ -1,7 +1,7 @@
 #include "lookup/PlantSearch.h"
 
 #include "catalogue/CatalogueSchema.h"
-#include "catalogue/Recordset.h"
+#include "catalogue/ResultSet.h"
 #include "lookup/DistinctValues.h"
 #include "lookup/LookupGate.h"
 
@@ -33,7 +33,7 @@ std::optional<Statement> statementFor(const SearchRequest& request)
 }
 
 WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& request,
-                  std::unique_ptr<Recordset>* rsPlant, SearchResult* result, QString* error)
+                  std::unique_ptr<ResultSet>* plantRows, SearchResult* result, QString* error)
 {
     *result = SearchResult();
     const bool familySearch = !request.nameBoxEnabled && request.familyBoxEnabled;
@@ -45,31 +45,31 @@ WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& reque
             *error = u"both boxes are disabled: nothing to search"_s;
         return WalkStatus::Failed;
     }
-    std::unique_ptr<Recordset> rs = db.OpenRecordset(*statement, error);
-    if (!rs)
+    std::unique_ptr<ResultSet> rows = db.query(*statement, error);
+    if (!rows)
         return WalkStatus::Failed;
-    // Whatever runs in keepGoing() may replace *rsPlant (a photo page does, and goes
-    // on): the walk reads its own result set, which becomes *rsPlant once walked.
+    // Whatever runs in keepGoing() may replace *plantRows (a photo page does, and goes
+    // on): the walk reads its own result set, which becomes *plantRows once walked.
     const auto publish = [&](WalkStatus status) {
-        *rsPlant = std::move(rs);
+        *plantRows = std::move(rows);
         return status;
     };
     DistinctValues plants;
     DistinctValues families;
-    while (!rs->Eof()) {
+    while (!rows->atEnd()) {
         if (!ticket.keepGoing())
             return WalkStatus::Superseded;
-        const QString name = rs->text(CatalogueSchema::Name);
+        const QString name = rows->text(CatalogueSchema::Name);
         const bool newPlant = plants.take(name);
         if (familySearch) {
-            const QString family = rs->text(CatalogueSchema::Family);
+            const QString family = rows->text(CatalogueSchema::Family);
             if (families.take(family))
                 result->items.append(family);
         } else if (newPlant) {
             result->items.append(name);
         }
         result->plantCount = static_cast<int>(plants.size());
-        if (!rs->MoveNext(error))
+        if (!rows->next(error))
             return publish(WalkStatus::Failed); // what was found so far still counts
     }
     return publish(WalkStatus::Done);

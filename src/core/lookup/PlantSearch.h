@@ -10,7 +10,7 @@
 #include <optional>
 
 class LookupTicket;
-class Recordset;
+class ResultSet;
 
 // What the search reads of the main window.
 struct SearchRequest
@@ -42,10 +42,10 @@ std::optional<Statement> statementFor(const SearchRequest& request);
 // Runs the search. A name search lists the distinct plant names found in name
 // order; a family search lists the distinct families of the rows found, in the
 // order of each one's first row. The walk reads a result set of its own, which
-// becomes `*rsPlant` when the walk ends unless a newer lookup took over; a rejected
-// statement leaves `*rsPlant` as it was and finds nothing.
+// becomes `*plantRows` when the walk ends unless a newer lookup took over; a rejected
+// statement leaves `*plantRows` as it was and finds nothing.
 WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& request,
-                  std::unique_ptr<Recordset>* rsPlant, SearchResult* result, QString* error = nullptr);
+                  std::unique_ptr<ResultSet>* plantRows, SearchResult* result, QString* error = nullptr);
 
 // "找到N种植物", and what the status line gets at the very end of a search.
 QString foundText(int plantCount);

@@ -1,30 +1,25 @@
 #include "lookup/SearchHistory.h"
 
 #include "catalogue/CatalogueSchema.h"
-#include "catalogue/Recordset.h"
+#include "catalogue/Database.h"
+#include "catalogue/ResultSet.h"
+#include "support/Errors.h"
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace SearchHistory {
 
-namespace {
-
-Statement newestFirst()
-{
-    return {u"select * from 搜索历史 order by 时间 desc"_s, {}};
-}
-
-} // namespace
-
 bool keywords(Database& db, QStringList* out, QString* error)
 {
     out->clear();
-    const auto rs = db.OpenRecordset(newestFirst(), error);
-    if (!rs)
+    const auto rows = db.query({u"select * from 搜索历史 order by 时间 desc"_s, {}}, error);
+    if (!rows)
         return false;
-    while (!rs->Eof()) {
-        out->append(rs->text(CatalogueSchema::Keyword));
-        if (!rs->MoveNext(error))
+    while (!rows->atEnd()) {
+        out->append(rows->text(CatalogueSchema::Keyword));
+        if (!rows->next(error))
             return false;
     }
     return true;
@@ -33,13 +28,11 @@ bool keywords(Database& db, QStringList* out, QString* error)
 bool clear(Database& db, QString* error)
 {
     // One statement, which SQLite runs without visiting the rows one by one.
-    if (!db.beginWrite(error))
-        return false;
-    if (!db.execute({u"delete from 搜索历史"_s, {}}, error) || !db.commit(error)) {
-        db.rollback();
-        return false;
-    }
-    return true;
+    return db.writeTransaction(
+        [&](QString* failure) {
+            return db.execute({u"delete from 搜索历史"_s, {}}, failure);
+        },
+        error);
 }
 
 namespace {
@@ -47,47 +40,53 @@ namespace {
 // The time to store for a search at `when`: never the time of a row stored
 // before it within the same second (searches can come faster than the clock's
 // milliseconds move), so that the newest search comes first.
-QDateTime recordedTime(Database& db, const QDateTime& when, QString* error)
+bool recordedTime(Database& db, const QDateTime& when, QDateTime* time, QString* error)
 {
-    const auto rs = db.OpenRecordset({u"select max(时间) from 搜索历史"_s, {}}, error);
-    if (!rs)
-        return {};
-    const QString newestText = rs->text(0);
-    QDateTime newest = QDateTime::fromString(newestText, QStringView(CatalogueSchema::timeFormat));
-    if (!newest.isValid())
-        return when;
-    const qint64 ahead = when.msecsTo(newest);
-    return ahead >= 0 && ahead < 1000 ? newest.addMSecs(1) : when;
+    const auto rows = db.query({u"select max(时间) from 搜索历史"_s, {}}, error);
+    if (!rows)
+        return false;
+    const QDateTime newest = QDateTime::fromString(rows->text(0), QStringView(CatalogueSchema::timeFormat));
+    *time = when;
+    if (newest.isValid()) {
+        const qint64 ahead = when.msecsTo(newest);
+        if (ahead >= 0 && ahead < 1000)
+            *time = newest.addMSecs(1);
+    }
+    if (!time->isValid())
+        return fail(error, u"no valid time to record the search at"_s);
+    return true;
 }
 
-bool writeRow(Database& db, const QString& keyword, const QDateTime& when, QString* error)
+// The first row in stored order whose keyword equals `keyword` under the column's
+// collation; none when no row does.
+bool findKeyword(Database& db, const QString& keyword, std::optional<qint64>* row, QString* error)
 {
-    const QDateTime time = recordedTime(db, when, error);
-    if (!time.isValid())
+    const auto rows = db.query(
+        {u"select _rowid_ from 搜索历史 where 关键字 = ? order by _rowid_ limit 1"_s, {keyword}}, error);
+    if (!rows)
         return false;
-    const auto rs = db.OpenRecordset(CatalogueSchema::historyTable(), RecordsetType::Dynaset, error);
-    if (!rs)
-        return false;
-    if (!rs->FindFirst({u"关键字 = ?"_s, {keyword}}, error))
-        return false;
-    const bool added = rs->NoMatch() ? rs->AddNew(error) : rs->Edit(error);
-    return added && rs->Fields(CatalogueSchema::Keyword).setValue(keyword, error) &&
-           rs->Fields(CatalogueSchema::Time).setValue(time, error) && rs->Update(error);
+    *row = rows->atEnd() ? std::nullopt : std::optional(rows->value(0).toLongLong());
+    return true;
 }
 
 } // namespace
 
 bool record(Database& db, const QString& keyword, const QDateTime& when, QString* error)
 {
-    // The write lock first: the find reads, and another copy of the program may
-    // write between that read and the write.
-    if (!db.beginWrite(error))
-        return false;
-    if (!writeRow(db, keyword, when, error) || !db.commit(error)) {
-        db.rollback();
-        return false;
-    }
-    return true;
+    return db.writeTransaction(
+        [&](QString* failure) {
+            QDateTime time;
+            std::optional<qint64> row;
+            if (!recordedTime(db, when, &time, failure) || !findKeyword(db, keyword, &row, failure))
+                return false;
+            if (row)
+                return db.execute(
+                    {u"update 搜索历史 set 关键字 = ?, 时间 = ? where _rowid_ = ?"_s, {keyword, time, *row}},
+                    failure);
+            return db.execute({u"insert into 搜索历史 (关键字, 时间) values (?, ?)"_s, {keyword, time}},
+                              failure);
+        },
+        error);
 }
 
 QString clearItem()

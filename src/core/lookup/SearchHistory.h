@@ -14,11 +14,12 @@ namespace SearchHistory {
 // the empty text.
 bool keywords(Database& db, QStringList* out, QString* error = nullptr);
 
-// Removes every row, in one transaction.
+// Removes every row with one statement, in one transaction.
 bool clear(Database& db, QString* error = nullptr);
 
-// Records a search: a known keyword (as the engine compares text) gets its time
-// renewed and the new text; any other text gets a row of its own, whatever its
+// Records a search: the first row (in stored order) holding a known keyword, as the
+// engine compares text, gets its time renewed and the new text; any other text
+// gets a row of its own, whatever its
 // length or characters. The find and the write are one transaction, which waits
 // for the write lock while another copy of the program writes. Keywords recorded
 // within one millisecond keep their order.

@@ -2,7 +2,7 @@
 
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/Database.h"
-#include "catalogue/Recordset.h"
+#include "catalogue/ResultSet.h"
 #include "lookup/DistinctValues.h"
 
 #include <QHash>
@@ -38,19 +38,19 @@ bool isAbsoluteAddress(const QString& path)
 
 } // namespace
 
-bool readRows(Database& db, const QString& name, std::unique_ptr<Recordset>* rsPlant, QList<Row>* rows,
+bool readRows(Database& db, const QString& name, std::unique_ptr<ResultSet>* plantRows, QList<Row>* rows,
               QString* error)
 {
     using namespace CatalogueSchema;
     rows->clear();
-    auto opened = db.OpenRecordset({u"select * from list where 中文名 = ?"_s, {name}}, error);
+    auto opened = db.query({u"select * from list where 中文名 = ?"_s, {name}}, error);
     if (!opened)
         return false;
-    *rsPlant = std::move(opened);
-    Recordset* rs = rsPlant->get();
-    while (!rs->Eof()) {
-        rows->append({rs->text(Name), rs->text(Family), rs->text(Caption), rs->text(Path)});
-        if (!rs->MoveNext(error))
+    *plantRows = std::move(opened);
+    ResultSet* cursor = plantRows->get();
+    while (!cursor->atEnd()) {
+        rows->append({cursor->text(Name), cursor->text(Family), cursor->text(Caption), cursor->text(Path)});
+        if (!cursor->next(error))
             return false;
     }
     return true;
@@ -93,14 +93,15 @@ bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QS
     QHash<QString, QString> credits;
     bool complete = true;
     if (!rows.isEmpty()) {
-        const auto rs = db.OpenRecordset(
+        const auto sources = db.query(
             {u"select p.URL, p.licence, p.author, p.source from photo_sources p join list l on p.URL = l.URL "
              "where l.中文名 = ?"_s,
              {rows.first().name}},
             error);
-        complete = rs != nullptr;
-        for (; rs && !rs->Eof(); rs->MoveNext())
-            credits.insert(rs->text(0), attribution(rs->text(1), rs->text(2), rs->text(3)));
+        complete = sources != nullptr;
+        for (; sources && !sources->atEnd(); sources->next())
+            credits.insert(sources->text(0),
+                           attribution(sources->text(1), sources->text(2), sources->text(3)));
     }
     for (const Row& row : rows) {
         // A photo without its credit still shows.
@@ -115,21 +116,21 @@ QString windowTitle(const QString& name, const QList<Row>& rows)
     return name + u'-' + (rows.isEmpty() ? QString() : rows.first().family);
 }
 
-bool plantsOfFamily(Database& db, const QString& family, std::unique_ptr<Recordset>* rsPlant,
+bool plantsOfFamily(Database& db, const QString& family, std::unique_ptr<ResultSet>* plantRows,
                     QStringList* names, QString* error)
 {
     names->clear();
-    auto opened = db.OpenRecordset({u"select * from list where 科名 = ?"_s, {family}}, error);
+    auto opened = db.query({u"select * from list where 科名 = ?"_s, {family}}, error);
     if (!opened)
         return false;
-    *rsPlant = std::move(opened);
-    Recordset* rs = rsPlant->get();
+    *plantRows = std::move(opened);
+    ResultSet* cursor = plantRows->get();
     DistinctValues taken;
-    while (!rs->Eof()) {
-        const QString name = rs->text(CatalogueSchema::Name);
+    while (!cursor->atEnd()) {
+        const QString name = cursor->text(CatalogueSchema::Name);
         if (taken.take(name))
             names->append(name);
-        if (!rs->MoveNext(error))
+        if (!cursor->next(error))
             return false;
     }
     return true;

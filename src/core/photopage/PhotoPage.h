@@ -7,7 +7,7 @@
 #include <memory>
 
 class Database;
-class Recordset;
+class ResultSet;
 
 // What a click on the result list reads from the catalogue: a plant's photo page,
 // or the plants of a family.
@@ -23,9 +23,9 @@ struct Row
 };
 
 // The rows of plant `name`, in stored order, read in full before anything else
-// happens. The result set opened becomes `*rsPlant`; when the statement fails
-// `*rsPlant` is left as it was and there are no rows.
-bool readRows(Database& db, const QString& name, std::unique_ptr<Recordset>* rsPlant, QList<Row>* rows,
+// happens. The result set opened becomes `*plantRows`; when the statement fails
+// `*plantRows` is left as it was and there are no rows.
+bool readRows(Database& db, const QString& name, std::unique_ptr<ResultSet>* plantRows, QList<Row>* rows,
               QString* error = nullptr);
 
 // Where the page loads a photo from: `photoBase` + `path`, unless the path is an
@@ -49,9 +49,9 @@ bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QS
 QString windowTitle(const QString& name, const QList<Row>& rows);
 
 // The distinct plant names of `family` in stored order, every name whole (a name
-// held in another is listed too). The result set opened becomes `*rsPlant`; when
-// the statement fails `*rsPlant` is left as it was.
-bool plantsOfFamily(Database& db, const QString& family, std::unique_ptr<Recordset>* rsPlant,
+// held in another is listed too). The result set opened becomes `*plantRows`; when
+// the statement fails `*plantRows` is left as it was.
+bool plantsOfFamily(Database& db, const QString& family, std::unique_ptr<ResultSet>* plantRows,
                     QStringList* names, QString* error = nullptr);
 
 } // namespace PhotoPage

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/Database.h"
-#include "catalogue/Recordset.h"
+#include "catalogue/ResultSet.h"
 #include "lookup/LookupGate.h"
 
 #include <QWidget>
@@ -43,7 +43,7 @@ public:
 
     // Declared before rsPlant so that the result set goes before its database.
     Database dbPlant;
-    std::unique_ptr<Recordset> rsPlant;
+    std::unique_ptr<ResultSet> rsPlant;
     bool blnNameList = false;
     // Every lookup that walks the catalogue begins here; the newest one alone goes on.
     LookupGate lookups;

@@ -1,7 +1,7 @@
 // The live catalogue in the data directory: written from the program's own
 // catalogue on the first start, opened untouched later, refused when unusable.
 #include "catalogue/CatalogueFile.h"
-#include "catalogue/Recordset.h"
+#include "catalogue/ResultSet.h"
 #include "support/Files.h"
 #include "support/TestCatalogue.h"
 
@@ -78,15 +78,15 @@ void TestCatalogueFile::firstStartWritesTheResource()
     QCOMPARE(QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256),
              QCryptographicHash::hash(resourceBytes(), QCryptographicHash::Sha256));
 
-    auto rs = db.OpenRecordset({u"select * from 搜索历史 order by 时间 desc"_s, {}});
+    auto rows = db.query({u"select * from 搜索历史 order by 时间 desc"_s, {}});
     QStringList keywords;
-    for (; rs && !rs->Eof(); rs->MoveNext())
-        keywords << rs->Fields(0).Value().toString();
+    for (; rows && !rows->atEnd(); rows->next())
+        keywords << rows->value(0).toString();
     QCOMPARE(keywords,
              (QStringList{u"花*"_s, u"*花"_s, u"果"_s, u"瓜"_s, u"木"_s, u"树"_s, u"草"_s, u"花"_s}));
     // No temporary file is left behind, and the write-ahead log goes with the last
     // connection.
-    rs.reset();
+    rows.reset();
     db.close();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"db.dat"_s});
 }
@@ -107,8 +107,8 @@ void TestCatalogueFile::laterStartLeavesTheFileAlone()
     QVERIFY2(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &db, &error), qPrintable(error));
     QCOMPARE(readAll(path), before);
     QCOMPARE(QFileInfo(path).lastModified(), modified);
-    auto rs = db.OpenRecordset({u"select * from 搜索历史 order by 时间 desc"_s, {}});
-    QCOMPARE(rs->Fields(0).Value().toString(), u"菊"_s);
+    auto rows = db.query({u"select * from 搜索历史 order by 时间 desc"_s, {}});
+    QCOMPARE(rows->value(0).toString(), u"菊"_s);
 }
 
 void TestCatalogueFile::unusableFiles_data()

@@ -1,12 +1,16 @@
-// Result sets over a real catalogue file: walking, finding, adding, editing and
-// deleting rows, as the lookups and the search history use them.
-#include "catalogue/Recordset.h"
+// The catalogue's connection on a real file: walking result sets, values bound and
+// read back, write transactions and a second connection on the same file.
+#include "catalogue/ResultSet.h"
 #include "support/Files.h"
 #include "support/TestCatalogue.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -17,19 +21,28 @@ class TestDatabase final : public QObject
 private Q_SLOTS:
     void init();
     void cleanup();
-    void walkAndMoveFirst();
+    void walk();
     void emptyResultIsAtEndAtOnce();
-    void findAddAndEdit();
-    void findWithQuoteIsData();
-    void findComparesUnderTheCollation();
-    void deleteWhileWalking_data();
-    void deleteWhileWalking();
-    void readOnlyStatementsCannotChange();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
+    void sameStatementTwiceAtOnce();
+    void resultSetOutlivesItsDatabase();
+    void writeTransaction_data();
+    void writeTransaction();
+    void writeTransactionWaitsForTheOtherWriter();
     void sharedOpenSeesTheOtherCopysWrites();
     void openFailures_data();
     void openFailures();
 
 private:
+    // How the work of `writeTransaction` ends.
+    enum Ending
+    {
+        WorkSucceeds,
+        WorkFails,
+        StatementFails,
+        CommitFails
+    };
     QStringList keywords();
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -61,138 +74,216 @@ void TestDatabase::cleanup()
 QStringList TestDatabase::keywords()
 {
     QStringList out;
-    auto rs = m_db.OpenRecordset({u"select * from 搜索历史 order by 时间 desc"_s, {}});
-    for (; rs && !rs->Eof(); rs->MoveNext())
-        out << rs->Fields(0).Value().toString();
+    auto rows = m_db.query({u"select * from 搜索历史 order by 时间 desc"_s, {}});
+    for (; rows && !rows->atEnd(); rows->next())
+        out << rows->value(0).toString();
     return out;
 }
 
-void TestDatabase::walkAndMoveFirst()
+void TestDatabase::walk()
 {
-    auto rs = m_db.OpenRecordset({u"select * from list where 中文名 = ?"_s, {u"莲"_s}});
-    QVERIFY(rs);
-    QCOMPARE(rs->fieldNames(), (QStringList{u"中文名"_s, u"科名"_s, u"照片内容"_s, u"URL"_s}));
+    auto rows = m_db.query({u"select * from list where 中文名 = ?"_s, {u"莲"_s}});
+    QVERIFY(rows);
+    QCOMPARE(rows->columnNames(), (QStringList{u"中文名"_s, u"科名"_s, u"照片内容"_s, u"URL"_s}));
+    QCOMPARE(rows->columnCount(), 4);
+    QCOMPARE(rows->value(2).toString(), u"花"_s);
+    QVERIFY(!rows->value(4).isValid());
+    QVERIFY(!rows->value(-1).isValid());
     QStringList paths;
-    while (!rs->Eof()) {
-        QCOMPARE(rs->Fields(1).Value().toString(), u"睡莲科"_s);
-        paths << rs->Fields(3).Value().toString();
-        QVERIFY(rs->MoveNext());
+    while (!rows->atEnd()) {
+        QCOMPARE(rows->value(1).toString(), u"睡莲科"_s);
+        paths << rows->text(3);
+        QVERIFY(rows->next());
     }
     QCOMPARE(paths, (QStringList{u"2006/5/10/1.jpg"_s, u"2006/5/10/3.jpg"_s}));
-    QVERIFY(!rs->MoveNext()); // past the end is an error, not a wrap-around
-    QVERIFY(rs->MoveFirst());
-    QCOMPARE(rs->Fields(2).Value().toString(), u"花"_s);
-    QVERIFY(!rs->Fields(4).Value().isValid());
+    QString error;
+    QVERIFY(!rows->next(&error)); // past the end is an error, not a wrap-around
+    QVERIFY(!error.isEmpty());
+    QVERIFY(rows->atEnd());
 }
 
 void TestDatabase::emptyResultIsAtEndAtOnce()
 {
-    auto rs = m_db.OpenRecordset({u"select * from list where 中文名 = ?"_s, {u""_s}});
-    QVERIFY(rs);
-    QVERIFY(rs->Eof());
-    QVERIFY(!rs->Fields(0).Value().isValid());
+    auto rows = m_db.query({u"select * from list where 中文名 = ?"_s, {u""_s}});
+    QVERIFY(rows);
+    QVERIFY(rows->atEnd());
+    QVERIFY(!rows->value(0).isValid());
+    QCOMPARE(rows->text(0), QString());
 }
 
-void TestDatabase::findAddAndEdit()
+void TestDatabase::valuesRoundTrip_data()
 {
-    auto rs = m_db.OpenRecordset(u"搜索历史"_s, RecordsetType::Dynaset);
-    QVERIFY(rs);
-    QVERIFY(rs->FindFirst({u"关键字 = ?"_s, {u"菊"_s}}));
-    QVERIFY(rs->NoMatch());
-    const QDateTime now = QDateTime::currentDateTime();
-    QVERIFY(rs->AddNew());
-    QVERIFY(rs->Fields(0).setValue(u"菊"_s));
-    QVERIFY(rs->Fields(1).setValue(now));
-    QVERIFY(rs->Update());
-    QCOMPARE(keywords(), (QStringList{u"菊"_s, u"树"_s, u"草"_s, u"花"_s}));
+    QTest::addColumn<QVariant>("bound");
+    QTest::addColumn<bool>("dateColumn");
+    QTest::addColumn<QVariant>("read");
 
-    QVERIFY(rs->FindFirst({u"关键字 = ?"_s, {u"草"_s}}));
-    QVERIFY(!rs->NoMatch());
-    QCOMPARE(rs->Fields(0).Value().toString(), u"草"_s);
-    QCOMPARE(rs->Fields(1).Value().toDateTime(), QDateTime(QDate(2008, 3, 28), QTime(12, 0, 11)));
-    QVERIFY(rs->Edit());
-    QVERIFY(rs->Fields(1).setValue(now.addSecs(60)));
-    QVERIFY(rs->Update());
-    QCOMPARE(keywords(), (QStringList{u"草"_s, u"菊"_s, u"树"_s, u"花"_s}));
-    // The current row reads as stored, and the walk goes on after it in stored order.
-    QCOMPARE(rs->Fields(1).Value().toDateTime().toString(u"HH:mm:ss"), now.addSecs(60).toString(u"HH:mm:ss"));
-    QVERIFY(rs->MoveNext());
-    QCOMPARE(rs->Fields(0).Value().toString(), u"树"_s);
-
-    // A value written outside AddNew/Edit is refused rather than lost silently.
-    QVERIFY(!rs->Fields(0).setValue(u"x"_s));
-    QVERIFY(!rs->Update());
+    const QDateTime moment(QDate(2008, 3, 28), QTime(12, 0, 11, 250));
+    QTest::newRow("integer") << QVariant(42) << false << QVariant::fromValue<qint64>(42);
+    QTest::newRow("bool") << QVariant(true) << false << QVariant::fromValue<qint64>(1);
+    QTest::newRow("double") << QVariant(2.5) << false << QVariant(2.5);
+    QTest::newRow("text") << QVariant(u"花"_s) << false << QVariant(u"花"_s);
+    QTest::newRow("quote is data") << QVariant(u"花' or '1'='1"_s) << false << QVariant(u"花' or '1'='1"_s);
+    QTest::newRow("unpaired surrogate")
+        << QVariant(u"花"_s + QChar(0xD800)) << false << QVariant(u"花\uFFFD"_s);
+    QTest::newRow("bytes") << QVariant(QByteArray("\0\1\xFF", 3)) << false
+                           << QVariant(QByteArray("\0\1\xFF", 3));
+    QTest::newRow("null") << QVariant() << false << QVariant();
+    QTest::newRow("date and time, to the millisecond") << QVariant(moment) << true << QVariant(moment);
+    QTest::newRow("date and time stored to the second")
+        << QVariant(u"2008-03-28 12:00:11"_s) << true
+        << QVariant(QDateTime(QDate(2008, 3, 28), QTime(12, 0, 11)));
+    QTest::newRow("other text in a date column") << QVariant(u"昨天"_s) << true << QVariant(u"昨天"_s);
+    QTest::newRow("date and time in a plain column")
+        << QVariant(moment) << false << QVariant(u"2008-03-28 12:00:11.250"_s);
 }
 
-void TestDatabase::findWithQuoteIsData()
+void TestDatabase::valuesRoundTrip()
 {
-    auto rs = m_db.OpenRecordset(u"搜索历史"_s, RecordsetType::Dynaset);
-    QVERIFY(rs);
-    QVERIFY(rs->FindFirst({u"关键字 = ?"_s, {u"花' or 关键字 = '草"_s}}));
-    QVERIFY(rs->NoMatch());
-    QVERIFY(rs->AddNew());
-    QVERIFY(rs->Fields(0).setValue(u"花' or 关键字 = '草"_s));
-    QVERIFY(rs->Update());
-    QCOMPARE(keywords().size(), 4);
-    QVERIFY(rs->FindFirst({u"关键字 = ?"_s, {u"花' or 关键字 = '草"_s}}));
-    QVERIFY(!rs->NoMatch());
-}
-
-void TestDatabase::findComparesUnderTheCollation()
-{
-    QVERIFY(m_db.execute({u"insert into 搜索历史 values ('abc', '2008-03-28 12:30:00')"_s, {}}));
-    auto rs = m_db.OpenRecordset(u"搜索历史"_s, RecordsetType::Dynaset);
-    QVERIFY(rs->FindFirst({u"关键字 = ?"_s, {u"ＡＢＣ"_s}}));
-    QVERIFY(!rs->NoMatch());
-    QCOMPARE(rs->Fields(0).Value().toString(), u"abc"_s);
-}
-
-void TestDatabase::deleteWhileWalking_data()
-{
-    QTest::addColumn<bool>("wholeTable");
-    QTest::newRow("ordered statement") << false;
-    QTest::newRow("whole table") << true;
-}
-
-void TestDatabase::deleteWhileWalking()
-{
-    QFETCH(bool, wholeTable);
-    auto rs = wholeTable ? m_db.OpenRecordset(u"搜索历史"_s, RecordsetType::Dynaset)
-                         : m_db.OpenRecordset({u"select * from 搜索历史 order by 时间 desc"_s, {}});
-    QVERIFY(rs);
-    int deleted = 0;
-    while (!rs->Eof()) {
-        QVERIFY(rs->Delete());
-        QVERIFY(!rs->Delete()); // the row is gone already
-        ++deleted;
-        rs->MoveNext();
-    }
-    QCOMPARE(deleted, 3);
-    QCOMPARE(keywords(), QStringList{});
-}
-
-void TestDatabase::readOnlyStatementsCannotChange()
-{
-    auto rs = m_db.OpenRecordset({u"select 中文名 from list"_s, {}});
-    QVERIFY(rs);
+    QFETCH(QVariant, bound);
+    QFETCH(bool, dateColumn);
+    QFETCH(QVariant, read);
+    QVERIFY(m_db.execute({u"create temp table kinds (plain, moment DATETIME)"_s, {}}));
     QString error;
-    QVERIFY(!rs->Delete(&error));
-    QVERIFY(!error.isEmpty());
-    QVERIFY(!rs->Edit());
-    QVERIFY(!rs->FindFirst({u"中文名 = ?"_s, {u"莲"_s}}));
+    QVERIFY2(m_db.execute({u"insert into kinds values (?, ?)"_s,
+                           {dateColumn ? QVariant() : bound, dateColumn ? bound : QVariant()}},
+                          &error),
+             qPrintable(error));
+    auto rows = m_db.query({u"select * from kinds"_s, {}}, &error);
+    QVERIFY2(rows, qPrintable(error));
+    const QVariant value = rows->value(dateColumn ? 1 : 0);
+    QCOMPARE(value.metaType(), read.metaType());
+    QCOMPARE(value, read);
+}
+
+void TestDatabase::sameStatementTwiceAtOnce()
+{
+    // Two walks of one statement at once: each needs a prepared statement of its own.
+    const Statement statement{u"select * from list where 科名 = ?"_s, {u"睡莲科"_s}};
+    auto outer = m_db.query(statement);
+    QVERIFY(outer);
+    QStringList pairs;
+    for (; !outer->atEnd(); outer->next()) {
+        auto inner = m_db.query(statement);
+        QVERIFY(inner);
+        for (; !inner->atEnd(); inner->next())
+            pairs << outer->text(3) + u'|' + inner->text(3);
+    }
+    QCOMPARE(pairs,
+             (QStringList{u"2006/5/10/1.jpg|2006/5/10/1.jpg"_s, u"2006/5/10/1.jpg|2006/5/10/3.jpg"_s,
+                          u"2006/5/10/3.jpg|2006/5/10/1.jpg"_s, u"2006/5/10/3.jpg|2006/5/10/3.jpg"_s}));
+    // And again, from the statement kept once the walks gave theirs back.
+    QCOMPARE(m_db.query(statement)->text(3), u"2006/5/10/1.jpg"_s);
+}
+
+void TestDatabase::resultSetOutlivesItsDatabase()
+{
+    auto rows = m_db.query({u"select * from list"_s, {}});
+    QVERIFY(rows);
+    m_db.close();
+    QVERIFY(!m_db.isOpen());
+    // The connection stays until the last result set on it goes.
+    QCOMPARE(rows->text(0), u"莲"_s);
+    QVERIFY(rows->next());
+    QCOMPARE(rows->text(0), u"油松"_s);
+    rows.reset();
+    QVERIFY(!m_db.query({u"select * from list"_s, {}}));
+}
+
+void TestDatabase::writeTransaction_data()
+{
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<bool>("committed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("work succeeds: committed") << int(WorkSucceeds) << true << QString();
+    QTest::newRow("work fails: rolled back with its error") << int(WorkFails) << false << u"stopped"_s;
+    QTest::newRow("a statement fails: rolled back") << int(StatementFails) << false << u"values"_s;
+    QTest::newRow("the commit fails: rolled back") << int(CommitFails) << false << u"FOREIGN KEY"_s;
+}
+
+void TestDatabase::writeTransaction()
+{
+    QFETCH(int, ending);
+    QFETCH(bool, committed);
+    QFETCH(QString, reason);
+    // A deferred foreign key is checked only at the commit, which then fails and
+    // leaves the transaction open.
+    QVERIFY(m_db.execute({u"PRAGMA foreign_keys = ON"_s, {}}));
+    QVERIFY(m_db.execute({u"create temp table parent (id integer primary key)"_s, {}}));
+    QVERIFY(m_db.execute(
+        {u"create temp table child (parent_id references parent (id) deferrable initially deferred)"_s, {}}));
+
+    QString error;
+    const bool written = m_db.writeTransaction(
+        [&](QString* failure) {
+            if (!m_db.execute(
+                    {u"insert into 搜索历史 values (?, ?)"_s, {u"林"_s, QDateTime::currentDateTime()}},
+                    failure))
+                return false;
+            switch (ending) {
+            case WorkFails:
+                if (failure)
+                    *failure = u"stopped"_s;
+                return false;
+            case StatementFails:
+                return m_db.execute({u"insert into 搜索历史 values (?)"_s, {u"木"_s}}, failure);
+            case CommitFails:
+                return m_db.execute({u"insert into child values (1)"_s, {}}, failure);
+            }
+            return true;
+        },
+        &error);
+    QCOMPARE(written, committed);
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QCOMPARE(keywords().contains(u"林"_s), committed);
+    // No transaction is left open: the next one starts.
+    QVERIFY2(m_db.writeTransaction([](QString*) { return true; }, &error), qPrintable(error));
+}
+
+void TestDatabase::writeTransactionWaitsForTheOtherWriter()
+{
+    // Two connections on the file as the program ships it: write-ahead logging.
+    QVERIFY(m_db.execute({u"PRAGMA journal_mode = WAL"_s, {}}));
+    Database other;
+    QString error;
+    QVERIFY2(other.open(m_db.path(), false, false, QString(), &error), qPrintable(error));
+    QVERIFY(other.execute({u"BEGIN IMMEDIATE"_s, {}}));
+    QVERIFY(other.execute({u"insert into 搜索历史 values ('木', '2008-03-28 13:00:00')"_s, {}}));
+    constexpr int holdMs = 300;
+    std::thread otherWriter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        other.execute({u"COMMIT"_s, {}});
+    });
+    QElapsedTimer waited;
+    waited.start();
+    QStringList seen;
+    const bool written = m_db.writeTransaction(
+        [&](QString* failure) {
+            seen = keywords();
+            return m_db.execute({u"insert into 搜索历史 values ('林', '2008-03-28 14:00:00')"_s, {}},
+                                failure);
+        },
+        &error);
+    otherWriter.join();
+    QVERIFY2(written, qPrintable(error));
+    QVERIFY(waited.elapsed() >= holdMs - 50);
+    // The work ran only once the other writer had committed.
+    QCOMPARE(seen.first(), u"木"_s);
+    QCOMPARE(keywords().mid(0, 2), (QStringList{u"林"_s, u"木"_s}));
 }
 
 void TestDatabase::sharedOpenSeesTheOtherCopysWrites()
 {
     Database second;
     QString error;
-    QVERIFY2(second.OpenDatabase(m_dir->filePath(u"db.dat"_s), false, false, u";pwd=x"_s, &error),
+    QVERIFY2(second.open(m_dir->filePath(u"db.dat"_s), false, false, u";pwd=x"_s, &error), qPrintable(error));
+    QVERIFY2(second.writeTransaction(
+                 [&](QString* failure) {
+                     return second.execute(
+                         {u"insert into 搜索历史 values (?, ?)"_s, {u"木"_s, QDateTime::currentDateTime()}},
+                         failure);
+                 },
+                 &error),
              qPrintable(error));
-    auto rs = second.OpenRecordset(u"搜索历史"_s, RecordsetType::Dynaset);
-    QVERIFY(rs->AddNew());
-    QVERIFY(rs->Fields(0).setValue(u"木"_s));
-    QVERIFY(rs->Fields(1).setValue(QDateTime::currentDateTime()));
-    QVERIFY2(rs->Update(&error), qPrintable(error));
     QCOMPARE(keywords().first(), u"木"_s);
 }
 
@@ -215,7 +306,7 @@ void TestDatabase::openFailures()
     QVERIFY(writeFile(path, content));
     Database db;
     QString error;
-    QCOMPARE(db.OpenDatabase(path, false, false, QString(), &error), opens);
+    QCOMPARE(db.open(path, false, false, QString(), &error), opens);
     QVERIFY(!db.checkCatalogue(Database::Check::Quick, &error));
     QVERIFY2(error.contains(reason), qPrintable(error));
 }

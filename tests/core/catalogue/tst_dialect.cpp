@@ -1,6 +1,6 @@
 // The statement dialect of the catalogue: `like` wildcards, `=` and `order by`
 // under the Chinese collation, and values that reach SQL only as data.
-#include "catalogue/Recordset.h"
+#include "catalogue/ResultSet.h"
 #include "support/TestCatalogue.h"
 
 #include <QTemporaryDir>
@@ -55,15 +55,15 @@ void TestDialect::initTestCase()
 QStringList TestDialect::names(const Statement& statement)
 {
     QString error;
-    auto rs = m_db.OpenRecordset(statement, &error);
-    if (!rs) {
+    auto rows = m_db.query(statement, &error);
+    if (!rows) {
         qWarning() << error;
         return {u"<rejected>"_s};
     }
     QStringList out;
-    while (!rs->Eof()) {
-        out << rs->Fields(0).Value().toString();
-        rs->MoveNext();
+    while (!rows->atEnd()) {
+        out << rows->value(0).toString();
+        rows->next();
     }
     return out;
 }
@@ -119,9 +119,9 @@ void TestDialect::like()
     QFETCH(QString, pattern);
     QFETCH(bool, matches);
     QString error;
-    auto rs = m_db.OpenRecordset({u"select ? like ?"_s, {text, pattern}}, &error);
-    QVERIFY2(rs, qPrintable(error));
-    QCOMPARE(rs->Fields(0).Value().toInt(), matches ? 1 : 0);
+    auto rows = m_db.query({u"select ? like ?"_s, {text, pattern}}, &error);
+    QVERIFY2(rows, qPrintable(error));
+    QCOMPARE(rows->value(0).toInt(), matches ? 1 : 0);
 }
 
 void TestDialect::malformedPattern_data()
@@ -136,9 +136,9 @@ void TestDialect::malformedPattern()
 {
     QFETCH(QString, pattern);
     QString error;
-    auto rs = m_db.OpenRecordset({u"select * from list where 中文名 like ?order by 中文名 asc"_s, {pattern}},
-                                 &error);
-    QVERIFY(!rs);
+    auto rows =
+        m_db.query({u"select * from list where 中文名 like ?order by 中文名 asc"_s, {pattern}}, &error);
+    QVERIFY(!rows);
     QVERIFY(error.contains(u"malformed"_s));
 }
 
@@ -148,9 +148,9 @@ void TestDialect::longPatternStaysFast()
     // matcher must be done at once.
     const QString text = QString(3000, u'a');
     const QString pattern = QString(u"*a"_s).repeated(40) + u"b"_s;
-    auto rs = m_db.OpenRecordset({u"select ? like ?"_s, {text, pattern}});
-    QVERIFY(rs);
-    QCOMPARE(rs->Fields(0).Value().toInt(), 0);
+    auto rows = m_db.query({u"select ? like ?"_s, {text, pattern}});
+    QVERIFY(rows);
+    QCOMPARE(rows->value(0).toInt(), 0);
 }
 
 void TestDialect::equality_data()
@@ -215,7 +215,7 @@ void TestDialect::rejectedStatements()
     QFETCH(QString, sql);
     QFETCH(QVariantList, values);
     QString error;
-    QVERIFY(!m_db.OpenRecordset({sql, values}, &error));
+    QVERIFY(!m_db.query({sql, values}, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(names({u"select * from list"_s, {}}).size(), 9);
 }

@@ -1,6 +1,6 @@
 // The family browser, the plant search and the search history, on a small real
 // catalogue whose names and families hold one another.
-#include "catalogue/Recordset.h"
+#include "catalogue/ResultSet.h"
 #include "lookup/DistinctValues.h"
 #include "lookup/FamilyBrowser.h"
 #include "lookup/LookupGate.h"
@@ -36,7 +36,7 @@ int recordAsSecondCopy(const QString& path, const QString& prefix, int count)
 {
     Database db;
     QString error;
-    if (!db.OpenDatabase(path, false, false, QString(), &error)) {
+    if (!db.open(path, false, false, QString(), &error)) {
         qWarning("%s", qPrintable(error));
         return count;
     }
@@ -138,12 +138,12 @@ void TestLookup::plantsOfAFamily()
 {
     QFETCH(QString, family);
     QFETCH(QStringList, names);
-    std::unique_ptr<Recordset> rsPlant;
+    std::unique_ptr<ResultSet> plantRows;
     QStringList listed;
     auto ticket = m_gate.begin();
-    QCOMPARE(FamilyBrowser::listPlants(*m_db, ticket, family, &rsPlant, &listed), WalkStatus::Done);
+    QCOMPARE(FamilyBrowser::listPlants(*m_db, ticket, family, &plantRows, &listed), WalkStatus::Done);
     QCOMPARE(listed, names);
-    QVERIFY(rsPlant && rsPlant->Eof());
+    QVERIFY(plantRows && plantRows->atEnd());
 }
 
 void TestLookup::search_data()
@@ -206,32 +206,32 @@ void TestLookup::search()
     QFETCH(int, count);
     QFETCH(int, nameList);
 
-    std::unique_ptr<Recordset> rsPlant;
+    std::unique_ptr<ResultSet> plantRows;
     SearchResult result;
     auto ticket = m_gate.begin();
     const SearchRequest request{nameText, familyText, nameEnabled, familyEnabled, fuzzy};
-    QCOMPARE(PlantSearch::search(*m_db, ticket, request, &rsPlant, &result), status);
+    QCOMPARE(PlantSearch::search(*m_db, ticket, request, &plantRows, &result), status);
     QCOMPARE(result.items, items);
     QCOMPARE(result.plantCount, count);
     QCOMPARE(result.nameList.has_value() ? int(*result.nameList) : -1, nameList);
-    QCOMPARE(bool(rsPlant), status == WalkStatus::Done);
+    QCOMPARE(bool(plantRows), status == WalkStatus::Done);
 }
 
 void TestLookup::failedSearchKeepsTheResultSet()
 {
-    std::unique_ptr<Recordset> rsPlant;
+    std::unique_ptr<ResultSet> plantRows;
     QStringList names;
     auto first = m_gate.begin();
-    QCOMPARE(FamilyBrowser::listPlants(*m_db, first, u"菊科"_s, &rsPlant, &names), WalkStatus::Done);
-    Recordset* before = rsPlant.get();
+    QCOMPARE(FamilyBrowser::listPlants(*m_db, first, u"菊科"_s, &plantRows, &names), WalkStatus::Done);
+    ResultSet* before = plantRows.get();
     SearchResult result;
     auto second = m_gate.begin();
     QString error;
-    QCOMPARE(PlantSearch::search(*m_db, second, {u"[菊"_s, u"科名"_s, true, true, false}, &rsPlant, &result,
+    QCOMPARE(PlantSearch::search(*m_db, second, {u"[菊"_s, u"科名"_s, true, true, false}, &plantRows, &result,
                                  &error),
              WalkStatus::Failed);
     QVERIFY(!error.isEmpty());
-    QCOMPARE(rsPlant.get(), before);
+    QCOMPARE(plantRows.get(), before);
     QCOMPARE(PlantSearch::foundText(result.plantCount), u"找到0种植物"_s);
 }
 
@@ -257,7 +257,7 @@ void TestLookup::newerLookupSupersedesARunningWalk()
 {
     // A lookup started from inside the walk (as a click would, while the window is
     // served) takes over: the outer walk stops, and what the newer one set stays.
-    std::unique_ptr<Recordset> rsPlant;
+    std::unique_ptr<ResultSet> plantRows;
     QStringList innerNames;
     WalkStatus innerStatus = WalkStatus::Failed;
     int yields = 0;
@@ -266,16 +266,16 @@ void TestLookup::newerLookupSupersedesARunningWalk()
         if (++yields != 2)
             return;
         auto inner = m_gate.begin();
-        innerStatus = FamilyBrowser::listPlants(*m_db, inner, u"木兰科"_s, &rsPlant, &innerNames);
+        innerStatus = FamilyBrowser::listPlants(*m_db, inner, u"木兰科"_s, &plantRows, &innerNames);
     });
     auto outer = m_gate.begin();
     SearchResult outerResult;
     QCOMPARE(
-        PlantSearch::search(*m_db, outer, {u"*"_s, u"科名"_s, true, true, false}, &rsPlant, &outerResult),
+        PlantSearch::search(*m_db, outer, {u"*"_s, u"科名"_s, true, true, false}, &plantRows, &outerResult),
         WalkStatus::Superseded);
     QCOMPARE(innerStatus, WalkStatus::Done);
     QCOMPARE(innerNames, (QStringList{u"白兰"_s, u"紫玉兰"_s}));
-    QVERIFY(rsPlant && rsPlant->Eof()); // the newer lookup's result set, walked by it alone
+    QVERIFY(plantRows && plantRows->atEnd()); // the newer lookup's result set, walked by it alone
     QVERIFY(outerResult.items.size() < 8);
 
     // The family list's walk gives way the same way.
@@ -403,7 +403,7 @@ void TestLookup::readOnlyCatalogueKeepsItsHistory()
     const QStringList before = history();
     Database readOnly;
     QString error;
-    QVERIFY2(readOnly.OpenDatabase(m_db->path(), false, true, QString(), &error), qPrintable(error));
+    QVERIFY2(readOnly.open(m_db->path(), false, true, QString(), &error), qPrintable(error));
     QVERIFY(readOnly.isReadOnly());
     QVERIFY(!m_db->isReadOnly());
     QVERIFY(!SearchHistory::record(readOnly, u"菊"_s, QDateTime::currentDateTime()));

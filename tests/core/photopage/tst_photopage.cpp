@@ -1,5 +1,5 @@
 // The photo page's text and the family drill-down, on a small real catalogue.
-#include "catalogue/Recordset.h"
+#include "catalogue/ResultSet.h"
 #include "photopage/PhotoPage.h"
 #include "support/TestCatalogue.h"
 
@@ -148,11 +148,11 @@ void TestPhotoPage::attribution()
 
 void TestPhotoPage::pageOfAPlant()
 {
-    std::unique_ptr<Recordset> rsPlant;
+    std::unique_ptr<ResultSet> plantRows;
     QList<PhotoPage::Row> rows;
     QString error;
-    QVERIFY2(PhotoPage::readRows(*m_db, u"莲"_s, &rsPlant, &rows, &error), qPrintable(error));
-    QVERIFY(rsPlant);
+    QVERIFY2(PhotoPage::readRows(*m_db, u"莲"_s, &plantRows, &rows, &error), qPrintable(error));
+    QVERIFY(plantRows);
     QCOMPARE(rows.size(), 3);
     QCOMPARE(PhotoPage::windowTitle(u"莲"_s, rows), u"莲-睡莲科"_s);
 
@@ -183,11 +183,11 @@ void TestPhotoPage::plantWithoutRows()
 {
     QFETCH(QString, name);
     QFETCH(QString, title);
-    std::unique_ptr<Recordset> rsPlant;
+    std::unique_ptr<ResultSet> plantRows;
     QList<PhotoPage::Row> rows{{u"x"_s, u"x"_s, u"x"_s, u"x"_s}};
-    QVERIFY(PhotoPage::readRows(*m_db, name, &rsPlant, &rows));
+    QVERIFY(PhotoPage::readRows(*m_db, name, &plantRows, &rows));
     QVERIFY(rows.isEmpty());
-    QVERIFY(rsPlant && rsPlant->Eof());
+    QVERIFY(plantRows && plantRows->atEnd());
     QCOMPARE(PhotoPage::windowTitle(name, rows), title);
     QString text = u"x"_s;
     QVERIFY(PhotoPage::pageText(*m_db, rows, base, &text));
@@ -197,16 +197,16 @@ void TestPhotoPage::plantWithoutRows()
 void TestPhotoPage::failedStatementKeepsTheResultSet()
 {
     QVERIFY(m_db->execute({u"drop table list"_s, {}}));
-    std::unique_ptr<Recordset> rsPlant = m_db->OpenRecordset({u"select * from photo_sources"_s, {}});
-    QVERIFY(rsPlant);
-    const Recordset* before = rsPlant.get();
+    std::unique_ptr<ResultSet> plantRows = m_db->query({u"select * from photo_sources"_s, {}});
+    QVERIFY(plantRows);
+    const ResultSet* before = plantRows.get();
     QList<PhotoPage::Row> rows;
     QStringList names;
     QString error;
-    QVERIFY(!PhotoPage::readRows(*m_db, u"莲"_s, &rsPlant, &rows, &error));
+    QVERIFY(!PhotoPage::readRows(*m_db, u"莲"_s, &plantRows, &rows, &error));
     QVERIFY(!error.isEmpty());
-    QVERIFY(!PhotoPage::plantsOfFamily(*m_db, u"睡莲科"_s, &rsPlant, &names));
-    QCOMPARE(rsPlant.get(), before);
+    QVERIFY(!PhotoPage::plantsOfFamily(*m_db, u"睡莲科"_s, &plantRows, &names));
+    QCOMPARE(plantRows.get(), before);
     QVERIFY(rows.isEmpty() && names.isEmpty());
 }
 
@@ -224,12 +224,12 @@ void TestPhotoPage::plantsOfFamily()
 {
     QFETCH(QString, family);
     QFETCH(QStringList, names);
-    std::unique_ptr<Recordset> rsPlant;
+    std::unique_ptr<ResultSet> plantRows;
     QStringList listed{u"x"_s};
     QString error;
-    QVERIFY2(PhotoPage::plantsOfFamily(*m_db, family, &rsPlant, &listed, &error), qPrintable(error));
+    QVERIFY2(PhotoPage::plantsOfFamily(*m_db, family, &plantRows, &listed, &error), qPrintable(error));
     QCOMPARE(listed, names);
-    QVERIFY(rsPlant && rsPlant->Eof());
+    QVERIFY(plantRows && plantRows->atEnd());
 }
 
 QTEST_GUILESS_MAIN(TestPhotoPage)

@@ -412,7 +412,7 @@ void TestForm1::readOnlyCatalogue()
     }
     Form1 form;
     QString error;
-    QVERIFY2(form.dbPlant.OpenDatabase(path, false, true, {}, &error), qPrintable(error));
+    QVERIFY2(form.dbPlant.open(path, false, true, {}, &error), qPrintable(error));
     form.noteReadOnlyCatalogue();
     QCOMPARE(form.lblSta->text(), Form1::readOnlyText());
 

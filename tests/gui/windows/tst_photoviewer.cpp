@@ -1,7 +1,7 @@
 // A click on the result list of a real main window: photo pages in real browser
 // windows under an Xvfb of the test's own, their photos served from 127.0.0.1.
 #include "browser/WebBrowser.h"
-#include "catalogue/Recordset.h"
+#include "catalogue/ResultSet.h"
 #include "lookup/SearchHistory.h"
 #include "support/SettingsFile.h"
 #include "support/TestCatalogue.h"
@@ -293,7 +293,7 @@ void TestPhotoViewer::clickOpensPhotoPage()
     QWidget* window = click(name, selected);
     QVERIFY(window);
     QVERIFY(running.isCurrent());
-    QVERIFY(m_form->rsPlant && m_form->rsPlant->Eof());
+    QVERIFY(m_form->rsPlant && m_form->rsPlant->atEnd());
     QCOMPARE(m_form->cmboKE->currentText(), familyBox);
     QCOMPARE(m_form->blnNameList, true);
     QCOMPARE(m_form->lblSta->text(), u"找到1种植物"_s);
@@ -337,7 +337,7 @@ void TestPhotoViewer::familyDrillDown()
 
     m_form->List->setCurrentRow(0);
     QCOMPARE(m_form->List->currentItem()->text(), u"睡莲科"_s);
-    const Recordset* searched = m_form->rsPlant.get();
+    const ResultSet* searched = m_form->rsPlant.get();
     const LookupTicket running = m_form->lookups.begin();
     PhotoViewer::resultListClicked(m_form.get());
     QVERIFY(!running.isCurrent());
