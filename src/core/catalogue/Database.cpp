@@ -51,8 +51,8 @@ bool Database::open(const QString& path, bool exclusive, bool readOnly, const QS
     m_connection = std::move(connection);
     m_path = path;
     // With the write-ahead log a commit then needs no wait for the disk; a crash can
-    // lose the latest history row at worst, never the catalogue's consistency.
-    // A file that is no database fails here already; checkCatalogue says what is wrong.
+    // lose the latest history row at worst, never the catalogue's consistency. (A
+    // file that is no database refuses it; checkCatalogue says what is wrong.)
     execute({u"PRAGMA synchronous = NORMAL"_s, {}});
     if (exclusive && !execute({u"PRAGMA locking_mode = EXCLUSIVE"_s, {}}, error)) {
         close();

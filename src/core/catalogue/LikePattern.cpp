@@ -1,6 +1,7 @@
 #include "catalogue/LikePattern.h"
 
 #include "catalogue/Collation.h"
+#include "support/Errors.h"
 
 #include <QList>
 
@@ -12,13 +13,6 @@ bool isDigit(char32_t c)
 {
     // Full-width digits too: the collation does not tell widths apart.
     return (c >= U'0' && c <= U'9') || (c >= U'\uFF10' && c <= U'\uFF19');
-}
-
-bool setError(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-    return false;
 }
 
 } // namespace
@@ -53,7 +47,7 @@ std::optional<LikePattern> LikePattern::compile(std::u32string_view pattern, Chi
         case U'[': {
             const size_t close = pattern.find(U']', i + 1);
             if (close == std::u32string_view::npos) {
-                setError(error, u"malformed pattern: unclosed \"[\""_s);
+                fail(error, u"malformed pattern: unclosed \"[\""_s);
                 return std::nullopt;
             }
             std::u32string_view body = pattern.substr(i + 1, close - i - 1);
@@ -70,7 +64,7 @@ std::optional<LikePattern> LikePattern::compile(std::u32string_view pattern, Chi
                 if (k + 2 < body.size() && body[k + 1] == U'-') {
                     const Range range{body[k], body[k + 2]};
                     if (collator.compareCharacters(range.low, range.high) > 0) {
-                        setError(error, u"malformed pattern: range runs backwards"_s);
+                        fail(error, u"malformed pattern: range runs backwards"_s);
                         return std::nullopt;
                     }
                     token.ranges.push_back(range);

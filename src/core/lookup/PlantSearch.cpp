@@ -4,6 +4,7 @@
 #include "catalogue/ResultSet.h"
 #include "lookup/DistinctValues.h"
 #include "lookup/LookupGate.h"
+#include "support/Errors.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,8 +42,7 @@ WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& reque
         result->nameList = !familySearch;
     const std::optional<Statement> statement = statementFor(request);
     if (!statement) {
-        if (error)
-            *error = u"both boxes are disabled: nothing to search"_s;
+        fail(error, u"both boxes are disabled: nothing to search"_s);
         return WalkStatus::Failed;
     }
     std::unique_ptr<ResultSet> rows = db.query(*statement, error);
