@@ -14,7 +14,9 @@ class TestBrowserWindow final : public QObject
     Q_OBJECT
 
 public:
-    explicit TestBrowserWindow(const QString&) {}
+    explicit TestBrowserWindow(const QString& home)
+        : m_profile(WebBrowser::createProfile(home + u"/browser"_s))
+    {}
 
 private Q_SLOTS:
     void cleanup();
@@ -25,6 +27,7 @@ private Q_SLOTS:
 private:
     bool startWindowManager();
     void stopWindowManager();
+    QWebEngineProfile* m_profile;
     QProcess m_windowManager;
     QPointer<QWebEngineView> m_view;
 };
@@ -97,15 +100,15 @@ void TestBrowserWindow::outerGeometry()
     WebBrowser* browser = nullptr;
     if (photoPage) {
         // As the photo page sets it up: sized and navigated before it shows.
-        browser = WebBrowser::create();
+        browser = WebBrowser::create(m_profile);
         browser->setLeft(outer.x());
         browser->setTop(outer.y());
         browser->setHeight(outer.height());
         browser->setWidth(outer.width());
-        browser->Navigate(u"about:blank"_s);
+        browser->navigate(u"about:blank"_s);
         browser->setVisible(true);
     } else {
-        browser = WebBrowser::openLinkWindow(u"about:blank"_s);
+        browser = WebBrowser::openLinkWindow(m_profile, u"about:blank"_s);
     }
     m_view = browser->view();
     QVERIFY(QTest::qWaitForWindowExposed(m_view, 20000));
