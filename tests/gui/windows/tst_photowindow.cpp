@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -131,11 +132,15 @@ QWebEngineView* viewOf(QWidget* window)
 constexpr int pageWait = 30000;
 
 // Whether the photo page in `window` has its title and text, once its blank page
-// has loaded.
+// has loaded. An event loop of its own for the wait: the web engine's steps each pass
+// through this thread's events, and polling would hold every one of them up.
 bool waitUntilFilled(QWidget* window)
 {
-    const PhotoWindow* photos = window->findChild<PhotoWindow*>();
-    return photos && QTest::qWaitFor([photos] { return photos->isFilled(); }, pageWait);
+    PhotoWindow* photos = window->findChild<PhotoWindow*>();
+    if (!photos)
+        return false;
+    QSignalSpy filled(photos, &PhotoWindow::filled);
+    return photos->isFilled() || filled.wait(pageWait);
 }
 
 } // namespace
