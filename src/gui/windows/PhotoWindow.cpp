@@ -34,15 +34,8 @@ PhotoWindow* PhotoWindow::open(QWebEngineProfile* profile, const QString& title,
     return window;
 }
 
-QWidget* PhotoWindow::window() const
-{
-    return m_browser ? m_browser->window() : nullptr;
-}
-
 void PhotoWindow::fill(const QString& title, const QString& pageText)
 {
-    if (!m_browser)
-        return;
     WebDocument document = m_browser->document();
     document.setTitle(title);
     document.body().insertAdjacentHTML(u"BeforeEnd"_s, pageText);

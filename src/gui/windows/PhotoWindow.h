@@ -1,10 +1,8 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 
 class QWebEngineProfile;
-class QWidget;
 class WebBrowser;
 
 // A plant's photo page: a browser window of its own where every photo page opens,
@@ -18,7 +16,6 @@ public:
     // Opens the window on `profile`; `pageText` is the body's markup.
     static PhotoWindow* open(QWebEngineProfile* profile, const QString& title, const QString& pageText);
 
-    QWidget* window() const;
     // Whether the title and text are in the page.
     bool isFilled() const { return m_filled; }
 
@@ -29,6 +26,7 @@ private:
     explicit PhotoWindow(WebBrowser* browser);
     void fill(const QString& title, const QString& pageText);
 
-    QPointer<WebBrowser> m_browser;
+    // Its sibling under the view: both go with it.
+    WebBrowser* m_browser;
     bool m_filled = false;
 };

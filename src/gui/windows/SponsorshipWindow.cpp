@@ -144,15 +144,12 @@ void SponsorshipWindow::onClosed()
 
 void SponsorshipWindow::showSponsorshipPage()
 {
-    if (!m_page)
-        return;
     const QString directory = m_context.dataDirectory();
     // A blank page as about:blank is, but at the data directory's address: a page
     // from anywhere else may not show a local file, and the picture is one.
     m_page->view()->setHtml(QString(), QUrl::fromLocalFile(directory + u"/"_s));
+    // The view is this window's: it lives as long as the continuation can run.
     m_page->whenLoaded(this, pageWaitMs, [this, directory] {
-        if (!m_page)
-            return;
         const QString picture = QUrl::fromLocalFile(directory + u"/A.dat"_s).toString(QUrl::FullyEncoded);
         m_page->document().body().insertAdjacentHTML(
             u"BeforeEnd"_s, ProgramResources::string101(m_context.settings().paymentSecureHomePage()) +

@@ -3,7 +3,6 @@
 #include "windows/CompanionWindow.h"
 
 #include <QList>
-#include <QPointer>
 
 class ProgramContext;
 class QGroupBox;
@@ -55,7 +54,7 @@ private:
     QList<QLabel*> m_stepLabels;
     QTimer* m_marqueeTimer = nullptr;
     QLineEdit* m_marqueeField = nullptr;
-    QPointer<WebBrowser> m_page;
+    WebBrowser* m_page = nullptr;
     QString m_marquee;
     bool m_up = false;
 };
