@@ -105,8 +105,8 @@ private:
     // closed. `still`: the running text is stepped by the test alone, as the window
     // starts its timer as it prepares, and how many ticks go by before it shows is
     // the machine's.
-    SponsorshipWindow* window(LookupWindow* form, bool still = false);
-    SponsorshipWindow* show(LookupWindow* form, bool still = false);
+    SponsorshipWindow* sponsorshipWindow(LookupWindow* form, bool still = false);
+    SponsorshipWindow* showSponsorship(LookupWindow* form, bool still = false);
 
     QString m_home;
     QString m_dataDirectory;
@@ -116,7 +116,7 @@ private:
     SingleWindow<SponsorshipWindow> m_window;
 };
 
-SponsorshipWindow* TestSponsorshipWindow::window(LookupWindow* form, bool still)
+SponsorshipWindow* TestSponsorshipWindow::sponsorshipWindow(LookupWindow* form, bool still)
 {
     SponsorshipWindow* free =
         m_window.obtain([&] { return new SponsorshipWindow(m_program->context, form); });
@@ -125,9 +125,9 @@ SponsorshipWindow* TestSponsorshipWindow::window(LookupWindow* form, bool still)
     return free;
 }
 
-SponsorshipWindow* TestSponsorshipWindow::show(LookupWindow* form, bool still)
+SponsorshipWindow* TestSponsorshipWindow::showSponsorship(LookupWindow* form, bool still)
 {
-    SponsorshipWindow* free = window(form, still);
+    SponsorshipWindow* free = sponsorshipWindow(form, still);
     free->show();
     return QTest::qWaitForWindowExposed(free) ? free : nullptr;
 }
@@ -171,7 +171,7 @@ void TestSponsorshipWindow::window()
 {
     LookupWindow form(m_program->context);
     form.show();
-    SponsorshipWindow* free = window(&form);
+    SponsorshipWindow* free = sponsorshipWindow(&form);
     QTimer* timer = marqueeTimer(free);
     QVERIFY(!timer->isActive());
     QVERIFY(!free->isUp());
@@ -245,7 +245,7 @@ void TestSponsorshipWindow::controls()
 
     LookupWindow form(m_program->context);
     form.show();
-    SponsorshipWindow* free = show(&form, true);
+    SponsorshipWindow* free = showSponsorship(&form, true);
     QVERIFY(free);
     auto* control = free->findChild<QWidget*>(name);
     QVERIFY(control);
@@ -283,7 +283,7 @@ void TestSponsorshipWindow::placement()
     QCOMPARE(form.frameGeometry(), QRect(100, 60, 268, 261));
 
     // Beside the main window's right edge: its left plus its width, its top plus 50 twips.
-    QPointer<SponsorshipWindow> free = show(&form);
+    QPointer<SponsorshipWindow> free = showSponsorship(&form);
     QVERIFY(free);
     QCOMPARE(free->frameGeometry().topLeft(), QPoint(368, 63));
 
@@ -294,7 +294,7 @@ void TestSponsorshipWindow::placement()
 
     QVERIFY(free->close());
     QTRY_VERIFY(!free);
-    free = show(&form);
+    free = showSponsorship(&form);
     QVERIFY(free);
     QCOMPARE(free->frameGeometry().topLeft(), QPoint(468, 153));
 }
@@ -328,7 +328,7 @@ void TestSponsorshipWindow::marquee()
 
     LookupWindow form(m_program->context);
     form.show();
-    SponsorshipWindow* free = show(&form, true);
+    SponsorshipWindow* free = showSponsorship(&form, true);
     QVERIFY(free);
     QVERIFY(marqueeTimer(free)->isActive());
     QCOMPARE(free->marqueeText().size(), length);
@@ -375,7 +375,7 @@ void TestSponsorshipWindow::pointer()
 
     LookupWindow form(m_program->context);
     form.show();
-    SponsorshipWindow* free = show(&form);
+    SponsorshipWindow* free = showSponsorship(&form);
     QVERIFY(free);
     QTimer* timer = marqueeTimer(free);
     QLineEdit* field = marqueeField(free);
@@ -403,7 +403,7 @@ void TestSponsorshipWindow::rightButtonSelectsAll()
 {
     LookupWindow form(m_program->context);
     form.show();
-    SponsorshipWindow* free = show(&form);
+    SponsorshipWindow* free = showSponsorship(&form);
     QVERIFY(free);
     QLineEdit* field = marqueeField(free);
     free->advanceMarquee();
@@ -422,7 +422,7 @@ void TestSponsorshipWindow::pageShowsPicture()
 {
     LookupWindow form(m_program->context);
     form.show();
-    SponsorshipWindow* free = show(&form);
+    SponsorshipWindow* free = showSponsorship(&form);
     QVERIFY(free);
     auto* view = free->findChild<QWebEngineView*>(u"WebBro"_s);
     const auto* browser = view->findChild<WebBrowser*>();
@@ -448,7 +448,7 @@ void TestSponsorshipWindow::paymentButton()
 {
     LookupWindow form(m_program->context);
     form.show();
-    SponsorshipWindow* free = show(&form);
+    SponsorshipWindow* free = showSponsorship(&form);
     QVERIFY(free);
     QVERIFY(browserWindows().isEmpty());
 
@@ -465,7 +465,7 @@ void TestSponsorshipWindow::pictureOpensSecurePage()
 {
     LookupWindow form(m_program->context);
     form.show();
-    SponsorshipWindow* free = show(&form);
+    SponsorshipWindow* free = showSponsorship(&form);
     QVERIFY(free);
     auto* view = free->findChild<QWebEngineView*>(u"WebBro"_s);
     QTRY_VERIFY_WITH_TIMEOUT(
