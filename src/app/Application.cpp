@@ -1,6 +1,6 @@
 #include "app/Application.h"
 
-#include "browser/WebBrowser.h"
+#include "browser/BrowserProfile.h"
 #include "catalogue/CatalogueFile.h"
 #include "support/ErrorLine.h"
 #include "support/ProgramContext.h"
@@ -48,9 +48,9 @@ bool Application::prepare(QString* error)
 {
     if (!openCatalogue(error))
         return false;
-    // The profile lives until the process ends (see WebBrowser::createProfile).
-    m_browserProfile = WebBrowser::createProfile(m_dataDirectory + u"/browser"_s);
-    m_context = std::make_unique<ProgramContext>(m_dataDirectory, m_settings, m_catalogue, m_browserProfile);
+    m_browserProfile = std::make_unique<BrowserProfile>(m_dataDirectory + u"/browser"_s);
+    m_context =
+        std::make_unique<ProgramContext>(m_dataDirectory, m_settings, m_catalogue, m_browserProfile.get());
     m_mainWindow = std::make_unique<LookupWindow>(*m_context);
     m_mainWindow->noteReadOnlyCatalogue();
     return true;

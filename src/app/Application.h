@@ -7,9 +7,9 @@
 
 #include <memory>
 
+class BrowserProfile;
 class LookupWindow;
 class ProgramContext;
-class QWebEngineProfile;
 
 // The running program: its data folder, settings, catalogue and browser profile, the
 // context that hands them to the windows, and the main window. Make it once the
@@ -41,7 +41,7 @@ private:
     Settings m_settings;
     // Before the main window, whose result sets read it.
     Database m_catalogue;
-    QWebEngineProfile* m_browserProfile = nullptr;
+    std::unique_ptr<BrowserProfile> m_browserProfile;
     std::unique_ptr<ProgramContext> m_context;
     std::unique_ptr<LookupWindow> m_mainWindow;
 };

@@ -1,7 +1,6 @@
 // What the application prepares before the main window shows: the data folder and
 // the live catalogue in it.
 #include "app/Application.h"
-#include "browser/WebBrowser.h"
 #include "catalogue/CatalogueFile.h"
 #include "support/Files.h"
 #include "windows/LookupWindow.h"
@@ -90,13 +89,6 @@ void TestApplication::prepareRejectsBadCatalogue()
     QCOMPARE(readAll(path), bytes);
 }
 
-int main(int argc, char** argv)
-{
-    // As the program does: the application prepares a browser profile.
-    WebBrowser::prepareApplication();
-    QApplication app(argc, argv);
-    TestApplication test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestApplication)
 
 #include "tst_application.moc"

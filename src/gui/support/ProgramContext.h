@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/BrowserProfile.h"
+
 #include <QString>
 
 #include <utility>
@@ -16,7 +18,7 @@ class ProgramContext final
 {
 public:
     ProgramContext(QString dataDirectory, const Settings& settings, Database& catalogue,
-                   QWebEngineProfile* browserProfile = nullptr)
+                   BrowserProfile* browserProfile = nullptr)
         : m_dataDirectory(std::move(dataDirectory)), m_settings(settings), m_catalogue(catalogue),
           m_browserProfile(browserProfile)
     {}
@@ -26,13 +28,16 @@ public:
     const QString& dataDirectory() const { return m_dataDirectory; }
     const Settings& settings() const { return m_settings; }
     Database& catalogue() const { return m_catalogue; }
-    // The profile every web view of the program runs on (see WebBrowser::createProfile);
+    // The profile every web view of the program runs on, made at the first call;
     // nullptr in a program that opens no page.
-    QWebEngineProfile* browserProfile() const { return m_browserProfile; }
+    QWebEngineProfile* browserProfile() const
+    {
+        return m_browserProfile ? m_browserProfile->profile() : nullptr;
+    }
 
 private:
     QString m_dataDirectory;
     const Settings& m_settings;
     Database& m_catalogue;
-    QWebEngineProfile* m_browserProfile;
+    BrowserProfile* m_browserProfile;
 };

@@ -3,6 +3,7 @@
 // What the program hands its windows, made for a test, and a way to find the windows
 // the main window opens.
 
+#include "browser/BrowserProfile.h"
 #include "catalogue/Database.h"
 #include "settings/Settings.h"
 #include "support/ProgramContext.h"
@@ -15,8 +16,7 @@
 // write, a data folder and, for tests with web views, the browser profile.
 struct TestProgram
 {
-    explicit TestProgram(const QString& dataDirectory = QString(),
-                         QWebEngineProfile* browserProfile = nullptr)
+    explicit TestProgram(const QString& dataDirectory = QString(), BrowserProfile* browserProfile = nullptr)
         : context(dataDirectory, settings, catalogue, browserProfile)
     {}
 

@@ -152,6 +152,7 @@ private Q_SLOTS:
 private:
     QString m_home;
     QString m_dataDirectory;
+    std::unique_ptr<BrowserProfile> m_browserProfile;
     std::unique_ptr<TestProgram> m_program;
     QString m_makerPage;
     QString m_sourcePage;
@@ -180,8 +181,8 @@ void TestAboutWindow::initTestCase()
     QString error;
     QVERIFY2(CatalogueFile::systemDirectory(&dataDirectory, &error), qPrintable(error));
     QCOMPARE(dataDirectory, m_dataDirectory);
-    m_program = std::make_unique<TestProgram>(dataDirectory,
-                                              WebBrowser::createProfile(dataDirectory + u"/browser"_s));
+    m_browserProfile = std::make_unique<BrowserProfile>(dataDirectory + u"/browser"_s);
+    m_program = std::make_unique<TestProgram>(dataDirectory, m_browserProfile.get());
 }
 
 void TestAboutWindow::cleanup()

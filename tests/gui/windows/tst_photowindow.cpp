@@ -150,7 +150,9 @@ class TestPhotoWindow final : public QObject
     Q_OBJECT
 
 public:
-    explicit TestPhotoWindow(QString home) : m_home(std::move(home)) {}
+    explicit TestPhotoWindow(QString home)
+        : m_home(std::move(home)), m_browserProfile(m_home + u"/XDG_DATA_HOME/Verdalis/Verdalis/browser"_s)
+    {}
 
 private Q_SLOTS:
     void initTestCase();
@@ -171,7 +173,7 @@ private:
 
     QString m_home;
     PhotoServer m_server;
-    QWebEngineProfile* m_profile = nullptr;
+    BrowserProfile m_browserProfile;
     std::unique_ptr<TestProgram> m_program;
     std::unique_ptr<LookupWindow> m_form;
     QComboBox* m_nameBox = nullptr;
@@ -190,10 +192,10 @@ void TestPhotoWindow::initTestCase()
     SettingsFile::setValue(u"photos/base"_s, m_server.address(u"photos/"_s));
 
     // The browser keeps what it caches with the program's data, on disk.
-    m_profile = WebBrowser::createProfile(m_home + u"/XDG_DATA_HOME/Verdalis/Verdalis/browser"_s);
-    QVERIFY(!m_profile->isOffTheRecord());
-    QCOMPARE(m_profile->httpCacheType(), QWebEngineProfile::DiskHttpCache);
-    QVERIFY2(m_profile->cachePath().startsWith(m_home), qPrintable(m_profile->cachePath()));
+    QWebEngineProfile* profile = m_browserProfile.profile();
+    QVERIFY(!profile->isOffTheRecord());
+    QCOMPARE(profile->httpCacheType(), QWebEngineProfile::DiskHttpCache);
+    QVERIFY2(profile->cachePath().startsWith(m_home), qPrintable(profile->cachePath()));
 }
 
 void TestPhotoWindow::init()
@@ -208,7 +210,7 @@ void TestPhotoWindow::init()
         {u"睡莲"_s, u"睡莲科"_s, u"花"_s, u"lily.jpg"_s},
         {u"菊花"_s, u"菊科"_s, u"暂无照片"_s, u""_s},
     };
-    m_program = std::make_unique<TestProgram>(m_home, m_profile);
+    m_program = std::make_unique<TestProgram>(m_home, &m_browserProfile);
     m_form = std::make_unique<LookupWindow>(m_program->context);
     m_nameBox = m_form->findChild<QComboBox*>(u"Cobo"_s);
     m_familyBox = m_form->findChild<QComboBox*>(u"cmboKE"_s);

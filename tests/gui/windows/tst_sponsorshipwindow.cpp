@@ -112,6 +112,7 @@ private:
     QString m_dataDirectory;
     QString m_payPage;
     QString m_securePayPage;
+    std::unique_ptr<BrowserProfile> m_browserProfile;
     std::unique_ptr<TestProgram> m_program;
     SingleWindow<SponsorshipWindow> m_window;
 };
@@ -148,8 +149,8 @@ void TestSponsorshipWindow::initTestCase()
     QString error;
     QVERIFY2(CatalogueFile::systemDirectory(&m_dataDirectory, &error), qPrintable(error));
     QVERIFY(writeFile(m_dataDirectory + u"/A.dat"_s, readAll(u":/GIF/101"_s)));
-    m_program = std::make_unique<TestProgram>(m_dataDirectory,
-                                              WebBrowser::createProfile(m_dataDirectory + u"/browser"_s));
+    m_browserProfile = std::make_unique<BrowserProfile>(m_dataDirectory + u"/browser"_s);
+    m_program = std::make_unique<TestProgram>(m_dataDirectory, m_browserProfile.get());
 }
 
 void TestSponsorshipWindow::init()
