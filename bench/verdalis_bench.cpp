@@ -1,15 +1,18 @@
 // Times the real code paths on the bundled catalogue and on one ten times its size,
 // each next to its floor: the least the same work costs with the bare SQLite C API or
 // a bare Qt window, measured in the same run, so the ratios hold on a noisy machine.
+#include "app/Application.h"
 #include "browser/WebBrowser.h"
 #include "catalogue/CatalogueFile.h"
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/Collation.h"
+#include "catalogue/ResultSet.h"
 #include "lookup/FamilyBrowser.h"
 #include "lookup/SearchHistory.h"
 #include "photopage/PhotoPage.h"
-#include "windows/Form1.h"
-#include "windows/PhotoViewer.h"
+#include "settings/Settings.h"
+#include "support/ProgramContext.h"
+#include "windows/LookupWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -80,13 +83,21 @@ void waitExposed(QWidget* window)
 }
 
 // The main window as the program starts it: catalogue prepared, window shown.
-void loadAndShow(Form1& form)
+LookupWindow& loadAndShow(Application& application)
 {
     QString error;
-    if (!form.Load(&error))
+    if (!application.prepare(&error))
         qFatal("%s", qPrintable(error));
+    LookupWindow& form = *application.mainWindow();
     form.show();
     waitExposed(&form);
+    return form;
+}
+
+template <typename Control = QWidget>
+Control* control(const LookupWindow& form, const QString& name)
+{
+    return form.findChild<Control*>(name, Qt::FindDirectChildrenOnly);
 }
 
 // A bare window of the main window's place and size, shown.
@@ -213,60 +224,67 @@ double peakMemoryMiB()
     return 0;
 }
 
-void useCatalogue(Form1& form, const QString& path)
+void useCatalogue(Database& catalogue, const QString& path)
 {
-    form.rsPlant.reset();
-    form.dbPlant.close();
     QString error;
-    if (!form.dbPlant.open(path, false, false, QString(), &error))
+    if (!catalogue.open(path, false, false, QString(), &error))
         qFatal("cannot open %s: %s", qPrintable(path), qPrintable(error));
 }
 
 void benchCatalogue(const QString& label, const QString& path, const QString& largest, const QString& most)
 {
-    Form1 form;
-    useCatalogue(form, path);
+    Database catalogue;
+    useCatalogue(catalogue, path);
+    const Settings settings;
+    const ProgramContext context(QString(), settings, catalogue);
+    LookupWindow form(context);
     form.show();
     waitExposed(&form);
+    auto* searchButton = control<QPushButton>(form, u"Command1"_s);
+    auto* nameBox = control<QComboBox>(form, u"Cobo"_s);
+    auto* familyBox = control<QComboBox>(form, u"cmboKE"_s);
+    auto* resultList = control<QListWidget>(form, u"List"_s);
+    std::unique_ptr<ResultSet> pageResults;
     RawDatabase raw(path);
 
     // Families: the family box entered, its list filled.
     const auto [families, familiesFloor] = timePair(
         [&] {
-            form.Command1->setFocus();
-            form.cmboKE_GotFocus();
+            searchButton->setFocus();
+            form.onFamilyBoxEntered();
         },
         [&] { raw.step("select * from list", {}, 1); });
     report({u"families"_s, label, families, familiesFloor});
 
     // Search: the list filled and the status set (the history recorded as well).
     auto search = [&](const QString& keyword, bool fuzzy) {
-        form.Cobo->setEnabled(true);
-        form.cmboKE->setEnabled(true);
-        form.cmboKE->setEditText(u"科名"_s);
-        form.Cobo->setEditText(keyword);
-        (fuzzy ? form.Opt1 : form.Opt2)->setChecked(true);
-        form.Command1_Click();
+        nameBox->setEnabled(true);
+        familyBox->setEnabled(true);
+        familyBox->setEditText(u"科名"_s);
+        nameBox->setEditText(keyword);
+        control<QRadioButton>(form, fuzzy ? u"Opt1"_s : u"Opt2"_s)->setChecked(true);
+        form.search();
     };
     const auto [fuzzy, fuzzyFloor] =
         timePair([&] { search(u"花"_s, true); },
                  [&] { raw.step("select * from list where 中文名 like '%花%' order by 中文名 asc", {}, 0); });
     report({u"search fuzzy 花"_s, label, fuzzy, fuzzyFloor});
-    std::printf("    (%s, %d items)\n", form.lblSta->text().toUtf8().constData(), form.List->count());
+    std::printf("    (%s, %d items)\n", control<QLabel>(form, u"lblSta"_s)->text().toUtf8().constData(),
+                resultList->count());
     const auto [exact, exactFloor] =
         timePair([&] { search(u"*花"_s, false); },
                  [&] { raw.step("select * from list where 中文名 like '%花' order by 中文名 asc", {}, 0); });
     report({u"search exact *花"_s, label, exact, exactFloor});
 
     // Drill-down: the plants of the largest family.
-    form.Command1->setFocus();
-    form.cmboKE_GotFocus();
-    const int index = form.cmboKE->findText(largest);
+    searchButton->setFocus();
+    form.onFamilyBoxEntered();
+    const int index = familyBox->findText(largest);
     const auto [drill, drillFloor] = timePair(
-        [&] { form.cmboKE_Click(index); },
+        [&] { form.onFamilyChosen(index); },
         [&] { raw.step("select * from list where 科名 = ? order by 中文名 asc", largest.toUtf8(), 0); });
     report({u"drill-down "_s + largest, label, drill, drillFloor});
-    std::printf("    (%d plants)\n", form.List->count());
+    std::printf("    (%d plants)\n", resultList->count());
 
     // Page: the photo page text for the plant with the most rows.
     int blocks = 0;
@@ -274,9 +292,8 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
         [&] {
             QList<PhotoPage::Row> rows;
             QString text;
-            PhotoPage::readRows(form.dbPlant, most, &form.rsPlant, &rows);
-            PhotoPage::pageText(form.dbPlant, rows, u"https://upload.wikimedia.org/wikipedia/commons/"_s,
-                                &text);
+            PhotoPage::readRows(catalogue, most, &pageResults, &rows);
+            PhotoPage::pageText(catalogue, rows, u"https://upload.wikimedia.org/wikipedia/commons/"_s, &text);
             blocks = int(rows.size());
         },
         [&] { raw.step("select * from list where 中文名 = ?", most.toUtf8(), 3); });
@@ -291,7 +308,7 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
             const QDateTime now = QDateTime::currentDateTime();
             for (int pass = 0; pass < 2; ++pass) {
                 for (int i = 0; i < 100; ++i)
-                    SearchHistory::record(form.dbPlant, u"键%1-%2"_s.arg(round).arg(i), now.addSecs(pass));
+                    SearchHistory::record(catalogue, u"键%1-%2"_s.arg(round).arg(i), now.addSecs(pass));
             }
         },
         [&] {
@@ -314,7 +331,7 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
             "100000) select 'k' || i, '2026-01-01 00:00:00' from n");
     };
     const auto [clearing, clearingFloor] =
-        timePair([&] { SearchHistory::clear(form.dbPlant); }, [&] { raw.exec("delete from 搜索历史"); },
+        timePair([&] { SearchHistory::clear(catalogue); }, [&] { raw.exec("delete from 搜索历史"); },
                  fillHistory, fillHistory);
     report({u"clear 100000 history rows"_s, label, clearing, clearingFloor});
 
@@ -322,7 +339,7 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
-    form.lookups.setYieldHook([&] {
+    form.lookups().setYieldHook([&] {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         QCoreApplication::processEvents();
@@ -340,7 +357,7 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
         }
         return median(gaps);
     };
-    report({u"yield gap: family walk"_s, label, gap([&] { form.cmboKE_GotFocus(); }), 16});
+    report({u"yield gap: family walk"_s, label, gap([&] { form.onFamilyBoxEntered(); }), 16});
     report({u"yield gap: search walk"_s, label, gap([&] { search(u"花"_s, true); }), 16});
 }
 
@@ -351,8 +368,8 @@ void benchStart(QTemporaryDir& scratch)
     QString dataHome;
     const auto [start, floor] = timePair(
         [&] {
-            Form1 form;
-            loadAndShow(form);
+            Application application;
+            loadAndShow(application);
         },
         [&] {
             QWidget bare;
@@ -383,8 +400,8 @@ void benchLaterStart(QTemporaryDir& scratch, const QString& label, const QString
     QFile::copy(path, directory + u"/db.dat"_s);
     const auto [start, floor] = timePair(
         [&] {
-            Form1 form;
-            loadAndShow(form);
+            Application application;
+            loadAndShow(application);
         },
         [&] {
             QWidget bare;
@@ -415,16 +432,16 @@ int memoryProbe(const QString& what)
         while (t.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     } else {
-        Form1 form;
-        loadAndShow(form);
+        Application application;
+        LookupWindow& form = loadAndShow(application);
         if (what != u"start"_s) {
-            form.Command1->setFocus();
-            form.cmboKE_GotFocus();
+            control(form, u"Command1"_s)->setFocus();
+            form.onFamilyBoxEntered();
         }
         if (what == u"photo-window"_s) {
-            form.cmboKE_Click(form.cmboKE->findText(u"菊科"_s));
-            form.List->setCurrentRow(0);
-            PhotoViewer::resultListClicked(&form);
+            form.onFamilyChosen(control<QComboBox>(form, u"cmboKE"_s)->findText(u"菊科"_s));
+            control<QListWidget>(form, u"List"_s)->setCurrentRow(0);
+            form.onResultClicked();
             QElapsedTimer t;
             t.start();
             while (t.elapsed() < 3000)

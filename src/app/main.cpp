@@ -1,11 +1,11 @@
-#include "app/ModResFiles.h"
+#include "app/Application.h"
 #include "browser/WebBrowser.h"
+#include "support/ErrorLine.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QList>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -16,14 +16,16 @@ namespace {
 
 void printDisplayFailure(const QString& what)
 {
-    const QString line = u"verdalis: "_s % what %
-                         u"，程序无法显示窗口。没有图形桌面时请在 Xvfb 下运行，例如：xvfb-run -a verdalis"_s;
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-    std::fflush(stderr);
+    printErrorLine(what %
+                   u"，程序无法显示窗口。没有图形桌面时请在 Xvfb 下运行，例如：xvfb-run -a verdalis"_s);
 }
 
 // While QApplication connects to the display, Qt's platform messages are held back:
 // when the connection fails they would only bury the one line that says what to do.
+// A message handler is a plain function with no place for state of its own, so what
+// it holds back and the handler it passes the rest on to are the file's two mutable
+// variables; they are set and read on the main thread only, around QApplication's
+// construction.
 struct HeldMessage
 {
     QtMsgType type;
@@ -98,5 +100,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     releaseHeldMessages();
 
-    return ModResFiles::Main();
+    Application application;
+    return application.run();
 }

@@ -1,12 +1,10 @@
 #include "browser/WebBrowser.h"
 
-#include "app/ModResFiles.h"
-
 #include <QApplication>
 #include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -14,6 +12,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <memory>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,16 +33,6 @@ void runScript(QWebEngineView* view, const QString& script)
     // A world of our own: the page's scripts cannot have redefined what we call.
     view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
 }
-
-QString browserDirectory()
-{
-    QString base = ModResFiles::strSysDir();
-    if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return base + u"/browser"_s;
-}
-
-QWebEngineProfile* sharedProfile = nullptr;
 
 // Browser windows still open when the program quits go first: no page may outlive
 // the web engine's teardown of its profile.
@@ -96,18 +85,15 @@ void WebBrowser::prepareApplication()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking");
 }
 
-QWebEngineProfile* WebBrowser::profile()
+QWebEngineProfile* WebBrowser::createProfile(const QString& directory)
 {
-    if (!sharedProfile) {
-        // A named profile keeps its cache and storage on disk, unlike the default one.
-        sharedProfile = new QWebEngineProfile(u"verdalis"_s);
-        const QString directory = browserDirectory();
-        sharedProfile->setPersistentStoragePath(directory + u"/storage"_s);
-        sharedProfile->setCachePath(directory + u"/cache"_s);
-        sharedProfile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, sharedProfile, &deleteBrowserWindows);
-    }
-    return sharedProfile;
+    // A named profile keeps its cache and storage on disk, unlike the default one.
+    auto* profile = new QWebEngineProfile(u"verdalis"_s);
+    profile->setPersistentStoragePath(directory + u"/storage"_s);
+    profile->setCachePath(directory + u"/cache"_s);
+    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, profile, &deleteBrowserWindows);
+    return profile;
 }
 
 WebBrowser::WebBrowser(QWebEngineView* view) : QObject(view), m_view(view)
@@ -121,38 +107,38 @@ WebBrowser::WebBrowser(QWebEngineView* view) : QObject(view), m_view(view)
     // A link with a target of its own ("_blank") or a script's window.open: a window
     // of our own, as every link of the program gets.
     connect(view->page(), &QWebEnginePage::newWindowRequested, this,
-            [](const QWebEngineNewWindowRequest& request) {
-                openLinkWindow(request.requestedUrl().toString(QUrl::FullyEncoded));
+            [view](const QWebEngineNewWindowRequest& request) {
+                openLinkWindow(view->page()->profile(), request.requestedUrl().toString(QUrl::FullyEncoded));
             });
     if (view->isWindow())
         view->installEventFilter(this);
 }
 
-WebBrowser* WebBrowser::create()
+WebBrowser* WebBrowser::create(QWebEngineProfile* profile)
 {
-    auto* view = new QWebEngineView(profile());
+    auto* view = new QWebEngineView(profile);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->setProperty("verdalisBrowserWindow", true);
     connect(view, &QWebEngineView::titleChanged, view, &QWidget::setWindowTitle);
     return new WebBrowser(view);
 }
 
-WebBrowser* WebBrowser::create(QWebEngineView* view)
+WebBrowser* WebBrowser::create(QWebEngineView* view, QWebEngineProfile* profile)
 {
-    if (view->page()->profile() != profile())
-        view->setPage(new QWebEnginePage(profile(), view));
+    if (view->page()->profile() != profile)
+        view->setPage(new QWebEnginePage(profile, view));
     return new WebBrowser(view);
 }
 
-WebBrowser* WebBrowser::openLinkWindow(const QString& address)
+WebBrowser* WebBrowser::openLinkWindow(QWebEngineProfile* profile, const QString& address)
 {
-    WebBrowser* browser = create();
+    WebBrowser* browser = create(profile);
     browser->setTop(50);
     browser->setLeft(20);
     browser->setWidth(900);
     browser->setHeight(600);
     browser->setVisible(true);
-    browser->Navigate(address);
+    browser->navigate(address);
     return browser;
 }
 
@@ -242,24 +228,40 @@ bool WebBrowser::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void WebBrowser::setAddressBar(bool) {}
-
-void WebBrowser::setToolBar(int) {}
-
 void WebBrowser::setVisible(bool visible)
 {
     m_view->setVisible(visible);
 }
 
-void WebBrowser::Navigate(const QString& url)
+void WebBrowser::navigate(const QString& url)
 {
     setReadyState(Loading);
     m_view->setUrl(QUrl::fromUserInput(url));
 }
 
-WebDocument WebBrowser::Document() const
+WebDocument WebBrowser::document() const
 {
     return WebDocument(m_view);
+}
+
+void WebBrowser::whenLoaded(QObject* context, int limitMs, std::function<void()> then)
+{
+    // The timer is both connections' context: it goes with `context`, and once the
+    // first of the two has run, it goes and takes the other along.
+    auto* limit = new QTimer(context);
+    limit->setSingleShot(true);
+    auto done = std::make_shared<bool>(false);
+    const auto finish = [limit, done, then = std::move(then)] {
+        if (*done)
+            return;
+        *done = true;
+        limit->stop();
+        limit->deleteLater();
+        then();
+    };
+    connect(m_view, &QWebEngineView::loadFinished, limit, finish);
+    connect(limit, &QTimer::timeout, limit, finish);
+    limit->start(limitMs);
 }
 
 void WebBrowser::setReadyState(int state)

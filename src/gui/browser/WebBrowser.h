@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 class QWebEngineProfile;
 class QWebEngineView;
 class QWidget;
@@ -26,7 +28,7 @@ private:
     QPointer<QWebEngineView> m_view;
 };
 
-// The document a browser shows. Ask for it once the browser is complete (ReadyState 4).
+// The document a browser shows. Ask for it once the browser is complete (readyState 4).
 class WebDocument final
 {
 public:
@@ -42,7 +44,7 @@ private:
 
 // Our side of a web view: either a browser window of its own or a view placed in
 // another window. The adapter is the view's child and goes with it, so keep it in a
-// QPointer. Every view it runs uses the program's one profile.
+// QPointer. Every view of the program runs on the one profile it is handed.
 class WebBrowser final : public QObject
 {
     Q_OBJECT
@@ -56,15 +58,15 @@ public:
         Complete = 4
     };
 
-    // A new browser window, hidden until setVisible(true). It is deleted when it is
-    // closed; closing the main window leaves it open.
-    static WebBrowser* create();
+    // A new browser window on `profile`, hidden until setVisible(true). It is deleted
+    // when it is closed; closing the main window leaves it open.
+    static WebBrowser* create(QWebEngineProfile* profile);
     // Runs a view placed in another window (that window owns it). The view gets a
-    // page on the program's profile; call this before it loads anything.
-    static WebBrowser* create(QWebEngineView* view);
+    // page on `profile`; call this before it loads anything.
+    static WebBrowser* create(QWebEngineView* view, QWebEngineProfile* profile);
     // A new browser window of its own at 20,50, 900 x 600 pixels frame included,
     // shown and loading `address`: where every link of the program opens.
-    static WebBrowser* openLinkWindow(const QString& address);
+    static WebBrowser* openLinkWindow(QWebEngineProfile* profile, const QString& address);
 
     // The outer position and size of the browser's window (frame included), in
     // screen pixels; the window keeps to it once the window manager has framed it.
@@ -73,17 +75,18 @@ public:
     void setTop(int y);
     void setWidth(int width);
     void setHeight(int height);
-    // There is never an address bar or tool bar; these only say so.
-    void setAddressBar(bool shown);
-    void setToolBar(int shown);
     void setVisible(bool visible);
 
     // Loads `url` ("about:blank", http, https, file addresses).
-    void Navigate(const QString& url);
-    // 0 before the first Navigate, 1 loading, 3 partly there, 4 complete (also after
+    void navigate(const QString& url);
+    // 0 before the first navigate, 1 loading, 3 partly there, 4 complete (also after
     // a failed load: the view then shows what it has).
-    int ReadyState() const { return m_readyState; }
-    WebDocument Document() const;
+    int readyState() const { return m_readyState; }
+    WebDocument document() const;
+
+    // Runs `then` once, when the page now loading has loaded (or failed to), or when
+    // `limitMs` have passed, whichever comes first; never once `context` is gone.
+    void whenLoaded(QObject* context, int limitMs, std::function<void()> then);
 
     QWebEngineView* view() const { return m_view; }
     // The window the view is in.
@@ -94,9 +97,11 @@ public:
     // for Chromium's own background requests.
     static void prepareApplication();
 
-    // The profile every view of the program uses: a disk cache and storage under the
-    // program's data directory, so a photo seen once shows again fast and offline.
-    static QWebEngineProfile* profile();
+    // The profile for every view of the program: a disk cache and storage in
+    // `directory`, so a photo seen once shows again fast and offline. Make one a
+    // process and hand it to each browser; it lives until the process ends, as the
+    // pages still open at the end need it to.
+    static QWebEngineProfile* createProfile(const QString& directory);
 
 Q_SIGNALS:
     void readyStateChanged(int state);

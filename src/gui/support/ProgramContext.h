@@ -1,20 +1,26 @@
 #pragma once
 
+#include "browser/BrowserProfile.h"
+
 #include <QString>
 
 #include <utility>
 
 class Database;
+class QWebEngineProfile;
 class Settings;
 
 // What the windows need of the running program, handed to each window that needs it
-// instead of reached through globals: the per-user data folder, the settings and the
-// open catalogue. The application owns all three and outlives every window.
+// instead of reached through globals: the per-user data folder, the settings, the
+// open catalogue and the browser profile. The application owns them all and they
+// outlive every window.
 class ProgramContext final
 {
 public:
-    ProgramContext(QString dataDirectory, const Settings& settings, Database& catalogue)
-        : m_dataDirectory(std::move(dataDirectory)), m_settings(settings), m_catalogue(catalogue)
+    ProgramContext(QString dataDirectory, const Settings& settings, Database& catalogue,
+                   BrowserProfile* browserProfile = nullptr)
+        : m_dataDirectory(std::move(dataDirectory)), m_settings(settings), m_catalogue(catalogue),
+          m_browserProfile(browserProfile)
     {}
 
     // The per-user data folder, without a trailing separator: the live catalogue,
@@ -22,9 +28,16 @@ public:
     const QString& dataDirectory() const { return m_dataDirectory; }
     const Settings& settings() const { return m_settings; }
     Database& catalogue() const { return m_catalogue; }
+    // The profile every web view of the program runs on, made at the first call;
+    // nullptr in a program that opens no page.
+    QWebEngineProfile* browserProfile() const
+    {
+        return m_browserProfile ? m_browserProfile->profile() : nullptr;
+    }
 
 private:
     QString m_dataDirectory;
     const Settings& m_settings;
     Database& m_catalogue;
+    BrowserProfile* m_browserProfile;
 };

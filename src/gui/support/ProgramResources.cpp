@@ -1,7 +1,5 @@
 #include "support/ProgramResources.h"
 
-#include "settings/Settings.h"
-
 #include <QCursor>
 #include <QFile>
 #include <QIcon>
@@ -58,9 +56,9 @@ QByteArray sponsorshipPicture()
     return resourceBytes(u":/GIF/101"_s);
 }
 
-QString string101()
+QString string101(const QString& secureHomePage)
 {
-    return resourceText(u":/STRING/101-before-link"_s) + Settings().paymentSecureHomePage().toHtmlEscaped() +
+    return resourceText(u":/STRING/101-before-link"_s) + secureHomePage.toHtmlEscaped() +
            resourceText(u":/STRING/101-after-link"_s);
 }
 

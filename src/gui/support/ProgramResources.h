@@ -20,8 +20,8 @@ QPixmap chatButtonPicture();
 QByteArray sponsorshipPicture();
 
 // String 101: the sponsorship page up to the picture's address, its link going to
-// the payment service's secure home page.
-QString string101();
+// `secureHomePage`, the payment service's secure home page.
+QString string101(const QString& secureHomePage);
 // String 102: the rest of the sponsorship page after the picture's address.
 QString string102();
 

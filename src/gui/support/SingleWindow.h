@@ -2,16 +2,16 @@
 
 #include <QPointer>
 
-// The one window of its kind: shown again while it is loaded, made anew once it was
+// The one window of its kind: shown again while it is open, made anew once it was
 // closed. The owner (the main window) keeps one of these for each such window.
 template <typename Window>
 class SingleWindow final
 {
 public:
-    // The loaded window; nullptr when there is none or it is closing.
-    Window* loaded() const { return m_window && !m_window->isUnloaded() ? m_window.data() : nullptr; }
+    // The open window; nullptr when there is none or it is closing.
+    Window* loaded() const { return m_window && !m_window->isClosing() ? m_window.data() : nullptr; }
 
-    // The loaded window, or a new one from `make()` when there is none.
+    // The open window, or a new one from `make()` when there is none.
     template <typename Make>
     Window* obtain(Make make)
     {

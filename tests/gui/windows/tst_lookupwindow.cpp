@@ -1,8 +1,9 @@
 // The main window's lookups as a user drives them: entering the boxes, choosing
 // from their lists, searching, and the history they leave.
+#include "gui/windows/TestProgram.h"
 #include "lookup/SearchHistory.h"
 #include "support/TestCatalogue.h"
-#include "windows/Form1.h"
+#include "windows/LookupWindow.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -72,19 +73,35 @@ private:
     QStringList history();
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<TestProgram> m_program;
+    std::unique_ptr<LookupWindow> m_form;
+    QComboBox* m_nameBox = nullptr;
+    QComboBox* m_familyBox = nullptr;
+    QListWidget* m_list = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QPushButton* m_searchButton = nullptr;
+    QRadioButton* m_fuzzy = nullptr;
+    QRadioButton* m_exact = nullptr;
 };
 
 void TestLookupWindow::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    m_form = std::make_unique<Form1>();
+    m_program = std::make_unique<TestProgram>(m_dir->path());
+    m_form = std::make_unique<LookupWindow>(m_program->context);
+    m_nameBox = m_form->findChild<QComboBox*>(u"Cobo"_s);
+    m_familyBox = m_form->findChild<QComboBox*>(u"cmboKE"_s);
+    m_list = m_form->findChild<QListWidget*>(u"List"_s);
+    m_statusLabel = m_form->findChild<QLabel*>(u"lblSta"_s);
+    m_searchButton = m_form->findChild<QPushButton*>(u"Command1"_s);
+    m_fuzzy = m_form->findChild<QRadioButton*>(u"Opt1"_s);
+    m_exact = m_form->findChild<QRadioButton*>(u"Opt2"_s);
     QString error;
-    QVERIFY2(createTestCatalogue(m_dir->filePath(u"db.dat"_s), fixtureRows, &m_form->dbPlant, &error),
+    QVERIFY2(createTestCatalogue(m_dir->filePath(u"db.dat"_s), fixtureRows, &m_program->catalogue, &error),
              qPrintable(error));
-    QVERIFY(m_form->dbPlant.execute({u"insert into 搜索历史 values ('花', '2008-03-28 12:00:37'), "
-                                     "('*花', '2008-03-28 12:03:37'), ('花*', '2008-03-28 12:03:50')"_s,
-                                     {}}));
+    QVERIFY(m_program->catalogue.execute({u"insert into 搜索历史 values ('花', '2008-03-28 12:00:37'), "
+                                          "('*花', '2008-03-28 12:03:37'), ('花*', '2008-03-28 12:03:50')"_s,
+                                          {}}));
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
 }
@@ -92,6 +109,7 @@ void TestLookupWindow::init()
 void TestLookupWindow::cleanup()
 {
     m_form.reset();
+    m_program.reset();
     m_dir.reset();
 }
 
@@ -106,116 +124,111 @@ void TestLookupWindow::type(QComboBox* box, const QString& text)
 QStringList TestLookupWindow::history()
 {
     QStringList out;
-    SearchHistory::keywords(m_form->dbPlant, &out);
+    SearchHistory::keywords(m_program->catalogue, &out);
     return out;
 }
 
 void TestLookupWindow::enteringTheFamilyBox()
 {
-    Form1& form = *m_form;
-    form.Cobo->setEditText(u"*花"_s);
-    QVERIFY(form.Opt2->isChecked());
+    m_nameBox->setEditText(u"*花"_s);
+    QVERIFY(m_exact->isChecked());
     for (int pass = 0; pass < 2; ++pass) {
-        form.Command1->setFocus();
-        form.cmboKE->setFocus(Qt::MouseFocusReason);
-        QCOMPARE(form.lblSta->text(), u"Verdalis"_s);
-        QCOMPARE(form.Cobo->currentText(), u"中文名"_s);
-        QVERIFY(!form.Cobo->isEnabled());
-        QVERIFY(form.Opt1->isChecked());
+        m_searchButton->setFocus();
+        m_familyBox->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(m_statusLabel->text(), u"Verdalis"_s);
+        QCOMPARE(m_nameBox->currentText(), u"中文名"_s);
+        QVERIFY(!m_nameBox->isEnabled());
+        QVERIFY(m_fuzzy->isChecked());
         // 兰科 is listed although 木兰科 came before it; the summary item is last.
-        QCOMPARE(items(form.cmboKE),
+        QCOMPARE(items(m_familyBox),
                  (QStringList{u"木兰科"_s, u"兰科"_s, u"百合科"_s, u"豆科"_s, u"菊科"_s, u"==共有5科=="_s}));
-        QCOMPARE(form.cmboKE->currentText(), QString());
-        form.Cobo->setEnabled(true);
+        QCOMPARE(m_familyBox->currentText(), QString());
+        m_nameBox->setEnabled(true);
     }
 }
 
 void TestLookupWindow::whatCountsAsEnteringABox()
 {
-    Form1& form = *m_form;
     auto focus = [&](QEvent::Type type, Qt::FocusReason reason) {
         QFocusEvent event(type, reason);
-        QApplication::sendEvent(form.cmboKE, &event);
+        QApplication::sendEvent(m_familyBox, &event);
     };
     // Clicked while the window was inactive: the focus comes as the window activates.
     focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
-    QCOMPARE(form.cmboKE->count(), 6);
-    form.cmboKE->setEditText(u"菊科"_s);
+    QCOMPARE(m_familyBox->count(), 6);
+    m_familyBox->setEditText(u"菊科"_s);
     // Its own list opening and closing, and leaving the window and coming back, are no entering.
     focus(QEvent::FocusOut, Qt::PopupFocusReason);
     focus(QEvent::FocusIn, Qt::PopupFocusReason);
     focus(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
-    QCOMPARE(form.cmboKE->currentText(), u"菊科"_s);
+    QCOMPARE(m_familyBox->currentText(), u"菊科"_s);
     focus(QEvent::FocusIn, Qt::TabFocusReason);
-    QCOMPARE(form.cmboKE->currentText(), QString());
+    QCOMPARE(m_familyBox->currentText(), QString());
 }
 
 void TestLookupWindow::choosingFamiliesWithTheArrowKeys()
 {
-    Form1& form = *m_form;
-    form.cmboKE->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(form.cmboKE, Qt::Key_Down);
-    QCOMPARE(form.cmboKE->currentText(), u"木兰科"_s);
-    QCOMPARE(items(form.List), (QStringList{u"白兰"_s, u"紫玉兰"_s}));
-    QVERIFY(form.blnNameList);
-    QTest::keyClick(form.cmboKE, Qt::Key_Down);
-    QCOMPARE(items(form.List), QStringList{u"兰"_s});
-    QCOMPARE(form.lblSta->text(), u"Verdalis"_s);
+    LookupWindow& form = *m_form;
+    m_familyBox->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(m_familyBox, Qt::Key_Down);
+    QCOMPARE(m_familyBox->currentText(), u"木兰科"_s);
+    QCOMPARE(items(m_list), (QStringList{u"白兰"_s, u"紫玉兰"_s}));
+    QCOMPARE(form.listContent(), LookupWindow::ListContent::Plants);
+    QTest::keyClick(m_familyBox, Qt::Key_Down);
+    QCOMPARE(items(m_list), QStringList{u"兰"_s});
+    QCOMPARE(m_statusLabel->text(), u"Verdalis"_s);
 
-    form.blnNameList = false;
-    for (int i = form.cmboKE->currentIndex(); i < form.cmboKE->count() - 1; ++i)
-        QTest::keyClick(form.cmboKE, Qt::Key_Down); // on to the summary item, which names no family
-    QCOMPARE(form.cmboKE->currentText(), u"==共有5科=="_s);
-    QCOMPARE(items(form.List), QStringList{});
-    QVERIFY(form.blnNameList);
+    form.showResults(items(m_list), LookupWindow::ListContent::Families);
+    for (int i = m_familyBox->currentIndex(); i < m_familyBox->count() - 1; ++i)
+        QTest::keyClick(m_familyBox, Qt::Key_Down); // on to the summary item, which names no family
+    QCOMPARE(m_familyBox->currentText(), u"==共有5科=="_s);
+    QCOMPARE(items(m_list), QStringList{});
+    QCOMPARE(form.listContent(), LookupWindow::ListContent::Plants);
 }
 
 void TestLookupWindow::enteringTheNameBox()
 {
-    Form1& form = *m_form;
-    form.cmboKE->setEditText(u"菊科"_s);
-    form.Cobo->setFocus(Qt::MouseFocusReason);
-    QCOMPARE(form.lblSta->text(), u"Verdalis"_s);
-    QVERIFY(!form.cmboKE->isEnabled());
-    QCOMPARE(form.cmboKE->currentText(), u"科名"_s);
-    QCOMPARE(items(form.Cobo), (QStringList{u"花*"_s, u"*花"_s, u"花"_s, u"...清空列表"_s}));
-    QCOMPARE(form.Cobo->currentText(), QString());
-    QVERIFY(form.Opt1->isChecked());
+    m_familyBox->setEditText(u"菊科"_s);
+    m_nameBox->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(m_statusLabel->text(), u"Verdalis"_s);
+    QVERIFY(!m_familyBox->isEnabled());
+    QCOMPARE(m_familyBox->currentText(), u"科名"_s);
+    QCOMPARE(items(m_nameBox), (QStringList{u"花*"_s, u"*花"_s, u"花"_s, u"...清空列表"_s}));
+    QCOMPARE(m_nameBox->currentText(), QString());
+    QVERIFY(m_fuzzy->isChecked());
 }
 
 void TestLookupWindow::nameBoxSelectsTheMode()
 {
-    Form1& form = *m_form;
-    form.Cobo->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(form.Cobo->lineEdit(), u"ab*"_s);
-    QVERIFY(form.Opt2->isChecked());
-    QTest::keyClick(form.Cobo->lineEdit(), Qt::Key_Backspace);
-    QVERIFY(form.Opt1->isChecked());
+    m_nameBox->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(m_nameBox->lineEdit(), u"ab*"_s);
+    QVERIFY(m_exact->isChecked());
+    QTest::keyClick(m_nameBox->lineEdit(), Qt::Key_Backspace);
+    QVERIFY(m_fuzzy->isChecked());
 
-    form.Cobo->setEditText(QString());
-    QTest::keyClick(form.Cobo, Qt::Key_Down); // 花*
-    QCOMPARE(form.Cobo->currentText(), u"花*"_s);
-    QVERIFY(form.Opt2->isChecked());
-    QTest::keyClick(form.Cobo, Qt::Key_Down); // *花
-    QTest::keyClick(form.Cobo, Qt::Key_Down); // 花
-    QCOMPARE(form.Cobo->currentText(), u"花"_s);
-    QVERIFY(form.Opt1->isChecked());
+    m_nameBox->setEditText(QString());
+    QTest::keyClick(m_nameBox, Qt::Key_Down); // 花*
+    QCOMPARE(m_nameBox->currentText(), u"花*"_s);
+    QVERIFY(m_exact->isChecked());
+    QTest::keyClick(m_nameBox, Qt::Key_Down); // *花
+    QTest::keyClick(m_nameBox, Qt::Key_Down); // 花
+    QCOMPARE(m_nameBox->currentText(), u"花"_s);
+    QVERIFY(m_fuzzy->isChecked());
 }
 
 void TestLookupWindow::clearingTheHistory()
 {
-    Form1& form = *m_form;
-    form.Cobo->setFocus(Qt::MouseFocusReason);
+    m_nameBox->setFocus(Qt::MouseFocusReason);
     for (int i = 0; i < 4; ++i)
-        QTest::keyClick(form.Cobo, Qt::Key_Down); // moving onto the last item is choosing it
-    QCOMPARE(form.Cobo->count(), 0);
-    QCOMPARE(form.Cobo->currentText(), QString());
+        QTest::keyClick(m_nameBox, Qt::Key_Down); // moving onto the last item is choosing it
+    QCOMPARE(m_nameBox->count(), 0);
+    QCOMPARE(m_nameBox->currentText(), QString());
     QCOMPARE(history(), QStringList{});
 
-    form.Command1->setFocus();
-    form.Cobo->setFocus(Qt::MouseFocusReason);
-    QCOMPARE(items(form.Cobo), QStringList{u"...清空列表"_s});
+    m_searchButton->setFocus();
+    m_nameBox->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(items(m_nameBox), QStringList{u"...清空列表"_s});
 }
 
 void TestLookupWindow::search_data()
@@ -238,45 +251,44 @@ void TestLookupWindow::search()
     QFETCH(QString, keyword);
     QFETCH(QStringList, listed);
     QFETCH(QString, status);
-    Form1& form = *m_form;
-    form.List->addItem(u"earlier"_s);
+    LookupWindow& form = *m_form;
+    m_list->addItem(u"earlier"_s);
     if (!keyword.isNull()) {
-        form.Cobo->setFocus(Qt::MouseFocusReason);
-        type(form.Cobo, keyword);
+        m_nameBox->setFocus(Qt::MouseFocusReason);
+        type(m_nameBox, keyword);
         if (keyword == u"兰["_s)
-            form.Opt2->setChecked(true); // an unclosed bracket: the engine rejects the pattern
+            m_exact->setChecked(true); // an unclosed bracket: the engine rejects the pattern
     }
     const QStringList before = history();
-    QTest::mouseClick(form.Command1, Qt::LeftButton);
-    QCOMPARE(items(form.List), listed);
-    QCOMPARE(form.lblSta->text(), status);
-    QVERIFY(form.blnNameList);
-    QVERIFY(form.Cobo->isEnabled() && form.cmboKE->isEnabled());
+    QTest::mouseClick(m_searchButton, Qt::LeftButton);
+    QCOMPARE(items(m_list), listed);
+    QCOMPARE(m_statusLabel->text(), status);
+    QCOMPARE(form.listContent(), LookupWindow::ListContent::Plants);
+    QVERIFY(m_nameBox->isEnabled() && m_familyBox->isEnabled());
     const QString recorded = keyword.isNull() ? u"中文名"_s : keyword;
     QCOMPARE(history(), QStringList{recorded} + before);
 }
 
 void TestLookupWindow::emptyBoxAsksForAKeyword()
 {
-    Form1& form = *m_form;
-    form.List->addItem(u"earlier"_s);
-    form.cmboKE->setFocus(Qt::MouseFocusReason); // empties the family box, disables the name box
-    QTest::mouseClick(form.Command1, Qt::LeftButton);
-    QCOMPARE(form.lblSta->text(), u"请填写关键字"_s);
-    QVERIFY(form.Cobo->isEnabled());
-    QCOMPARE(items(form.List), QStringList{u"earlier"_s});
+    m_list->addItem(u"earlier"_s);
+    m_familyBox->setFocus(Qt::MouseFocusReason); // empties the family box, disables the name box
+    QTest::mouseClick(m_searchButton, Qt::LeftButton);
+    QCOMPARE(m_statusLabel->text(), u"请填写关键字"_s);
+    QVERIFY(m_nameBox->isEnabled());
+    QCOMPARE(items(m_list), QStringList{u"earlier"_s});
     QCOMPARE(history().size(), 3);
 }
 
 void TestLookupWindow::familySearchRecordsTheNameBox()
 {
-    Form1& form = *m_form;
-    form.cmboKE->setFocus(Qt::MouseFocusReason);
-    type(form.cmboKE, u"兰"_s);
-    QTest::mouseClick(form.Command1, Qt::LeftButton);
-    QCOMPARE(items(form.List), (QStringList{u"木兰科"_s, u"兰科"_s}));
-    QCOMPARE(form.lblSta->text(), u"找到3种植物 - 支持中国自由软件"_s);
-    QVERIFY(!form.blnNameList);
+    LookupWindow& form = *m_form;
+    m_familyBox->setFocus(Qt::MouseFocusReason);
+    type(m_familyBox, u"兰"_s);
+    QTest::mouseClick(m_searchButton, Qt::LeftButton);
+    QCOMPARE(items(m_list), (QStringList{u"木兰科"_s, u"兰科"_s}));
+    QCOMPARE(m_statusLabel->text(), u"找到3种植物 - 支持中国自由软件"_s);
+    QCOMPARE(form.listContent(), LookupWindow::ListContent::Families);
     QCOMPARE(history().first(), u"中文名"_s);
 }
 
@@ -284,16 +296,16 @@ void TestLookupWindow::newerSearchSupersedesARunningOne()
 {
     // A second search started while the first walks (as a click would be, while the
     // window is served) decides the list, the status and the history alone.
-    Form1& form = *m_form;
-    form.lookups.setYieldInterval(0);
-    form.Cobo->setEditText(u"*"_s);
-    QTimer::singleShot(0, &form, [&form] {
-        form.Cobo->setEditText(u"兰"_s);
-        form.Command1_Click();
+    LookupWindow& form = *m_form;
+    form.lookups().setYieldInterval(0);
+    m_nameBox->setEditText(u"*"_s);
+    QTimer::singleShot(0, &form, [&] {
+        m_nameBox->setEditText(u"兰"_s);
+        form.search();
     });
-    form.Command1_Click();
-    QCOMPARE(items(form.List), (QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s}));
-    QCOMPARE(form.lblSta->text(), u"找到3种植物 - 支持中国自由软件"_s);
+    form.search();
+    QCOMPARE(items(m_list), (QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s}));
+    QCOMPARE(m_statusLabel->text(), u"找到3种植物 - 支持中国自由软件"_s);
     QCOMPARE(history(), (QStringList{u"兰"_s, u"花*"_s, u"*花"_s, u"花"_s}));
 }
 
@@ -301,27 +313,27 @@ void TestLookupWindow::newerSearchSupersedesOneFillingItsList()
 {
     // Long result lists are filled a part at a time, serving the window between
     // parts: a search started then takes over as well.
-    Form1& form = *m_form;
-    QVERIFY(form.dbPlant.execute({u"begin"_s, {}}));
+    LookupWindow& form = *m_form;
+    QVERIFY(m_program->catalogue.execute({u"begin"_s, {}}));
     for (int i = 0; i < 6000; ++i)
-        QVERIFY(
-            form.dbPlant.execute({u"insert into list values (?, '试科', '', '')"_s, {u"植物%1"_s.arg(i)}}));
-    QVERIFY(form.dbPlant.execute({u"commit"_s, {}}));
+        QVERIFY(m_program->catalogue.execute(
+            {u"insert into list values (?, '试科', '', '')"_s, {u"植物%1"_s.arg(i)}}));
+    QVERIFY(m_program->catalogue.execute({u"commit"_s, {}}));
 
-    form.lookups.setYieldInterval(0);
+    form.lookups().setYieldInterval(0);
     int yields = 0;
-    form.lookups.setYieldHook([&] {
+    form.lookups().setYieldHook([&] {
         // The walk serves the window once a row; the next serve is between two parts.
         if (++yields == 6001) {
-            form.Cobo->setEditText(u"植物1*"_s);
-            form.Command1_Click();
+            m_nameBox->setEditText(u"植物1*"_s);
+            form.search();
         }
     });
-    form.Cobo->setEditText(u"植物*"_s);
-    form.Command1_Click();
+    m_nameBox->setEditText(u"植物*"_s);
+    form.search();
     QVERIFY(yields > 6001);
-    QCOMPARE(form.List->count(), 1111); // 植物1, 植物10-19, 植物100-199, 植物1000-1999
-    QCOMPARE(form.lblSta->text(), u"找到1111种植物 - 支持中国自由软件"_s);
+    QCOMPARE(m_list->count(), 1111); // 植物1, 植物10-19, 植物100-199, 植物1000-1999
+    QCOMPARE(m_statusLabel->text(), u"找到1111种植物 - 支持中国自由软件"_s);
     QCOMPARE(history().mid(0, 2), (QStringList{u"植物1*"_s, u"花*"_s}));
 }
 
@@ -339,22 +351,22 @@ void TestLookupWindow::searchRecordsItsOwnKeyword()
     // keyword it was started with, and that alone.
     QFETCH(bool, clear);
     QFETCH(QStringList, recorded);
-    Form1& form = *m_form;
-    form.lookups.setYieldInterval(0);
+    LookupWindow& form = *m_form;
+    form.lookups().setYieldInterval(0);
     int yields = 0;
-    form.lookups.setYieldHook([&] {
+    form.lookups().setYieldHook([&] {
         if (++yields != 1)
             return;
-        form.Cobo->setFocus(Qt::MouseFocusReason);
+        m_nameBox->setFocus(Qt::MouseFocusReason);
         if (clear)
-            form.Cobo_Click(form.Cobo->count() - 1);
+            form.onHistoryChosen(m_nameBox->count() - 1);
     });
-    form.Cobo->setEditText(u"兰"_s);
-    form.Command1_Click();
+    m_nameBox->setEditText(u"兰"_s);
+    form.search();
     QVERIFY(yields > 1);
-    QCOMPARE(form.Cobo->currentText(), QString());
-    QCOMPARE(items(form.List), (QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s}));
-    QCOMPARE(form.lblSta->text(), u"找到3种植物 - 支持中国自由软件"_s);
+    QCOMPARE(m_nameBox->currentText(), QString());
+    QCOMPARE(items(m_list), (QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s}));
+    QCOMPARE(m_statusLabel->text(), u"找到3种植物 - 支持中国自由软件"_s);
     QCOMPARE(history(), recorded);
 }
 
@@ -362,7 +374,6 @@ void TestLookupWindow::otherEventsAreNoEntering()
 {
     // The boxes' filter sees every event they get, most of them no focus events, and
     // must not take one for a focus event (a build with -fsanitize=vptr stops there).
-    Form1& form = *m_form;
     const QPointF at(5, 5);
     std::unique_ptr<QEvent> events[] = {
         std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier),
@@ -371,12 +382,12 @@ void TestLookupWindow::otherEventsAreNoEntering()
         std::make_unique<QEvent>(QEvent::User),
     };
     for (const auto& event : events) {
-        for (QComboBox* box : {form.cmboKE, form.Cobo})
+        for (QComboBox* box : {m_familyBox, m_nameBox})
             QApplication::sendEvent(box, event.get());
     }
-    QCOMPARE(form.cmboKE->count() + form.Cobo->count(), 0);
-    QCOMPARE(form.lblSta->text(), QString());
-    QVERIFY(form.Cobo->isEnabled() && form.cmboKE->isEnabled());
+    QCOMPARE(m_familyBox->count() + m_nameBox->count(), 0);
+    QCOMPARE(m_statusLabel->text(), QString());
+    QVERIFY(m_nameBox->isEnabled() && m_familyBox->isEnabled());
 }
 
 QTEST_MAIN(TestLookupWindow)

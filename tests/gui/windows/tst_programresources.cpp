@@ -1,3 +1,4 @@
+#include "settings/Settings.h"
 #include "support/ProgramResources.h"
 #include "support/SettingsFile.h"
 
@@ -121,7 +122,7 @@ void TestProgramResources::pageStrings()
     SettingsFile::setValue(u"sponsorship/payment_secure_home_page"_s,
                            secureHomePage.isEmpty() ? QString() : secureHomePage);
 
-    QCOMPARE(ProgramResources::string101(),
+    QCOMPARE(ProgramResources::string101(Settings().paymentSecureHomePage()),
              u"<HTML><HEAD></HEAD><BODY><style>body{overflow:auto}</style><table width=\"231\" border=\"0\" "
              u"align=\"center\"><tr><td height=\"97\" align=\"center\"><div align=\"center\"><a href=\""_s +
                  inHref + u"\" target=\"_blank\"><img src=\""_s);

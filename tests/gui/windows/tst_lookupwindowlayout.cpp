@@ -1,7 +1,8 @@
-#include "app/ModResFiles.h"
+// The main window's controls, their layout and tab order, what a click on its
+// background does, and what closing it takes along.
 #include "catalogue/CatalogueFile.h"
-#include "support/Files.h"
-#include "windows/Form1.h"
+#include "gui/windows/TestProgram.h"
+#include "windows/LookupWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,7 +15,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,12 +33,18 @@ QString controlText(const QWidget* control)
     return QString();
 }
 
-// The control of `form` (its direct child) that `widget` is part of.
-QWidget* controlOf(const Form1& form, QWidget* widget)
+// The control of `window` (its direct child) that `widget` is part of.
+QWidget* controlOf(const LookupWindow& window, QWidget* widget)
 {
-    while (widget && widget->parentWidget() != &form)
+    while (widget && widget->parentWidget() != &window)
         widget = widget->parentWidget();
     return widget;
+}
+
+template <typename Control = QWidget>
+Control* control(const LookupWindow& window, const QString& name)
+{
+    return window.findChild<Control*>(name, Qt::FindDirectChildrenOnly);
 }
 
 // Refuses to close, as a window with unsaved work might.
@@ -65,7 +71,7 @@ private:
 
 } // namespace
 
-class TestForm1 final : public QObject
+class TestLookupWindowLayout final : public QObject
 {
     Q_OBJECT
 
@@ -79,16 +85,13 @@ private Q_SLOTS:
     void backgroundClick_data();
     void backgroundClick();
     void closeTakesOtherWindows();
-    void loadWritesCatalogue();
-    void loadRejectsBadCatalogue_data();
-    void loadRejectsBadCatalogue();
     void readOnlyCatalogue();
 
 private:
     QTemporaryDir m_home;
 };
 
-void TestForm1::initTestCase()
+void TestLookupWindowLayout::initTestCase()
 {
     QVERIFY(m_home.isValid());
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(u"data"_s)));
@@ -97,7 +100,7 @@ void TestForm1::initTestCase()
     QCoreApplication::setApplicationName(u"Verdalis"_s);
 }
 
-void TestForm1::controls_data()
+void TestLookupWindowLayout::controls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("className");
@@ -116,39 +119,36 @@ void TestForm1::controls_data()
     QTest::newRow("Opt2") << u"Opt2"_s << "QRadioButton"_ba << u"精确"_s << QRect(190, 28, 45, 17);
 }
 
-void TestForm1::controls()
+void TestLookupWindowLayout::controls()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, className);
     QFETCH(QString, text);
     QFETCH(QRect, geometry);
 
-    Form1 form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TestProgram program;
+    LookupWindow window(program.context);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    auto* control = form.findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
-    QVERIFY(control);
-    QCOMPARE(QByteArray(control->metaObject()->className()), className);
-    QCOMPARE(controlText(control), text);
-    QCOMPARE(control->geometry(), geometry);
-    QVERIFY(control->isEnabled());
-    QVERIFY(control->isVisible());
-    QCOMPARE(control->font(), QApplication::font(control));
-
-    // The public members are these same controls.
-    const QHash<QString, QWidget*> members{
-        {u"Command1"_s, form.Command1}, {u"List"_s, form.List},         {u"Cobo"_s, form.Cobo},
-        {u"cmboKE"_s, form.cmboKE},     {u"Command2"_s, form.Command2}, {u"lblSta"_s, form.lblSta},
-        {u"Command3"_s, form.Command3}, {u"Opt1"_s, form.Opt1},         {u"Opt2"_s, form.Opt2}};
-    QCOMPARE(members.value(name), control);
+    auto* found = control(window, name);
+    QVERIFY(found);
+    QCOMPARE(QByteArray(found->metaObject()->className()), className);
+    QCOMPARE(controlText(found), text);
+    QCOMPARE(found->geometry(), geometry);
+    QVERIFY(found->isEnabled());
+    QVERIFY(found->isVisible());
+    QCOMPARE(found->font(), QApplication::font(found));
 }
 
-void TestForm1::window()
+void TestLookupWindowLayout::window()
 {
-    Form1 form;
+    TestProgram program;
+    LookupWindow form(program.context);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* fuzzy = control<QRadioButton>(form, u"Opt1"_s);
+    auto* exact = control<QRadioButton>(form, u"Opt2"_s);
 
     QCOMPARE(form.windowTitle(), u"Verdalis"_s);
     QCOMPARE(form.geometry(), QRect(171, 254, 268, 261));
@@ -165,25 +165,26 @@ void TestForm1::window()
     QCOMPARE(form.minimumSize(), form.maximumSize());
 
     // Nothing is selected or listed yet, and no box has had the focus.
-    QCOMPARE(QApplication::focusWidget(), form.Command1);
-    QVERIFY(form.Opt1->isChecked());
-    QVERIFY(!form.Opt2->isChecked());
-    QCOMPARE(form.List->count(), 0);
-    QCOMPARE(form.Cobo->count(), 0);
-    QCOMPARE(form.cmboKE->count(), 0);
-    QVERIFY(form.lblSta->text().isEmpty());
-    QVERIFY(!form.rsPlant);
-    QVERIFY(!form.blnNameList);
+    QCOMPARE(QApplication::focusWidget(), control(form, u"Command1"_s));
+    QVERIFY(fuzzy->isChecked());
+    QVERIFY(!exact->isChecked());
+    QCOMPARE(control<QListWidget>(form, u"List"_s)->count(), 0);
+    QCOMPARE(control<QComboBox>(form, u"Cobo"_s)->count(), 0);
+    QCOMPARE(control<QComboBox>(form, u"cmboKE"_s)->count(), 0);
+    QVERIFY(control<QLabel>(form, u"lblSta"_s)->text().isEmpty());
+    QVERIFY(!form.currentResults());
+    QCOMPARE(form.listContent(), LookupWindow::ListContent::Families);
 
     // The two options exclude each other.
-    QTest::mouseClick(form.Opt2, Qt::LeftButton);
-    QVERIFY(form.Opt2->isChecked());
-    QVERIFY(!form.Opt1->isChecked());
+    QTest::mouseClick(exact, Qt::LeftButton);
+    QVERIFY(exact->isChecked());
+    QVERIFY(!fuzzy->isChecked());
 }
 
-void TestForm1::tabOrder()
+void TestLookupWindowLayout::tabOrder()
 {
-    Form1 form;
+    TestProgram program;
+    LookupWindow form(program.context);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
@@ -209,13 +210,14 @@ void TestForm1::tabOrder()
                                    u"Opt1"_s, u"Command1"_s}));
 }
 
-void TestForm1::comboBoxesKeepTheirLists()
+void TestLookupWindowLayout::comboBoxesKeepTheirLists()
 {
-    Form1 form;
+    TestProgram program;
+    LookupWindow form(program.context);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
-    for (QComboBox* box : {form.Cobo, form.cmboKE}) {
+    for (QComboBox* box : {control<QComboBox>(form, u"Cobo"_s), control<QComboBox>(form, u"cmboKE"_s)}) {
         QVERIFY(box->isEditable());
         box->setFocus(); // fills the box's list
         const int items = box->count();
@@ -230,7 +232,7 @@ void TestForm1::comboBoxesKeepTheirLists()
     }
 }
 
-void TestForm1::backgroundClick_data()
+void TestLookupWindowLayout::backgroundClick_data()
 {
     QTest::addColumn<bool>("nameBefore");
     QTest::addColumn<bool>("familyBefore");
@@ -262,7 +264,7 @@ void TestForm1::backgroundClick_data()
     QTest::newRow("enabled name text") << true << false << u"Cobo.edit"_s << u"left"_s << true << false;
 }
 
-void TestForm1::backgroundClick()
+void TestLookupWindowLayout::backgroundClick()
 {
     QFETCH(bool, nameBefore);
     QFETCH(bool, familyBefore);
@@ -271,29 +273,32 @@ void TestForm1::backgroundClick()
     QFETCH(bool, nameAfter);
     QFETCH(bool, familyAfter);
 
-    Form1 form;
+    TestProgram program;
+    LookupWindow form(program.context);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.Cobo->setEnabled(nameBefore);
-    form.cmboKE->setEnabled(familyBefore);
+    auto* nameBox = control<QComboBox>(form, u"Cobo"_s);
+    auto* familyBox = control<QComboBox>(form, u"cmboKE"_s);
+    nameBox->setEnabled(nameBefore);
+    familyBox->setEnabled(familyBefore);
 
     QPoint point(220, 180); // right of the list, below the buttons
     if (target != u"background"_s) {
         const QString name = target.section(u'.', 0, 0);
         const QString part = target.section(u'.', 1);
-        auto* control = form.findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
-        QVERIFY(control);
+        auto* target = control(form, name);
+        QVERIFY(target);
         if (part == u"edit"_s) {
-            const QLineEdit* edit = qobject_cast<QComboBox*>(control)->lineEdit();
+            const QLineEdit* edit = qobject_cast<QComboBox*>(target)->lineEdit();
             point = edit->mapTo(&form, edit->rect().center());
         } else if (part == u"arrow"_s) {
-            point = control->mapTo(&form, QPoint(control->width() - 4, control->height() / 2));
+            point = target->mapTo(&form, QPoint(target->width() - 4, target->height() / 2));
         } else {
-            point = control->geometry().center();
+            point = target->geometry().center();
         }
         // The point lies on the part meant, not on a neighbour.
         QWidget* hit = form.childAt(point);
-        QCOMPARE(controlOf(form, hit), control);
+        QCOMPARE(controlOf(form, hit), target);
         QCOMPARE(part == u"edit"_s, qobject_cast<QLineEdit*>(hit) != nullptr);
     } else {
         QVERIFY(!form.childAt(point));
@@ -305,25 +310,25 @@ void TestForm1::backgroundClick()
     else
         QTest::mouseClick(window, click == u"right"_s ? Qt::RightButton : Qt::LeftButton, {}, point);
 
-    QCOMPARE(form.Cobo->isEnabled(), nameAfter);
-    QCOMPARE(form.cmboKE->isEnabled(), familyAfter);
+    QCOMPARE(nameBox->isEnabled(), nameAfter);
+    QCOMPARE(familyBox->isEnabled(), familyAfter);
     // Enabled controls have handlers of their own (the search, entering a box).
     if (target == u"Command1"_s || (target == u"Cobo.edit"_s && nameBefore))
         return;
     // Only the boxes' state changes.
-    QCOMPARE(form.Cobo->currentText(), u"中文名"_s);
-    QCOMPARE(form.cmboKE->currentText(), u"科名"_s);
-    QCOMPARE(form.List->count(), 0);
-    QVERIFY(form.Opt1->isChecked());
-    QVERIFY(form.lblSta->text().isEmpty());
-    for (QWidget* control : {static_cast<QWidget*>(form.Command1), static_cast<QWidget*>(form.List),
-                             static_cast<QWidget*>(form.Command2), static_cast<QWidget*>(form.Command3)})
-        QVERIFY(control->isEnabled());
+    QCOMPARE(nameBox->currentText(), u"中文名"_s);
+    QCOMPARE(familyBox->currentText(), u"科名"_s);
+    QCOMPARE(control<QListWidget>(form, u"List"_s)->count(), 0);
+    QVERIFY(control<QRadioButton>(form, u"Opt1"_s)->isChecked());
+    QVERIFY(control<QLabel>(form, u"lblSta"_s)->text().isEmpty());
+    for (const QString& name : {u"Command1"_s, u"List"_s, u"Command2"_s, u"Command3"_s})
+        QVERIFY(control(form, name)->isEnabled());
 }
 
-void TestForm1::closeTakesOtherWindows()
+void TestLookupWindowLayout::closeTakesOtherWindows()
 {
-    auto* form = new Form1;
+    TestProgram program;
+    auto* form = new LookupWindow(program.context);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
     QWidget plain;
@@ -342,7 +347,7 @@ void TestForm1::closeTakesOtherWindows()
     CloseCounter counter(&hiddenCloses);
     hidden.installEventFilter(&counter);
 
-    const QPointer<Form1> guard(form);
+    const QPointer<LookupWindow> guard(form);
     QVERIFY(form->close()); // not held up by the window that refuses
     QVERIFY(!plain.isVisible());
     QCOMPARE(hiddenCloses, 1);
@@ -352,55 +357,7 @@ void TestForm1::closeTakesOtherWindows()
     QTRY_VERIFY(!guard);
 }
 
-void TestForm1::loadWritesCatalogue()
-{
-    Form1 form;
-    QString error;
-    QVERIFY2(form.Load(&error), qPrintable(error));
-
-    const QString directory = m_home.filePath(u"data/Verdalis/Verdalis"_s);
-    QCOMPARE(ModResFiles::strSysDir(), directory);
-    const QByteArray bundled = readAll(QStringLiteral(VERDALIS_BINARY_DIR "/resources/db.dat"));
-    QVERIFY(!bundled.isEmpty());
-    QVERIFY(readAll(CatalogueFile::resourcePath()) == bundled);
-    QVERIFY(readAll(directory + u"/db.dat"_s) == bundled);
-    QVERIFY(form.dbPlant.isOpen());
-    QVERIFY(!form.rsPlant);
-    QCOMPARE(form.lblSta->text(), QString()); // nothing to say of a writable catalogue
-}
-
-void TestForm1::loadRejectsBadCatalogue_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("not a database") << "Verdalis plant list\n1\t2\t3\n"_ba;
-    QTest::newRow("empty") << QByteArray();
-}
-
-void TestForm1::loadRejectsBadCatalogue()
-{
-    QFETCH(QByteArray, bytes);
-
-    QTemporaryDir dataHome;
-    QVERIFY(dataHome.isValid());
-    const QByteArray previous = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
-    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", previous); });
-
-    const QString directory = dataHome.filePath(u"Verdalis/Verdalis"_s);
-    QVERIFY(QDir().mkpath(directory));
-    const QString path = directory + u"/db.dat"_s;
-    QVERIFY(writeFile(path, bytes));
-
-    Form1 form;
-    QString error;
-    QVERIFY(!form.Load(&error));
-    QVERIFY2(error.contains(path), qPrintable(error));
-    QVERIFY(!form.dbPlant.isOpen());
-    QVERIFY(QFile::exists(path));
-    QCOMPARE(readAll(path), bytes);
-}
-
-void TestForm1::readOnlyCatalogue()
+void TestLookupWindowLayout::readOnlyCatalogue()
 {
     // Root may write any file: the catalogue is opened read-only as SQLite opens a
     // file it may not write.
@@ -410,23 +367,26 @@ void TestForm1::readOnlyCatalogue()
         Database writable;
         QVERIFY(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &writable, nullptr));
     }
-    Form1 form;
+    TestProgram program;
+    LookupWindow form(program.context);
+    auto* nameBox = control<QComboBox>(form, u"Cobo"_s);
+    auto* statusLabel = control<QLabel>(form, u"lblSta"_s);
     QString error;
-    QVERIFY2(form.dbPlant.open(path, false, true, {}, &error), qPrintable(error));
+    QVERIFY2(program.catalogue.open(path, false, true, {}, &error), qPrintable(error));
     form.noteReadOnlyCatalogue();
-    QCOMPARE(form.lblSta->text(), Form1::readOnlyText());
+    QCOMPARE(statusLabel->text(), LookupWindow::readOnlyText());
 
-    form.Cobo_GotFocus();
-    QCOMPARE(form.Cobo->count(), 9);
-    form.Cobo_Click(8);
+    form.onNameBoxEntered();
+    QCOMPARE(nameBox->count(), 9);
+    form.onHistoryChosen(8);
     // Nothing was deleted, so the list keeps its keywords, and the user is told why.
-    QCOMPARE(form.Cobo->count(), 9);
-    QCOMPARE(form.Cobo->itemText(0), u"花*"_s);
-    QCOMPARE(form.Cobo->currentText(), QString());
-    QCOMPARE(form.lblSta->text(), Form1::readOnlyText());
-    form.Cobo_GotFocus();
-    QCOMPARE(form.Cobo->count(), 9);
+    QCOMPARE(nameBox->count(), 9);
+    QCOMPARE(nameBox->itemText(0), u"花*"_s);
+    QCOMPARE(nameBox->currentText(), QString());
+    QCOMPARE(statusLabel->text(), LookupWindow::readOnlyText());
+    form.onNameBoxEntered();
+    QCOMPARE(nameBox->count(), 9);
 }
 
-QTEST_MAIN(TestForm1)
-#include "tst_form1.moc"
+QTEST_MAIN(TestLookupWindowLayout)
+#include "tst_lookupwindowlayout.moc"

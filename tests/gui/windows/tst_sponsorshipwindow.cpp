@@ -1,9 +1,10 @@
-#include "app/ModResFiles.h"
 #include "catalogue/CatalogueFile.h"
+#include "gui/windows/TestProgram.h"
 #include "gui/windows/WindowTestSupport.h"
+#include "support/SingleWindow.h"
 #include "support/Twips.h"
-#include "windows/Form1.h"
-#include "windows/FrmFree.h"
+#include "windows/LookupWindow.h"
+#include "windows/SponsorshipWindow.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -23,36 +24,30 @@ const QString defaultAccount = u"verdalis@mail.example.com"_s;
 // Markup, commas, a semicolon and a backslash, which the step shows as they are.
 const QString oddHost = u"<i>www.alipay.com</i>, pay ,x;y\\z"_s;
 
-FrmFree* loadFree(Form1* form)
+QTimer* marqueeTimer(const SponsorshipWindow* window)
 {
-    FrmFree* free = FrmFree::instance(form);
-    free->show();
-    return QTest::qWaitForWindowExposed(free) ? free : nullptr;
+    return window->findChild<QTimer*>(u"T1"_s);
 }
 
-// Loaded with the running text stepped by the test alone: Load starts the timer
-// before it waits for the page, and how many ticks that wait sees is the machine's.
-FrmFree* loadStill(Form1* form)
+QLineEdit* marqueeField(const SponsorshipWindow* window)
 {
-    FrmFree* free = FrmFree::instance(form);
-    QObject::disconnect(free->T1, &QTimer::timeout, free, &FrmFree::T1_Timer);
-    free->show();
-    return QTest::qWaitForWindowExposed(free) ? free : nullptr;
+    return window->findChild<QLineEdit*>(u"Text1"_s);
 }
 
 // A point on the frame itself, between its labels.
-QPoint framePoint(FrmFree* free)
+QPoint framePoint(SponsorshipWindow* free)
 {
+    const QWidget* frame = free->findChild<QWidget*>(u"Frame1"_s);
     for (int y = 2; y < free->height(); ++y) {
         for (int x = 2; x < free->width(); ++x) {
-            if (free->childAt(x, y) == free->Frame1)
+            if (free->childAt(x, y) == frame)
                 return {x, y};
         }
     }
     return {-1, -1};
 }
 
-QPoint pointOf(FrmFree* free, const QString& target)
+QPoint pointOf(SponsorshipWindow* free, const QString& target)
 {
     if (target == u"bare"_s)
         return barePoint(free);
@@ -62,11 +57,13 @@ QPoint pointOf(FrmFree* free, const QString& target)
 }
 
 // Label1(0..5) then Label2: g green, b blue, k black.
-QString labelColours(const FrmFree* free)
+QString labelColours(const SponsorshipWindow* free)
 {
     QString letters;
-    QList<const QLabel*> labels(free->Label1.cbegin(), free->Label1.cend());
-    labels.append(free->Label2);
+    QList<const QLabel*> labels;
+    for (int i = 0; i < 6; ++i)
+        labels.append(free->findChild<QLabel*>(u"Label1_%1"_s.arg(i)));
+    labels.append(free->findChild<QLabel*>(u"Label2"_s));
     for (const QLabel* label : std::as_const(labels)) {
         const QColor colour = textColour(label);
         letters += colour == QColor(0, 255, 0)   ? u'g'
@@ -79,12 +76,12 @@ QString labelColours(const FrmFree* free)
 
 } // namespace
 
-class TestFrmFree final : public QObject
+class TestSponsorshipWindow final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TestFrmFree(const QString& home) : m_home(home) {}
+    explicit TestSponsorshipWindow(const QString& home) : m_home(home) {}
 
 private Q_SLOTS:
     void initTestCase();
@@ -104,12 +101,39 @@ private Q_SLOTS:
     void pictureOpensSecurePage();
 
 private:
+    // The window as the main window's holder makes it: a new one once the last was
+    // closed. `still`: the running text is stepped by the test alone, as the window
+    // starts its timer as it prepares, and how many ticks go by before it shows is
+    // the machine's.
+    SponsorshipWindow* sponsorshipWindow(LookupWindow* form, bool still = false);
+    SponsorshipWindow* showSponsorship(LookupWindow* form, bool still = false);
+
     QString m_home;
+    QString m_dataDirectory;
     QString m_payPage;
     QString m_securePayPage;
+    std::unique_ptr<BrowserProfile> m_browserProfile;
+    std::unique_ptr<TestProgram> m_program;
+    SingleWindow<SponsorshipWindow> m_window;
 };
 
-void TestFrmFree::initTestCase()
+SponsorshipWindow* TestSponsorshipWindow::sponsorshipWindow(LookupWindow* form, bool still)
+{
+    SponsorshipWindow* free =
+        m_window.obtain([&] { return new SponsorshipWindow(m_program->context, form); });
+    if (still)
+        QObject::disconnect(marqueeTimer(free), &QTimer::timeout, free, &SponsorshipWindow::advanceMarquee);
+    return free;
+}
+
+SponsorshipWindow* TestSponsorshipWindow::showSponsorship(LookupWindow* form, bool still)
+{
+    SponsorshipWindow* free = sponsorshipWindow(form, still);
+    free->show();
+    return QTest::qWaitForWindowExposed(free) ? free : nullptr;
+}
+
+void TestSponsorshipWindow::initTestCase()
 {
     QVERIFY(QDir().mkpath(m_home + u"/pages"_s));
     QVERIFY(writeFile(m_home + u"/pages/pay.html"_s, "<title>pay</title>"_ba));
@@ -123,31 +147,35 @@ void TestFrmFree::initTestCase()
 
     // Where the About window puts the picture when it loads.
     QString error;
-    QVERIFY2(CatalogueFile::systemDirectory(&ModResFiles::strSysDir(), &error), qPrintable(error));
-    QVERIFY(writeFile(ModResFiles::strSysDir() + u"/A.dat"_s, readAll(u":/GIF/101"_s)));
+    QVERIFY2(CatalogueFile::systemDirectory(&m_dataDirectory, &error), qPrintable(error));
+    QVERIFY(writeFile(m_dataDirectory + u"/A.dat"_s, readAll(u":/GIF/101"_s)));
+    m_browserProfile = std::make_unique<BrowserProfile>(m_dataDirectory + u"/browser"_s);
+    m_program = std::make_unique<TestProgram>(m_dataDirectory, m_browserProfile.get());
 }
 
-void TestFrmFree::init()
+void TestSponsorshipWindow::init()
 {
     setSetting(u"sponsorship/account"_s, defaultAccount);
 }
 
-void TestFrmFree::cleanup()
+void TestSponsorshipWindow::cleanup()
 {
-    if (FrmFree* free = FrmFree::loaded())
+    if (SponsorshipWindow* free = m_window.loaded()) {
         free->close();
+        QVERIFY(!free->isUp());
+    }
     closeBrowserWindows();
-    QVERIFY(!FrmFree::loaded());
-    QVERIFY(!ModResFiles::blnFreeShown());
+    QVERIFY(!openWindow<SponsorshipWindow>(u"frmFree"_s));
 }
 
-void TestFrmFree::window()
+void TestSponsorshipWindow::window()
 {
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.show();
-    FrmFree* free = FrmFree::instance(&form);
-    QVERIFY(!free->T1->isActive());
-    QVERIFY(!ModResFiles::blnFreeShown());
+    SponsorshipWindow* free = sponsorshipWindow(&form);
+    QTimer* timer = marqueeTimer(free);
+    QVERIFY(!timer->isActive());
+    QVERIFY(!free->isUp());
     free->show();
     QVERIFY(QTest::qWaitForWindowExposed(free));
 
@@ -167,20 +195,20 @@ void TestFrmFree::window()
     QCOMPARE(sizes, (QList<QSize>{QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)}));
 
     // Loaded: the running text runs, and the window counts as shown until it is closed.
-    QVERIFY(free->T1->isActive());
-    QCOMPARE(free->T1->interval(), 100);
-    QTRY_COMPARE_WITH_TIMEOUT(free->Text1->text().size(), 25, 20000);
-    QVERIFY(ModResFiles::blnFreeShown());
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 100);
+    QTRY_COMPARE_WITH_TIMEOUT(marqueeField(free)->text().size(), 25, 20000);
+    QVERIFY(free->isUp());
     free->hide();
-    QVERIFY(ModResFiles::blnFreeShown());
-    const QPointer<FrmFree> guard(free);
+    QVERIFY(free->isUp());
+    const QPointer<SponsorshipWindow> guard(free);
     QVERIFY(free->close());
-    QVERIFY(!ModResFiles::blnFreeShown());
-    QVERIFY(!FrmFree::loaded());
+    QVERIFY(!free->isUp());
+    QVERIFY(!openWindow<SponsorshipWindow>(u"frmFree"_s));
     QTRY_VERIFY(!guard);
 }
 
-void TestFrmFree::controls_data()
+void TestSponsorshipWindow::controls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
@@ -209,16 +237,16 @@ void TestFrmFree::controls_data()
     QTest::newRow("WebBro") << u"WebBro"_s << u"frmFree"_s << QString() << twipsRect(2760, 60, 4005, 3615);
 }
 
-void TestFrmFree::controls()
+void TestSponsorshipWindow::controls()
 {
     QFETCH(QString, name);
     QFETCH(QString, parent);
     QFETCH(QString, text);
     QFETCH(QRect, geometry);
 
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.show();
-    FrmFree* free = loadStill(&form);
+    SponsorshipWindow* free = showSponsorship(&form, true);
     QVERIFY(free);
     auto* control = free->findChild<QWidget*>(name);
     QVERIFY(control);
@@ -228,37 +256,35 @@ void TestFrmFree::controls()
         QCOMPARE(label->text(), text);
         if (text.contains(u'<'))
             QVERIFY(showsPlainText(label));
-        if (label == free->Label2)
+        if (name == u"Label2"_s)
             QVERIFY(label->wordWrap());
-        else
-            QCOMPARE(free->Label1.value(name.back().digitValue()), label);
     } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-        QCOMPARE(button, free->Command2);
         QCOMPARE(button->text(), text);
     } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        QCOMPARE(edit, free->Text1);
         QCOMPARE(edit->alignment(), Qt::AlignCenter);
         // Empty until the first step of the running text.
         QCOMPARE(edit->text(), QString());
     } else if (auto* view = qobject_cast<QWebEngineView*>(control)) {
-        QVERIFY(free->WebBro);
-        QCOMPARE(free->WebBro->view(), view);
+        const auto* browser = view->findChild<WebBrowser*>();
+        QVERIFY(browser);
+        QCOMPARE(browser->view(), view);
     } else {
-        QCOMPARE(control, free->Frame1);
-        QVERIFY(free->Frame1->title().isEmpty());
+        auto* frame = qobject_cast<QGroupBox*>(control);
+        QVERIFY(frame);
+        QVERIFY(frame->title().isEmpty());
     }
 }
 
-void TestFrmFree::placement()
+void TestSponsorshipWindow::placement()
 {
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.move(100, 60);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.frameGeometry(), QRect(100, 60, 268, 261));
 
-    // Beside the main window's right edge: Left = Form1.Left + Form1.Width, Top = Form1.Top + 50 twips.
-    QPointer<FrmFree> free = loadFree(&form);
+    // Beside the main window's right edge: its left plus its width, its top plus 50 twips.
+    QPointer<SponsorshipWindow> free = showSponsorship(&form);
     QVERIFY(free);
     QCOMPARE(free->frameGeometry().topLeft(), QPoint(368, 63));
 
@@ -269,12 +295,12 @@ void TestFrmFree::placement()
 
     QVERIFY(free->close());
     QTRY_VERIFY(!free);
-    free = loadFree(&form);
+    free = showSponsorship(&form);
     QVERIFY(free);
     QCOMPARE(free->frameGeometry().topLeft(), QPoint(468, 153));
 }
 
-void TestFrmFree::marquee_data()
+void TestSponsorshipWindow::marquee_data()
 {
     QTest::addColumn<QString>("account");
     QTest::addColumn<int>("ticks");
@@ -293,7 +319,7 @@ void TestFrmFree::marquee_data()
         << u"a@b.cn"_s << 38 << 38 << u"接受赞助支付宝帐号< a@b.cn <      "_s;
 }
 
-void TestFrmFree::marquee()
+void TestSponsorshipWindow::marquee()
 {
     QFETCH(QString, account);
     QFETCH(int, ticks);
@@ -301,20 +327,19 @@ void TestFrmFree::marquee()
     QFETCH(QString, text);
     setSetting(u"sponsorship/account"_s, account);
 
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.show();
-    FrmFree* free = loadStill(&form);
+    SponsorshipWindow* free = showSponsorship(&form, true);
     QVERIFY(free);
-    QVERIFY(free->T1->isActive());
-    QCOMPARE(free->lngMarqueeLen, length);
-    QCOMPARE(free->strMarquee.size(), length);
+    QVERIFY(marqueeTimer(free)->isActive());
+    QCOMPARE(free->marqueeText().size(), length);
     for (int i = 0; i < ticks; ++i)
-        free->T1_Timer();
-    QCOMPARE(free->Text1->text(), text);
-    QCOMPARE(free->strMarquee.size(), length);
+        free->advanceMarquee();
+    QCOMPARE(marqueeField(free)->text(), text);
+    QCOMPARE(free->marqueeText().size(), length);
 }
 
-void TestFrmFree::pointer_data()
+void TestSponsorshipWindow::pointer_data()
 {
     QTest::addColumn<QStringList>("moves");
     QTest::addColumn<bool>("running");
@@ -342,64 +367,69 @@ void TestFrmFree::pointer_data()
         << QStringList{u"Text1"_s, u"frame"_s} << true << true << u"kkkkkkk"_s;
 }
 
-void TestFrmFree::pointer()
+void TestSponsorshipWindow::pointer()
 {
     QFETCH(QStringList, moves);
     QFETCH(bool, running);
     QFETCH(bool, showsAccount);
     QFETCH(QString, colours);
 
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.show();
-    FrmFree* free = loadFree(&form);
+    SponsorshipWindow* free = showSponsorship(&form);
     QVERIFY(free);
-    free->T1_Timer();
+    QTimer* timer = marqueeTimer(free);
+    QLineEdit* field = marqueeField(free);
+    free->advanceMarquee();
     // Only whether it runs is seen here, never a step of its own.
-    free->T1->setInterval(std::chrono::hours(24));
-    const QString running1 = free->Text1->text();
+    timer->setInterval(std::chrono::hours(24));
+    const QString running1 = field->text();
     QCOMPARE(running1.size(), 25);
 
     // The button takes no part, and a move to where the pointer already is counts
     // for nothing: the rows start from it, and never from the last row's end.
-    QTest::mouseMove(free->windowHandle(), centreOf(free->Command2));
+    QTest::mouseMove(free->windowHandle(), centreOf(free->findChild<QWidget*>(u"Command2"_s)));
 
     for (const QString& target : std::as_const(moves)) {
         const QPoint point = pointOf(free, target);
         QVERIFY2(free->rect().contains(point), qPrintable(target));
         QTest::mouseMove(free->windowHandle(), point);
     }
-    QCOMPARE(free->T1->isActive(), running);
-    QCOMPARE(free->Text1->text(), showsAccount ? defaultAccount : running1);
+    QCOMPARE(timer->isActive(), running);
+    QCOMPARE(field->text(), showsAccount ? defaultAccount : running1);
     QCOMPARE(labelColours(free), colours);
 }
 
-void TestFrmFree::rightButtonSelectsAll()
+void TestSponsorshipWindow::rightButtonSelectsAll()
 {
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.show();
-    FrmFree* free = loadFree(&form);
+    SponsorshipWindow* free = showSponsorship(&form);
     QVERIFY(free);
-    free->T1_Timer();
-    QVERIFY(!free->Text1->hasSelectedText());
+    QLineEdit* field = marqueeField(free);
+    free->advanceMarquee();
+    QVERIFY(!field->hasSelectedText());
 
-    QTest::mousePress(free->Text1, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseRelease(free->Text1, Qt::LeftButton, {}, QPoint(5, 5));
-    QVERIFY(!free->Text1->hasSelectedText());
-    QTest::mousePress(free->Text1, Qt::RightButton, {}, QPoint(5, 5));
-    QCOMPARE(free->Text1->selectedText(), free->Text1->text());
-    QTest::mouseRelease(free->Text1, Qt::RightButton, {}, QPoint(5, 5));
-    QCOMPARE(free->Text1->selectedText(), free->Text1->text());
+    QTest::mousePress(field, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(field, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!field->hasSelectedText());
+    QTest::mousePress(field, Qt::RightButton, {}, QPoint(5, 5));
+    QCOMPARE(field->selectedText(), field->text());
+    QTest::mouseRelease(field, Qt::RightButton, {}, QPoint(5, 5));
+    QCOMPARE(field->selectedText(), field->text());
 }
 
-void TestFrmFree::pageShowsPicture()
+void TestSponsorshipWindow::pageShowsPicture()
 {
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.show();
-    FrmFree* free = loadFree(&form);
+    SponsorshipWindow* free = showSponsorship(&form);
     QVERIFY(free);
-    QVERIFY(free->WebBro);
-    QCOMPARE(free->WebBro->ReadyState(), int(WebBrowser::Complete));
-    QWebEngineView* view = free->WebBro->view();
+    auto* view = free->findChild<QWebEngineView*>(u"WebBro"_s);
+    const auto* browser = view->findChild<WebBrowser*>();
+    QVERIFY(browser);
+    // The window shows at once; its page follows.
+    QTRY_COMPARE_WITH_TIMEOUT(browser->readyState(), int(WebBrowser::Complete), 30000);
 
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, u"document.images.length"_s).toInt(), 1, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(evaluate(view, u"document.images[0].complete"_s).toBool(), 30000);
@@ -407,7 +437,7 @@ void TestFrmFree::pageShowsPicture()
     QCOMPARE(evaluate(view, u"document.images[0].naturalWidth"_s).toInt(), 212);
     QCOMPARE(evaluate(view, u"document.images[0].naturalHeight"_s).toInt(), 190);
     QCOMPARE(evaluate(view, u"document.images[0].src"_s).toString(),
-             QUrl::fromLocalFile(ModResFiles::strSysDir() + u"/A.dat"_s).toString(QUrl::FullyEncoded));
+             QUrl::fromLocalFile(m_dataDirectory + u"/A.dat"_s).toString(QUrl::FullyEncoded));
     // The picture is the link to the payment service.
     QCOMPARE(evaluate(view, u"document.images[0].parentNode.getAttribute('href')"_s).toString(),
              m_securePayPage);
@@ -415,15 +445,15 @@ void TestFrmFree::pageShowsPicture()
     QCOMPARE(evaluate(view, u"document.querySelector('table').getAttribute('width')"_s).toString(), u"231"_s);
 }
 
-void TestFrmFree::paymentButton()
+void TestSponsorshipWindow::paymentButton()
 {
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.show();
-    FrmFree* free = loadFree(&form);
+    SponsorshipWindow* free = showSponsorship(&form);
     QVERIFY(free);
     QVERIFY(browserWindows().isEmpty());
 
-    QTest::mouseClick(free->Command2, Qt::LeftButton);
+    QTest::mouseClick(free->findChild<QPushButton*>(u"Command2"_s), Qt::LeftButton);
     const QList<QWebEngineView*> windows = browserWindows();
     QCOMPARE(windows.size(), 1);
     QCOMPARE(windows.first()->frameGeometry(), QRect(20, 50, 900, 600));
@@ -432,13 +462,13 @@ void TestFrmFree::paymentButton()
     QVERIFY(free->isVisible());
 }
 
-void TestFrmFree::pictureOpensSecurePage()
+void TestSponsorshipWindow::pictureOpensSecurePage()
 {
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.show();
-    FrmFree* free = loadFree(&form);
+    SponsorshipWindow* free = showSponsorship(&form);
     QVERIFY(free);
-    QWebEngineView* view = free->WebBro->view();
+    auto* view = free->findChild<QWebEngineView*>(u"WebBro"_s);
     QTRY_VERIFY_WITH_TIMEOUT(
         evaluate(view, u"document.images.length == 1 && document.images[0].complete"_s).toBool(), 30000);
     const QVariantList box =
@@ -467,7 +497,7 @@ void TestFrmFree::pictureOpensSecurePage()
 
 int main(int argc, char** argv)
 {
-    return runUnderXvfb<TestFrmFree>(argc, argv);
+    return runUnderXvfb<TestSponsorshipWindow>(argc, argv);
 }
 
-#include "tst_frmfree.moc"
+#include "tst_sponsorshipwindow.moc"

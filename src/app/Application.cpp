@@ -1,31 +1,18 @@
-#include "app/ModResFiles.h"
+#include "app/Application.h"
 
+#include "browser/BrowserProfile.h"
 #include "catalogue/CatalogueFile.h"
+#include "support/ErrorLine.h"
+#include "support/ProgramContext.h"
 #include "support/ProgramResources.h"
-#include "windows/Form1.h"
+#include "windows/LookupWindow.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
 
-#include <cstdio>
-
 using namespace Qt::Literals::StringLiterals;
-
-namespace ModResFiles {
-
-QString& strSysDir()
-{
-    static QString directory;
-    return directory;
-}
-
-bool& blnFreeShown()
-{
-    static bool shown = false;
-    return shown;
-}
 
 namespace {
 
@@ -45,26 +32,44 @@ void useSongFace()
 
 } // namespace
 
-int Main()
+Application::Application() = default;
+
+Application::~Application() = default;
+
+bool Application::openCatalogue(QString* error)
+{
+    if (!CatalogueFile::systemDirectory(&m_dataDirectory, error))
+        return false;
+    return CatalogueFile::prepare(CatalogueFile::livePath(m_dataDirectory), CatalogueFile::resourcePath(),
+                                  m_settings.connectString(), &m_catalogue, error);
+}
+
+bool Application::prepare(QString* error)
+{
+    if (!openCatalogue(error))
+        return false;
+    m_browserProfile = std::make_unique<BrowserProfile>(m_dataDirectory + u"/browser"_s);
+    m_context =
+        std::make_unique<ProgramContext>(m_dataDirectory, m_settings, m_catalogue, m_browserProfile.get());
+    m_mainWindow = std::make_unique<LookupWindow>(*m_context);
+    m_mainWindow->noteReadOnlyCatalogue();
+    return true;
+}
+
+int Application::run()
 {
     useSongFace();
     // Every window of the program, the main window first, shows the leaf.
     QApplication::setWindowIcon(ProgramResources::programIcon());
     // Reading a big catalogue through takes a while: only when asked.
     CatalogueFile::setFullCheck(QCoreApplication::arguments().contains(u"--check-catalogue"_s));
-    Form1 form;
     QString error;
-    if (!form.Load(&error)) {
+    if (!prepare(&error)) {
         // The line goes out first: the window waits for the user.
-        QString line = error;
-        line.replace(u'\n', u' ');
-        std::fprintf(stderr, "verdalis: %s\n", line.toUtf8().constData());
-        std::fflush(stderr);
+        printErrorLine(error);
         QMessageBox::critical(nullptr, u"Verdalis"_s, error);
         return 1;
     }
-    form.show();
+    m_mainWindow->show();
     return QApplication::exec();
 }
-
-} // namespace ModResFiles

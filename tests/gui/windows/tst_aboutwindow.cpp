@@ -1,12 +1,12 @@
-#include "app/ModResFiles.h"
+#include "catalogue/CatalogueFile.h"
+#include "gui/windows/TestProgram.h"
 #include "gui/windows/WindowTestSupport.h"
-#include "settings/Settings.h"
 #include "support/ProgramResources.h"
 #include "support/Twips.h"
-#include "windows/Form1.h"
-#include "windows/FrmAbout.h"
-#include "windows/FrmFree.h"
-#include "windows/FrmHelp.h"
+#include "windows/AboutWindow.h"
+#include "windows/LookupWindow.h"
+#include "windows/SearchHelpWindow.h"
+#include "windows/SponsorshipWindow.h"
 
 #include <QDesktopServices>
 #include <QFontInfo>
@@ -65,25 +65,55 @@ private:
     int m_saved = -1;
 };
 
-// Shows the About window as the main window's 关于 does.
-FrmAbout* showAbout(Form1* form)
+AboutWindow* aboutWindow()
 {
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
-    FrmAbout* about = FrmAbout::loaded();
+    return openWindow<AboutWindow>(u"frmAbout"_s);
+}
+
+SponsorshipWindow* sponsorshipWindow()
+{
+    return openWindow<SponsorshipWindow>(u"frmFree"_s);
+}
+
+// Whether there is a sponsorship window and it is up, as 关于 sees it.
+bool sponsorshipUp()
+{
+    const SponsorshipWindow* free = sponsorshipWindow();
+    return free && free->isUp();
+}
+
+template <typename Control = QWidget>
+Control* control(const QWidget* window, const QString& name)
+{
+    return window->findChild<Control*>(name, Qt::FindDirectChildrenOnly);
+}
+
+// Clicks a button of `window` as the user does.
+void click(const QWidget* window, const QString& button)
+{
+    QTest::mouseClick(control<QPushButton>(window, button), Qt::LeftButton);
+}
+
+// Shows the About window as the main window's 关于 does.
+AboutWindow* showAbout(LookupWindow* form)
+{
+    click(form, u"Command2"_s);
+    AboutWindow* about = aboutWindow();
     return about && QTest::qWaitForWindowExposed(about) ? about : nullptr;
 }
 
-QPoint pointOf(FrmAbout* about, const QString& target)
+QPoint pointOf(AboutWindow* about, const QString& target)
 {
     if (target == u"bare"_s)
         return barePoint(about);
     return centreOf(about->findChild<QWidget*>(target));
 }
 
-QString labelColours(const FrmAbout* about)
+QString labelColours(const AboutWindow* about)
 {
     QString letters;
-    for (const QLabel* label : about->lbl1) {
+    for (int i = 0; i < 5; ++i) {
+        const QLabel* label = control<QLabel>(about, u"lbl1_%1"_s.arg(i));
         const QColor colour = textColour(label);
         letters += colour == QColor(0, 255, 0) ? u'g' : colour == QColor(0, 0, 0) ? u'k' : u'?';
     }
@@ -92,12 +122,12 @@ QString labelColours(const FrmAbout* about)
 
 } // namespace
 
-class TestFrmAbout final : public QObject
+class TestAboutWindow final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TestFrmAbout(const QString& home) : m_home(home) {}
+    explicit TestAboutWindow(const QString& home) : m_home(home) {}
 
 public Q_SLOTS:
     // Takes the addresses the chat button opens.
@@ -122,12 +152,14 @@ private Q_SLOTS:
 private:
     QString m_home;
     QString m_dataDirectory;
+    std::unique_ptr<BrowserProfile> m_browserProfile;
+    std::unique_ptr<TestProgram> m_program;
     QString m_makerPage;
     QString m_sourcePage;
     QList<QUrl> m_chats;
 };
 
-void TestFrmAbout::initTestCase()
+void TestAboutWindow::initTestCase()
 {
     m_dataDirectory = m_home + u"/XDG_DATA_HOME/Verdalis/Verdalis"_s;
     // Local pages: the links open real browser windows, and no test goes on line.
@@ -143,27 +175,34 @@ void TestFrmAbout::initTestCase()
     setSetting(u"about/messaging_nickname"_s, u"绿 叶&Co=1"_s);
     setSetting(u"sponsorship/payment_home_page"_s,
                QUrl::fromLocalFile(m_home + u"/pages/pay.html"_s).toString());
+
+    // The data folder as the program finds it.
+    QString dataDirectory;
+    QString error;
+    QVERIFY2(CatalogueFile::systemDirectory(&dataDirectory, &error), qPrintable(error));
+    QCOMPARE(dataDirectory, m_dataDirectory);
+    m_browserProfile = std::make_unique<BrowserProfile>(dataDirectory + u"/browser"_s);
+    m_program = std::make_unique<TestProgram>(dataDirectory, m_browserProfile.get());
 }
 
-void TestFrmAbout::cleanup()
+void TestAboutWindow::cleanup()
 {
-    for (QWidget* window :
-         {static_cast<QWidget*>(FrmAbout::loaded()), static_cast<QWidget*>(FrmFree::loaded()),
-          static_cast<QWidget*>(FrmHelp::loaded())}) {
+    for (QWidget* window : {static_cast<QWidget*>(aboutWindow()), static_cast<QWidget*>(sponsorshipWindow()),
+                            static_cast<QWidget*>(openWindow<SearchHelpWindow>(u"frmHelp"_s))}) {
         if (window)
             window->close();
     }
     closeBrowserWindows();
-    QVERIFY(!FrmAbout::loaded());
-    QVERIFY(!FrmFree::loaded());
-    QVERIFY(!ModResFiles::blnFreeShown());
+    QVERIFY(!aboutWindow());
+    QVERIFY(!sponsorshipWindow());
+    QVERIFY(!sponsorshipUp());
 }
 
-void TestFrmAbout::window()
+void TestAboutWindow::window()
 {
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.show();
-    FrmAbout* about = showAbout(&form);
+    AboutWindow* about = showAbout(&form);
     QVERIFY(about);
 
     QCOMPARE(about->windowTitle(), u"关于"_s);
@@ -182,7 +221,7 @@ void TestFrmAbout::window()
     QCOMPARE(sizes, (QList<QSize>{QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)}));
 }
 
-void TestFrmAbout::controls_data()
+void TestAboutWindow::controls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("className");
@@ -204,7 +243,7 @@ void TestFrmAbout::controls_data()
     QTest::newRow("Image1") << u"Image1"_s << "QLabel"_ba << QString() << twipsRect(60, 60, 720, 720);
 }
 
-void TestFrmAbout::controls()
+void TestAboutWindow::controls()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, className);
@@ -213,16 +252,15 @@ void TestFrmAbout::controls()
     if (text == u"maker"_s)
         text = m_makerPage;
 
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.show();
-    FrmAbout* about = showAbout(&form);
+    AboutWindow* about = showAbout(&form);
     QVERIFY(about);
     auto* control = about->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
     QVERIFY(control);
     QCOMPARE(QByteArray(control->metaObject()->className()), className);
     QCOMPARE(control->geometry(), geometry);
     if (auto* button = qobject_cast<QPushButton*>(control)) {
-        QCOMPARE(button, about->Command2);
         QCOMPARE(button->text(), text);
         return;
     }
@@ -230,8 +268,6 @@ void TestFrmAbout::controls()
     QCOMPARE(label->text(), text);
     if (text.contains(u'<'))
         QVERIFY(showsPlainText(label));
-    if (name.startsWith(u"lbl1_"_s))
-        QCOMPARE(about->lbl1.value(name.back().digitValue()), label);
     if (name == u"lbl1_1"_s) {
         QCOMPARE(label->font().pointSizeF(), 10.5);
         QVERIFY(!label->font().bold());
@@ -239,32 +275,28 @@ void TestFrmAbout::controls()
         QVERIFY2(family.contains(u"CJK"_s) || family.contains(u"SimSun"_s) || family == u"宋体"_s,
                  qPrintable(family));
     } else if (name == u"img1"_s) {
-        QCOMPARE(label, about->img1);
         QVERIFY(!label->hasScaledContents());
         QVERIFY(label->pixmap().toImage() == ProgramResources::chatButtonPicture().toImage());
     } else if (name == u"Image1"_s) {
-        QCOMPARE(label, about->Image1);
         QCOMPARE(label->pixmap().deviceIndependentSize().toSize(), QSize(48, 48));
     }
 }
 
-void TestFrmAbout::loadPlacesAndWritesPicture()
+void TestAboutWindow::loadPlacesAndWritesPicture()
 {
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.move(100, 60);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QString picturePath = m_dataDirectory + u"/A.dat"_s;
     const QByteArray picture = readAll(u":/GIF/101"_s);
     QVERIFY(picture.startsWith("GIF89a"));
-    ModResFiles::strSysDir().clear();
     QFile::remove(picturePath);
 
-    // Left = Form1.Left + 70 twips, Top = Form1.Top + 1850 twips.
-    QPointer<FrmAbout> about = showAbout(&form);
+    // The main window's left plus 70 twips, its top plus 1850 twips.
+    QPointer<AboutWindow> about = showAbout(&form);
     QVERIFY(about);
     QCOMPARE(about->frameGeometry().topLeft(), QPoint(105, 183));
-    QCOMPARE(ModResFiles::strSysDir(), m_dataDirectory);
     QVERIFY(readAll(picturePath) == picture);
 
     // Hidden and shown again: not loaded again, so neither moved nor written.
@@ -284,7 +316,7 @@ void TestFrmAbout::loadPlacesAndWritesPicture()
     QVERIFY(readAll(picturePath) == picture);
 }
 
-void TestFrmAbout::pictureNotWritable()
+void TestAboutWindow::pictureNotWritable()
 {
     // A folder where the file should go: it cannot be written.
     const QString picturePath = m_dataDirectory + u"/A.dat"_s;
@@ -292,10 +324,10 @@ void TestFrmAbout::pictureNotWritable()
     QVERIFY(QDir().mkpath(picturePath));
     const auto removeFolder = qScopeGuard([&] { QDir(picturePath).removeRecursively(); });
 
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.show();
     QStringList lines;
-    FrmAbout* about = nullptr;
+    AboutWindow* about = nullptr;
     {
         StandardErrorCapture capture;
         about = showAbout(&form);
@@ -307,14 +339,15 @@ void TestFrmAbout::pictureNotWritable()
 
     // The window works all the same.
     QVERIFY(about->isVisible());
-    QTest::mouseMove(about->windowHandle(), centreOf(about->lbl1[1]));
-    QCOMPARE(textColour(about->lbl1[1]), QColor(0, 255, 0));
-    QTest::mouseClick(about->Command2, Qt::LeftButton);
-    QVERIFY(FrmFree::loaded());
-    QVERIFY(ModResFiles::blnFreeShown());
+    const QLabel* homePage = control<QLabel>(about, u"lbl1_1"_s);
+    QTest::mouseMove(about->windowHandle(), centreOf(homePage));
+    QCOMPARE(textColour(homePage), QColor(0, 255, 0));
+    click(about, u"Command2"_s);
+    QVERIFY(sponsorshipWindow());
+    QVERIFY(sponsorshipUp());
 }
 
-void TestFrmAbout::hover_data()
+void TestAboutWindow::hover_data()
 {
     QTest::addColumn<QStringList>("moves");
     QTest::addColumn<QString>("colours"); // lbl1(0..4): g green, k black
@@ -336,19 +369,19 @@ void TestFrmAbout::hover_data()
                                   << false;
 }
 
-void TestFrmAbout::hover()
+void TestAboutWindow::hover()
 {
     QFETCH(QStringList, moves);
     QFETCH(QString, colours);
     QFETCH(bool, hand);
 
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.show();
-    FrmAbout* about = showAbout(&form);
+    AboutWindow* about = showAbout(&form);
     QVERIFY(about);
     // The icon takes no part, and a move to where the pointer already is counts for
     // nothing: the rows start from it, and never from the last row's end.
-    QTest::mouseMove(about->windowHandle(), centreOf(about->Image1));
+    QTest::mouseMove(about->windowHandle(), centreOf(control(about, u"Image1"_s)));
     for (const QString& target : std::as_const(moves)) {
         const QPoint point = pointOf(about, target);
         QVERIFY2(about->rect().contains(point), qPrintable(target));
@@ -364,7 +397,7 @@ void TestFrmAbout::hover()
     }
 }
 
-void TestFrmAbout::clicks_data()
+void TestAboutWindow::clicks_data()
 {
     QTest::addColumn<QString>("pressOn");
     QTest::addColumn<QString>("releaseOn");
@@ -378,15 +411,15 @@ void TestFrmAbout::clicks_data()
     QTest::newRow("pressed on a link, released off it") << u"lbl1_1"_s << u"bare"_s << QString();
 }
 
-void TestFrmAbout::clicks()
+void TestAboutWindow::clicks()
 {
     QFETCH(QString, pressOn);
     QFETCH(QString, releaseOn);
     QFETCH(QString, opens);
 
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.show();
-    FrmAbout* about = showAbout(&form);
+    AboutWindow* about = showAbout(&form);
     QVERIFY(about);
     QTest::mousePress(about->windowHandle(), Qt::LeftButton, {}, pointOf(about, pressOn));
     QTest::mouseRelease(about->windowHandle(), Qt::LeftButton, {}, pointOf(about, releaseOn));
@@ -404,17 +437,17 @@ void TestFrmAbout::clicks()
     QVERIFY(about->isVisible());
 }
 
-void TestFrmAbout::chatButton()
+void TestAboutWindow::chatButton()
 {
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.show();
-    FrmAbout* about = showAbout(&form);
+    AboutWindow* about = showAbout(&form);
     QVERIFY(about);
     m_chats.clear();
     QDesktopServices::setUrlHandler(u"tencent"_s, this, "openChat");
     const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"tencent"_s); });
 
-    QTest::mouseClick(about->windowHandle(), Qt::LeftButton, {}, centreOf(about->img1));
+    QTest::mouseClick(about->windowHandle(), Qt::LeftButton, {}, centreOf(control(about, u"img1"_s)));
     QCOMPARE(m_chats.size(), 1);
     const QUrl chat = m_chats.first();
     QCOMPARE(chat.toEncoded(),
@@ -426,76 +459,76 @@ void TestFrmAbout::chatButton()
     QVERIFY(browserWindows().isEmpty());
 }
 
-void TestFrmAbout::sponsorshipShownAndHidden()
+void TestAboutWindow::sponsorshipShownAndHidden()
 {
-    Form1 form;
+    LookupWindow form(m_program->context);
     form.show();
-    QPointer<FrmAbout> about = showAbout(&form);
+    QPointer<AboutWindow> about = showAbout(&form);
     QVERIFY(about);
-    QVERIFY(!ModResFiles::blnFreeShown());
+    QVERIFY(!sponsorshipUp());
 
     // The About window's button: the sponsorship window instead of this one.
-    QTest::mouseClick(about->Command2, Qt::LeftButton);
-    QPointer<FrmFree> free = FrmFree::loaded();
+    click(about, u"Command2"_s);
+    QPointer<SponsorshipWindow> free = sponsorshipWindow();
     QVERIFY(free);
     QVERIFY(free->isVisible());
-    QVERIFY(ModResFiles::blnFreeShown());
+    QVERIFY(sponsorshipUp());
     QVERIFY(about->isHidden());
     free->move(free->pos() + QPoint(7, 9));
     const QPoint place = free->pos();
 
     // 关于 while it is up puts it away, and shows nothing.
-    QTest::mouseClick(form.Command2, Qt::LeftButton);
-    QVERIFY(!ModResFiles::blnFreeShown());
-    QCOMPARE(FrmFree::loaded(), free.data());
+    click(&form, u"Command2"_s);
+    QVERIFY(!sponsorshipUp());
+    QCOMPARE(sponsorshipWindow(), free.data());
     QVERIFY(free->isHidden());
     QVERIFY(about->isHidden());
 
     // 关于 again: the same About window; its button: the same sponsorship window, where it was.
     QCOMPARE(showAbout(&form), about.data());
     QVERIFY(about->isVisible());
-    QVERIFY(!ModResFiles::blnFreeShown());
-    QTest::mouseClick(about->Command2, Qt::LeftButton);
-    QCOMPARE(FrmFree::loaded(), free.data());
+    QVERIFY(!sponsorshipUp());
+    click(about, u"Command2"_s);
+    QCOMPARE(sponsorshipWindow(), free.data());
     QVERIFY(free->isVisible());
     QCOMPARE(free->pos(), place);
-    QVERIFY(ModResFiles::blnFreeShown());
+    QVERIFY(sponsorshipUp());
 
-    // Its close button unloads it.
+    // Its close button closes it for good.
     QVERIFY(free->close());
-    QVERIFY(!ModResFiles::blnFreeShown());
-    QVERIFY(!FrmFree::loaded());
+    QVERIFY(!free->isUp());
+    QVERIFY(!sponsorshipWindow());
     QTRY_VERIFY(!free);
     QCOMPARE(showAbout(&form), about.data());
     QVERIFY(about->isVisible());
 }
 
-void TestFrmAbout::closingMainWindowUnloadsAll()
+void TestAboutWindow::closingMainWindowUnloadsAll()
 {
-    auto* form = new Form1;
+    auto* form = new LookupWindow(m_program->context);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
-    const QPointer<FrmAbout> about = showAbout(form);
+    const QPointer<AboutWindow> about = showAbout(form);
     QVERIFY(about);
-    QTest::mouseClick(about->Command2, Qt::LeftButton);
-    const QPointer<FrmFree> free = FrmFree::loaded();
+    click(about, u"Command2"_s);
+    const QPointer<SponsorshipWindow> free = sponsorshipWindow();
     QVERIFY(free);
-    QTest::mouseClick(form->Command3, Qt::LeftButton);
-    const QPointer<FrmHelp> help = FrmHelp::loaded();
+    click(form, u"Command3"_s);
+    const QPointer<SearchHelpWindow> help = openWindow<SearchHelpWindow>(u"frmHelp"_s);
     QVERIFY(help);
-    QVERIFY(ModResFiles::blnFreeShown());
+    QVERIFY(sponsorshipUp());
 
     QVERIFY(form->close());
-    QVERIFY(!FrmAbout::loaded());
-    QVERIFY(!FrmFree::loaded());
-    QVERIFY(!FrmHelp::loaded());
-    QVERIFY(!ModResFiles::blnFreeShown());
+    QVERIFY(!aboutWindow());
+    QVERIFY(!sponsorshipWindow());
+    QVERIFY(!openWindow<SearchHelpWindow>(u"frmHelp"_s));
+    QVERIFY(!free || !free->isUp());
     QTRY_VERIFY(!about && !free && !help);
 }
 
 int main(int argc, char** argv)
 {
-    return runUnderXvfb<TestFrmAbout>(argc, argv);
+    return runUnderXvfb<TestAboutWindow>(argc, argv);
 }
 
-#include "tst_frmabout.moc"
+#include "tst_aboutwindow.moc"

@@ -1,6 +1,7 @@
+#include "gui/windows/TestProgram.h"
 #include "support/Twips.h"
-#include "windows/Form1.h"
-#include "windows/FrmHelp.h"
+#include "windows/LookupWindow.h"
+#include "windows/SearchHelpWindow.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -11,7 +12,22 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class TestFrmHelp final : public QObject
+namespace {
+
+SearchHelpWindow* helpWindow()
+{
+    return openWindow<SearchHelpWindow>(u"frmHelp"_s);
+}
+
+// The main window's 说明, clicked.
+void clickHelp(const LookupWindow* form)
+{
+    QTest::mouseClick(form->findChild<QPushButton*>(u"Command3"_s), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestSearchHelpWindow final : public QObject
 {
     Q_OBJECT
 
@@ -25,20 +41,21 @@ private Q_SLOTS:
     void closingMainWindowUnloadsIt();
 };
 
-void TestFrmHelp::cleanup()
+void TestSearchHelpWindow::cleanup()
 {
-    if (FrmHelp* help = FrmHelp::loaded())
+    if (SearchHelpWindow* help = helpWindow())
         help->close();
     QTest::qWait(0);
-    QVERIFY(!FrmHelp::loaded());
+    QVERIFY(!helpWindow());
 }
 
-void TestFrmHelp::window()
+void TestSearchHelpWindow::window()
 {
-    Form1 form;
+    TestProgram program;
+    LookupWindow form(program.context);
     form.show();
-    QTest::mouseClick(form.Command3, Qt::LeftButton);
-    FrmHelp* help = FrmHelp::loaded();
+    clickHelp(&form);
+    SearchHelpWindow* help = helpWindow();
     QVERIFY(help);
     QVERIFY(QTest::qWaitForWindowExposed(help));
 
@@ -58,7 +75,7 @@ void TestFrmHelp::window()
     QCOMPARE(sizes, (QList<QSize>{QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)}));
 }
 
-void TestFrmHelp::controls_data()
+void TestSearchHelpWindow::controls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
@@ -76,14 +93,14 @@ void TestFrmHelp::controls_data()
                               << twipsRect(810, 1650, 2115, 375);
 }
 
-void TestFrmHelp::controls()
+void TestSearchHelpWindow::controls()
 {
     QFETCH(QString, name);
     QFETCH(QString, parent);
     QFETCH(QString, text);
     QFETCH(QRect, geometry);
 
-    FrmHelp help(nullptr);
+    SearchHelpWindow help(nullptr);
     help.setAttribute(Qt::WA_DeleteOnClose, false);
     auto* control = help.findChild<QWidget*>(name);
     QVERIFY(control);
@@ -92,86 +109,88 @@ void TestFrmHelp::controls()
     if (auto* label = qobject_cast<QLabel*>(control)) {
         QCOMPARE(label->text(), text);
         QVERIFY(label->wordWrap());
-        QCOMPARE(help.Label1.value(name.back().digitValue()), label);
     } else if (auto* button = qobject_cast<QPushButton*>(control)) {
         QCOMPARE(button->text(), text);
-        QCOMPARE(button, help.Command1);
     } else {
-        QCOMPARE(control, help.Frame1);
-        QVERIFY(help.Frame1->title().isEmpty());
+        auto* frame = qobject_cast<QGroupBox*>(control);
+        QVERIFY(frame);
+        QVERIFY(frame->title().isEmpty());
     }
 }
 
-void TestFrmHelp::placement()
+void TestSearchHelpWindow::placement()
 {
-    Form1 form;
+    TestProgram program;
+    LookupWindow form(program.context);
     form.move(120, 80);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-    // Left = Form1.Left + 85 twips, Top = Form1.Top + 1650 twips.
-    QTest::mouseClick(form.Command3, Qt::LeftButton);
-    QPointer<FrmHelp> help = FrmHelp::loaded();
+    // The main window's left plus 85 twips, its top plus 1650 twips.
+    clickHelp(&form);
+    QPointer<SearchHelpWindow> help = helpWindow();
     QVERIFY(help);
     QVERIFY(QTest::qWaitForWindowExposed(help));
     QCOMPARE(help->frameGeometry().topLeft(), QPoint(126, 190));
 
     // Shown again while up: where the user put it, the same window.
     help->move(300, 330);
-    QTest::mouseClick(form.Command3, Qt::LeftButton);
-    QCOMPARE(FrmHelp::loaded(), help.data());
+    clickHelp(&form);
+    QCOMPARE(helpWindow(), help.data());
     QCOMPARE(help->frameGeometry().topLeft(), QPoint(300, 330));
 
     // Hidden and shown: still where it was, though the main window moved.
     help->hide();
     form.move(400, 200);
-    QTest::mouseClick(form.Command3, Qt::LeftButton);
-    QCOMPARE(FrmHelp::loaded(), help.data());
+    clickHelp(&form);
+    QCOMPARE(helpWindow(), help.data());
     QVERIFY(help->isVisible());
     QCOMPARE(help->frameGeometry().topLeft(), QPoint(300, 330));
 
     // Closed and shown: a new window, placed by the main window again.
     QVERIFY(help->close());
     QTRY_VERIFY(!help);
-    QTest::mouseClick(form.Command3, Qt::LeftButton);
-    help = FrmHelp::loaded();
+    clickHelp(&form);
+    help = helpWindow();
     QVERIFY(help);
     QVERIFY(help->isVisible());
     QCOMPARE(help->frameGeometry().topLeft(), QPoint(406, 310));
 }
 
-void TestFrmHelp::okHidesAndKeepsIt()
+void TestSearchHelpWindow::okHidesAndKeepsIt()
 {
-    Form1 form;
+    TestProgram program;
+    LookupWindow form(program.context);
     form.show();
-    QTest::mouseClick(form.Command3, Qt::LeftButton);
-    const QPointer<FrmHelp> help = FrmHelp::loaded();
+    clickHelp(&form);
+    const QPointer<SearchHelpWindow> help = helpWindow();
     QVERIFY(help);
     QVERIFY(QTest::qWaitForWindowExposed(help));
     const QPoint place = help->pos();
 
-    QTest::mouseClick(help->Command1, Qt::LeftButton);
+    QTest::mouseClick(help->findChild<QPushButton*>(u"Command1"_s), Qt::LeftButton);
     QTest::qWait(0);
     QVERIFY(help);
     QVERIFY(help->isHidden());
-    QCOMPARE(FrmHelp::loaded(), help.data());
+    QCOMPARE(helpWindow(), help.data());
     QCOMPARE(help->pos(), place);
 }
 
-void TestFrmHelp::closingMainWindowUnloadsIt()
+void TestSearchHelpWindow::closingMainWindowUnloadsIt()
 {
-    auto* form = new Form1;
+    TestProgram program;
+    auto* form = new LookupWindow(program.context);
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
-    QTest::mouseClick(form->Command3, Qt::LeftButton);
-    const QPointer<FrmHelp> help = FrmHelp::loaded();
+    clickHelp(form);
+    const QPointer<SearchHelpWindow> help = helpWindow();
     QVERIFY(help);
     help->hide();
 
     QVERIFY(form->close());
-    QVERIFY(!FrmHelp::loaded());
+    QVERIFY(!helpWindow());
     QTRY_VERIFY(!help);
 }
 
-QTEST_MAIN(TestFrmHelp)
-#include "tst_frmhelp.moc"
+QTEST_MAIN(TestSearchHelpWindow)
+#include "tst_searchhelpwindow.moc"

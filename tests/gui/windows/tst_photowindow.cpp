@@ -2,12 +2,13 @@
 // windows under an Xvfb of the test's own, their photos served from 127.0.0.1.
 #include "browser/WebBrowser.h"
 #include "catalogue/ResultSet.h"
+#include "gui/windows/TestProgram.h"
 #include "lookup/SearchHistory.h"
 #include "support/SettingsFile.h"
 #include "support/TestCatalogue.h"
 #include "support/XvfbTest.h"
-#include "windows/Form1.h"
-#include "windows/PhotoViewer.h"
+#include "windows/LookupWindow.h"
+#include "windows/PhotoWindow.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -129,14 +131,28 @@ QWebEngineView* viewOf(QWidget* window)
 
 constexpr int pageWait = 30000;
 
+// Whether the photo page in `window` has its title and text, once its blank page
+// has loaded. An event loop of its own for the wait: the web engine's steps each pass
+// through this thread's events, and polling would hold every one of them up.
+bool waitUntilFilled(QWidget* window)
+{
+    PhotoWindow* photos = window->findChild<PhotoWindow*>();
+    if (!photos)
+        return false;
+    QSignalSpy filled(photos, &PhotoWindow::filled);
+    return photos->isFilled() || filled.wait(pageWait);
+}
+
 } // namespace
 
-class TestPhotoViewer final : public QObject
+class TestPhotoWindow final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TestPhotoViewer(QString home) : m_home(std::move(home)) {}
+    explicit TestPhotoWindow(QString home)
+        : m_home(std::move(home)), m_browserProfile(m_home + u"/XDG_DATA_HOME/Verdalis/Verdalis/browser"_s)
+    {}
 
 private Q_SLOTS:
     void initTestCase();
@@ -157,10 +173,16 @@ private:
 
     QString m_home;
     PhotoServer m_server;
-    std::unique_ptr<Form1> m_form;
+    BrowserProfile m_browserProfile;
+    std::unique_ptr<TestProgram> m_program;
+    std::unique_ptr<LookupWindow> m_form;
+    QComboBox* m_nameBox = nullptr;
+    QComboBox* m_familyBox = nullptr;
+    QListWidget* m_list = nullptr;
+    QLabel* m_statusLabel = nullptr;
 };
 
-void TestPhotoViewer::initTestCase()
+void TestPhotoWindow::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
     QVERIFY(m_server.listen());
@@ -170,13 +192,13 @@ void TestPhotoViewer::initTestCase()
     SettingsFile::setValue(u"photos/base"_s, m_server.address(u"photos/"_s));
 
     // The browser keeps what it caches with the program's data, on disk.
-    QWebEngineProfile* profile = WebBrowser::profile();
+    QWebEngineProfile* profile = m_browserProfile.profile();
     QVERIFY(!profile->isOffTheRecord());
     QCOMPARE(profile->httpCacheType(), QWebEngineProfile::DiskHttpCache);
     QVERIFY2(profile->cachePath().startsWith(m_home), qPrintable(profile->cachePath()));
 }
 
-void TestPhotoViewer::init()
+void TestPhotoWindow::init()
 {
     // 睡莲 holds 莲; stored order is not pinyin order (白睡莲 would sort first).
     const QList<ListRow> rows = {
@@ -188,53 +210,58 @@ void TestPhotoViewer::init()
         {u"睡莲"_s, u"睡莲科"_s, u"花"_s, u"lily.jpg"_s},
         {u"菊花"_s, u"菊科"_s, u"暂无照片"_s, u""_s},
     };
-    m_form = std::make_unique<Form1>();
+    m_program = std::make_unique<TestProgram>(m_home, &m_browserProfile);
+    m_form = std::make_unique<LookupWindow>(m_program->context);
+    m_nameBox = m_form->findChild<QComboBox*>(u"Cobo"_s);
+    m_familyBox = m_form->findChild<QComboBox*>(u"cmboKE"_s);
+    m_list = m_form->findChild<QListWidget*>(u"List"_s);
+    m_statusLabel = m_form->findChild<QLabel*>(u"lblSta"_s);
     const QString path =
         QDir(m_home).filePath(u"db-%1.dat"_s.arg(QString::fromLatin1(QTest::currentTestFunction())));
     QFile::remove(path);
     QString error;
-    QVERIFY2(createTestCatalogue(path, rows, &m_form->dbPlant, &error), qPrintable(error));
-    QVERIFY(m_form->dbPlant.execute({u"insert into photo_sources values (?, ?, ?, ?, ?, ?)"_s,
-                                     {u"lotus-1.png"_s, QString(), u"CC BY-SA 3.0"_s, u"张三"_s,
-                                      u"Wikimedia Commons"_s, u"Nelumbo nucifera"_s}}));
+    QVERIFY2(createTestCatalogue(path, rows, &m_program->catalogue, &error), qPrintable(error));
+    QVERIFY(m_program->catalogue.execute({u"insert into photo_sources values (?, ?, ?, ?, ?, ?)"_s,
+                                          {u"lotus-1.png"_s, QString(), u"CC BY-SA 3.0"_s, u"张三"_s,
+                                           u"Wikimedia Commons"_s, u"Nelumbo nucifera"_s}}));
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
 
-void TestPhotoViewer::cleanup()
+void TestPhotoWindow::cleanup()
 {
     m_form.reset();
+    m_program.reset();
     for (QWidget* window : browserWindows())
         window->close();
     QTRY_VERIFY(browserWindows().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Lists `name` alone as a plant name and clicks it; returns the window that opened.
-QWidget* TestPhotoViewer::click(const QString& name, bool select)
+// Lists `name` alone as a plant name and clicks it; returns the window that opened,
+// its page filled.
+QWidget* TestPhotoWindow::click(const QString& name, bool select)
 {
-    m_form->List->clear();
-    m_form->List->addItem(name);
-    m_form->blnNameList = true;
+    m_form->showResults({name}, LookupWindow::ListContent::Plants);
     if (select)
-        m_form->List->setCurrentRow(0);
+        m_list->setCurrentRow(0);
     const QList<QWidget*> before = browserWindows();
-    PhotoViewer::resultListClicked(m_form.get());
+    m_form->onResultClicked();
     QWidget* opened = nullptr;
     for (QWidget* window : browserWindows()) {
         if (!before.contains(window))
             opened = opened ? nullptr : window; // exactly one
     }
-    return opened;
+    return opened && waitUntilFilled(opened) ? opened : nullptr;
 }
 
-QString TestPhotoViewer::html(QWidget* window)
+QString TestPhotoWindow::html(QWidget* window)
 {
     return evaluate(viewOf(window), u"document.body.innerHTML"_s).toString();
 }
 
 // Each image's natural width once every one has loaded or failed (0 for a failure).
-QString TestPhotoViewer::loadedWidths(QWidget* window)
+QString TestPhotoWindow::loadedWidths(QWidget* window)
 {
     const QString script = u"Array.from(document.images).every(i => i.complete) ? "
                            "Array.from(document.images).map(i => i.naturalWidth).join(',') : 'loading'"_s;
@@ -248,7 +275,7 @@ QString TestPhotoViewer::loadedWidths(QWidget* window)
     return settled ? widths : u"still loading"_s;
 }
 
-void TestPhotoViewer::clickOpensPhotoPage_data()
+void TestPhotoWindow::clickOpensPhotoPage_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("selected");
@@ -278,7 +305,7 @@ void TestPhotoViewer::clickOpensPhotoPage_data()
     QTest::newRow("no item selected") << u"莲"_s << false << u"-"_s << QString() << QString() << QString();
 }
 
-void TestPhotoViewer::clickOpensPhotoPage()
+void TestPhotoWindow::clickOpensPhotoPage()
 {
     QFETCH(QString, name);
     QFETCH(bool, selected);
@@ -287,16 +314,16 @@ void TestPhotoViewer::clickOpensPhotoPage()
     QFETCH(QString, html);
     QFETCH(QString, widths);
 
-    m_form->lblSta->setText(u"找到1种植物"_s);
+    m_statusLabel->setText(u"找到1种植物"_s);
     // A photo page is no lookup of the list's: one still walking when the click comes goes on.
-    const LookupTicket running = m_form->lookups.begin();
+    const LookupTicket running = m_form->lookups().begin();
     QWidget* window = click(name, selected);
     QVERIFY(window);
     QVERIFY(running.isCurrent());
-    QVERIFY(m_form->rsPlant && m_form->rsPlant->atEnd());
-    QCOMPARE(m_form->cmboKE->currentText(), familyBox);
-    QCOMPARE(m_form->blnNameList, true);
-    QCOMPARE(m_form->lblSta->text(), u"找到1种植物"_s);
+    QVERIFY(m_form->currentResults() && m_form->currentResults()->atEnd());
+    QCOMPARE(m_familyBox->currentText(), familyBox);
+    QCOMPARE(m_form->listContent(), LookupWindow::ListContent::Plants);
+    QCOMPARE(m_statusLabel->text(), u"找到1种植物"_s);
 
     QCOMPARE(window->windowTitle(), title);
     QCOMPARE(window->frameGeometry(), QRect(330, 20, 600, 700));
@@ -306,7 +333,7 @@ void TestPhotoViewer::clickOpensPhotoPage()
     QCOMPARE(loadedWidths(window), widths);
 }
 
-void TestPhotoViewer::everyClickOpensAnotherWindow()
+void TestPhotoWindow::everyClickOpensAnotherWindow()
 {
     QPointer<QWidget> first = click(u"莲"_s);
     QVERIFY(first);
@@ -325,51 +352,52 @@ void TestPhotoViewer::everyClickOpensAnotherWindow()
     QVERIFY(first && first->isVisible() && second && second->isVisible());
 }
 
-void TestPhotoViewer::familyDrillDown()
+void TestPhotoWindow::familyDrillDown()
 {
     // A family search by the main window itself: the list then holds families.
-    m_form->Cobo->setEnabled(false);
-    m_form->cmboKE->setEditText(u"睡莲"_s);
-    m_form->Command1_Click();
-    QCOMPARE(m_form->blnNameList, false);
-    QCOMPARE(m_form->List->count(), 1);
-    const QString status = m_form->lblSta->text();
+    m_nameBox->setEnabled(false);
+    m_familyBox->setEditText(u"睡莲"_s);
+    m_form->search();
+    QCOMPARE(m_form->listContent(), LookupWindow::ListContent::Families);
+    QCOMPARE(m_list->count(), 1);
+    const QString status = m_statusLabel->text();
 
-    m_form->List->setCurrentRow(0);
-    QCOMPARE(m_form->List->currentItem()->text(), u"睡莲科"_s);
-    const ResultSet* searched = m_form->rsPlant.get();
-    const LookupTicket running = m_form->lookups.begin();
-    PhotoViewer::resultListClicked(m_form.get());
+    m_list->setCurrentRow(0);
+    QCOMPARE(m_list->currentItem()->text(), u"睡莲科"_s);
+    const ResultSet* searched = m_form->currentResults();
+    const LookupTicket running = m_form->lookups().begin();
+    m_form->onResultClicked();
     QVERIFY(!running.isCurrent());
-    QVERIFY(m_form->rsPlant && m_form->rsPlant.get() != searched);
+    QVERIFY(m_form->currentResults() && m_form->currentResults() != searched);
     QVERIFY(browserWindows().isEmpty());
-    QCOMPARE(m_form->blnNameList, true);
+    QCOMPARE(m_form->listContent(), LookupWindow::ListContent::Plants);
     QStringList listed;
-    for (int row = 0; row < m_form->List->count(); ++row)
-        listed.append(m_form->List->item(row)->text());
+    for (int row = 0; row < m_list->count(); ++row)
+        listed.append(m_list->item(row)->text());
     QCOMPARE(listed, (QStringList{u"莲"_s, u"睡莲"_s, u"白睡莲"_s}));
-    QCOMPARE(m_form->List->currentRow(), -1);
-    QCOMPARE(m_form->lblSta->text(), status);
-    QCOMPARE(m_form->cmboKE->currentText(), u"睡莲"_s);
+    QCOMPARE(m_list->currentRow(), -1);
+    QCOMPARE(m_statusLabel->text(), status);
+    QCOMPARE(m_familyBox->currentText(), u"睡莲"_s);
 
     // The next click opens the plant's page.
-    m_form->List->setCurrentRow(1);
-    PhotoViewer::resultListClicked(m_form.get());
+    m_list->setCurrentRow(1);
+    m_form->onResultClicked();
     const QList<QWidget*> windows = browserWindows();
     QCOMPARE(windows.size(), 1);
+    QVERIFY(waitUntilFilled(windows.first()));
     QCOMPARE(windows.first()->windowTitle(), u"睡莲-睡莲科"_s);
     QCOMPARE(loadedWidths(windows.first()), u"50,50"_s);
-    QCOMPARE(m_form->cmboKE->currentText(), u"睡莲科"_s);
+    QCOMPARE(m_familyBox->currentText(), u"睡莲科"_s);
 
     // With no family selected the drill-down finds none.
-    m_form->blnNameList = false;
-    m_form->List->clearSelection();
-    PhotoViewer::resultListClicked(m_form.get());
-    QCOMPARE(m_form->List->count(), 0);
-    QCOMPARE(m_form->blnNameList, true);
+    m_form->showResults(listed, LookupWindow::ListContent::Families);
+    m_list->clearSelection();
+    m_form->onResultClicked();
+    QCOMPARE(m_list->count(), 0);
+    QCOMPARE(m_form->listContent(), LookupWindow::ListContent::Plants);
 }
 
-void TestPhotoViewer::photoPageLetsAListBeingFilledFinish_data()
+void TestPhotoWindow::photoPageLetsAListBeingFilledFinish_data()
 {
     QTest::addColumn<bool>("search");   // else the family box's list of a family's plants
     QTest::addColumn<int>("clickAt");   // the yield the click comes at
@@ -382,50 +410,51 @@ void TestPhotoViewer::photoPageLetsAListBeingFilledFinish_data()
     QTest::newRow("search, walking") << true << 2500 << u"-"_s;
 }
 
-void TestPhotoViewer::photoPageLetsAListBeingFilledFinish()
+void TestPhotoWindow::photoPageLetsAListBeingFilledFinish()
 {
     // A photo page lists nothing: a list being filled when it opens is filled in full.
     QFETCH(bool, search);
     QFETCH(int, clickAt);
     QFETCH(QString, title);
-    Form1& form = *m_form;
-    QVERIFY(form.dbPlant.execute({u"begin"_s, {}}));
+    LookupWindow& form = *m_form;
+    Database& catalogue = m_program->catalogue;
+    QVERIFY(catalogue.execute({u"begin"_s, {}}));
     for (int i = 0; i < 5000; ++i)
-        QVERIFY(
-            form.dbPlant.execute({u"insert into list values (?, '试科', '', '')"_s, {u"植物%1"_s.arg(i)}}));
-    QVERIFY(form.dbPlant.execute({u"commit"_s, {}}));
+        QVERIFY(catalogue.execute({u"insert into list values (?, '试科', '', '')"_s, {u"植物%1"_s.arg(i)}}));
+    QVERIFY(catalogue.execute({u"commit"_s, {}}));
 
-    form.blnNameList = true;
-    form.lookups.setYieldInterval(0);
+    form.showResults({}, LookupWindow::ListContent::Plants);
+    form.lookups().setYieldInterval(0);
     int yields = 0;
     QList<QWidget*> opened;
-    form.lookups.setYieldHook([&] {
+    form.lookups().setYieldHook([&] {
         if (++yields != clickAt)
             return;
-        form.List->setCurrentRow(0);
-        PhotoViewer::resultListClicked(&form);
+        m_list->setCurrentRow(0);
+        form.onResultClicked();
         opened = browserWindows();
     });
     if (search) {
-        form.Cobo->setEditText(u"植物*"_s);
-        form.Command1_Click();
+        m_nameBox->setEditText(u"植物*"_s);
+        form.search();
     } else {
-        form.cmboKE->addItem(u"试科"_s);
-        form.cmboKE_Click(0);
+        m_familyBox->addItem(u"试科"_s);
+        form.onFamilyChosen(0);
     }
     QVERIFY(yields >= clickAt);
     QCOMPARE(opened.size(), 1);
+    QVERIFY(waitUntilFilled(opened.first()));
     QCOMPARE(opened.first()->windowTitle(), title);
-    QCOMPARE(form.List->count(), 5000);
-    QVERIFY(form.blnNameList);
-    QCOMPARE(form.lblSta->text(), search ? u"找到5000种植物 - 支持中国自由软件"_s : QString());
-    QCOMPARE(form.Cobo->isEnabled() && form.cmboKE->isEnabled(), true);
+    QCOMPARE(m_list->count(), 5000);
+    QCOMPARE(form.listContent(), LookupWindow::ListContent::Plants);
+    QCOMPARE(m_statusLabel->text(), search ? u"找到5000种植物 - 支持中国自由软件"_s : QString());
+    QCOMPARE(m_nameBox->isEnabled() && m_familyBox->isEnabled(), true);
     QStringList history;
-    QVERIFY(SearchHistory::keywords(form.dbPlant, &history));
+    QVERIFY(SearchHistory::keywords(catalogue, &history));
     QCOMPARE(history.value(0), search ? u"植物*"_s : QString());
 }
 
-void TestPhotoViewer::photoSeenOnceShowsOffline()
+void TestPhotoWindow::photoSeenOnceShowsOffline()
 {
     QWidget* online = click(u"莲"_s);
     QVERIFY(online);
@@ -445,7 +474,7 @@ void TestPhotoViewer::photoSeenOnceShowsOffline()
 
 int main(int argc, char** argv)
 {
-    return XvfbTest::runUnderXvfb<TestPhotoViewer>(argc, argv);
+    return XvfbTest::runUnderXvfb<TestPhotoWindow>(argc, argv);
 }
 
-#include "tst_photoviewer.moc"
+#include "tst_photowindow.moc"

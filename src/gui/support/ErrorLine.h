@@ -1,0 +1,9 @@
+#pragma once
+
+class QString;
+
+// For what the user must be told where the program was started, beside or instead
+// of a window (a start that fails, a file the program cannot write): "verdalis: "
+// and `message` as one line on the standard error stream, at once. Developer
+// diagnostics go to the logging categories instead.
+void printErrorLine(const QString& message);

@@ -1,0 +1,184 @@
+#include "windows/AboutWindow.h"
+
+#include "browser/WebBrowser.h"
+#include "settings/Settings.h"
+#include "support/ErrorLine.h"
+#include "support/Errors.h"
+#include "support/ProgramContext.h"
+#include "support/ProgramResources.h"
+#include "support/Twips.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QUrl>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QColor linkHighlight(0, 255, 0);
+const QColor plainText(0, 0, 0);
+
+void setTextColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+AboutWindow::AboutWindow(const ProgramContext& context, QWidget* mainWindow)
+    // A dialog of the main window: no task bar entry of its own.
+    : CompanionWindow(mainWindow, mainWindow, Qt::Dialog, u"关于"_s, QSize(3900, 1725)), m_context(context),
+      m_hand(ProgramResources::handCursor())
+{
+    setObjectName(u"frmAbout"_s);
+    setMouseTracking(true);
+
+    const Settings& settings = m_context.settings();
+    const struct
+    {
+        QRect geometry;
+        QString text;
+    } labels[] = {
+        {twipsRect(870, 180, 2235, 165), u"Verdalis V1.0"_s},
+        {twipsRect(870, 390, 2985, 225), settings.makerHomePage()},
+        {twipsRect(870, 810, 1635, 165), u"数据库图片连接来自"_s},
+        {twipsRect(2550, 810, 1185, 165), settings.photoSourceName()},
+        {twipsRect(870, 1050, 2865, 165), u"照片版板归照片作者所有."_s},
+    };
+    for (const auto& [geometry, text] : labels) {
+        auto* label = new QLabel(text, this);
+        label->setObjectName(u"lbl1_"_s + QString::number(m_labels.size()));
+        // Some come from the settings: markup there is text to show.
+        label->setTextFormat(Qt::PlainText);
+        label->setGeometry(geometry);
+        // Centred: the CJK font's lines are taller than these labels, and so the
+        // clipping falls on the blank above and below the characters.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_labels.append(label);
+    }
+    m_homePageLink = m_labels[1];
+    m_photoSourceLink = m_labels[3];
+    QFont address = m_homePageLink->font();
+    address.setFamilies(
+        {u"SimSun"_s, u"宋体"_s, u"NSimSun"_s, u"Noto Serif CJK SC"_s, u"Noto Sans CJK SC"_s});
+    address.setPointSizeF(10.5);
+    address.setWeight(QFont::Normal);
+    m_homePageLink->setFont(address);
+
+    m_chatLink = new QLabel(this);
+    m_chatLink->setObjectName(u"img1"_s);
+    m_chatLink->setGeometry(twipsRect(870, 1290, 1005, 345));
+    m_chatLink->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_chatLink->setPixmap(ProgramResources::chatButtonPicture());
+
+    auto* sponsorButton = new QPushButton(u"支持中国自由软件"_s, this);
+    sponsorButton->setObjectName(u"Command2"_s);
+    sponsorButton->setGeometry(twipsRect(2070, 1290, 1665, 345));
+    connect(sponsorButton, &QPushButton::clicked, this, &AboutWindow::showSponsorship);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(u"Image1"_s);
+    icon->setGeometry(twipsRect(60, 60, 720, 720));
+    icon->setPixmap(ProgramResources::programIcon().pixmap(48, 48));
+
+    // Moves that only track the mouse reach none but the control under it, and only
+    // when it asks for them: the plain labels, the button and the icon do not.
+    for (QWidget* link : std::initializer_list<QWidget*>{m_homePageLink, m_photoSourceLink, m_chatLink}) {
+        link->setMouseTracking(true);
+        link->installEventFilter(this);
+    }
+}
+
+void AboutWindow::prepare()
+{
+    const TwipsFrame main = mainWindowFrame();
+    moveToTwips(main.left + 70, main.top + 1850);
+
+    // The sponsorship window's page shows the picture from this file. Without it that
+    // page lacks its picture: say so where the program was started.
+    QString error;
+    if (!writeSponsorshipPicture(&error))
+        printErrorLine(error);
+}
+
+bool AboutWindow::writeSponsorshipPicture(QString* error) const
+{
+    const QString path = m_context.dataDirectory() + u"/A.dat"_s;
+    const QByteArray picture = ProgramResources::sponsorshipPicture();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(picture) != picture.size())
+        return fail(error,
+                    u"无法写入赞助图片 "_s + QDir::toNativeSeparators(path) + u"："_s + file.errorString());
+    return true;
+}
+
+void AboutWindow::pointerOver(QWidget* control)
+{
+    if (!control) {
+        for (QLabel* label : std::as_const(m_labels))
+            setTextColour(label, plainText);
+        setCursor(Qt::ArrowCursor);
+    } else if (control == m_homePageLink || control == m_photoSourceLink) {
+        setTextColour(static_cast<QLabel*>(control), linkHighlight);
+        setCursor(m_hand);
+    } else if (control == m_chatLink) {
+        setCursor(m_hand);
+    }
+}
+
+void AboutWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    // Moves over a link, which ignores them, come here as well.
+    if (!childAt(event->position().toPoint()))
+        pointerOver(nullptr);
+    QWidget::mouseMoveEvent(event);
+}
+
+bool AboutWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click: pressed and released on the same link.
+    if (event->type() == QEvent::MouseMove) {
+        pointerOver(static_cast<QWidget*>(watched));
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_pressed = watched;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const bool click = m_pressed == watched &&
+                               static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint());
+            m_pressed = nullptr;
+            if (click && watched == m_chatLink)
+                openChat();
+            else if (click)
+                WebBrowser::openLinkWindow(m_context.browserProfile(),
+                                           watched == m_homePageLink
+                                               ? m_context.settings().makerHomePage()
+                                               : m_context.settings().photoSourceHomePage());
+        }
+    }
+    return CompanionWindow::eventFilter(watched, event);
+}
+
+void AboutWindow::openChat()
+{
+    const Settings& settings = m_context.settings();
+    const QByteArray address =
+        "tencent://message/?uin=" + QUrl::toPercentEncoding(settings.messagingAccount()) +
+        "&Site=" + QUrl::toPercentEncoding(settings.messagingNickname()) + "&Menu=yes";
+    // Whether anything on this machine takes such an address is not ours to know.
+    QDesktopServices::openUrl(QUrl::fromEncoded(address, QUrl::StrictMode));
+}
+
+void AboutWindow::showSponsorship()
+{
+    Q_EMIT sponsorshipRequested();
+    hide();
+}

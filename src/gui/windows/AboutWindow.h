@@ -1,0 +1,45 @@
+#pragma once
+
+#include "windows/CompanionWindow.h"
+
+#include <QCursor>
+
+class ProgramContext;
+class QLabel;
+
+// "关于": the program's name, the maker's home page and the photos' source, the chat
+// button and the way to the sponsorship window.
+class AboutWindow final : public CompanionWindow
+{
+    Q_OBJECT
+
+public:
+    // A dialog of `mainWindow`, placed by it when it first shows.
+    AboutWindow(const ProgramContext& context, QWidget* mainWindow);
+
+Q_SIGNALS:
+    // Its 支持中国自由软件 button: the sponsorship window is to show instead of this one.
+    void sponsorshipRequested();
+
+protected:
+    void prepare() override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool writeSponsorshipPicture(QString* error) const;
+    void pointerOver(QWidget* control);
+    void openChat();
+    void showSponsorship();
+
+    const ProgramContext& m_context;
+    // The name, the maker's home page (a link), the photos' source (its second part a
+    // link) and the photographers' rights, top to bottom.
+    QList<QLabel*> m_labels;
+    QLabel* m_homePageLink = nullptr;
+    QLabel* m_photoSourceLink = nullptr;
+    QLabel* m_chatLink = nullptr;
+    QCursor m_hand;
+    // The link pressed on, until the button is released.
+    QObject* m_pressed = nullptr;
+};

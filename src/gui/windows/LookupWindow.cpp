@@ -1,0 +1,450 @@
+#include "windows/LookupWindow.h"
+
+#include "catalogue/Database.h"
+#include "catalogue/ResultSet.h"
+#include "lookup/FamilyBrowser.h"
+#include "lookup/PlantSearch.h"
+#include "lookup/SearchHistory.h"
+#include "photopage/PhotoPage.h"
+#include "settings/Settings.h"
+#include "support/Logging.h"
+#include "support/ProgramContext.h"
+#include "support/Twips.h"
+#include "windows/AboutWindow.h"
+#include "windows/PhotoWindow.h"
+#include "windows/SearchHelpWindow.h"
+#include "windows/SponsorshipWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+template <typename Control>
+Control* place(QWidget* window, const QString& name, const QRect& geometry)
+{
+    auto* control = new Control(window);
+    control->setObjectName(name);
+    control->setGeometry(geometry);
+    return control;
+}
+
+QComboBox* placeComboBox(QWidget* window, const QString& name, const QRect& geometry, const QString& text)
+{
+    auto* box = place<QComboBox>(window, name, geometry);
+    box->setEditable(true);
+    // Enter must not add the typed text to the list, and the list is filled by
+    // the lookups, so no completion of what is typed either.
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+    box->setEditText(text);
+    return box;
+}
+
+// Windows that show a page stay open after the main window closes; so do the
+// windows they own.
+bool belongsToBrowser(const QWidget* window)
+{
+    for (const QWidget* w = window; w; w = w->parentWidget()) {
+        if (w->property("verdalisBrowserWindow").toBool())
+            return true;
+    }
+    return false;
+}
+
+// Fills a box's list without touching its edit text, which stays empty: adding the
+// first item would otherwise put that item's text in the box.
+void fillList(QComboBox* box, const QStringList& items)
+{
+    const QSignalBlocker blocker(box);
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    box->setEditText(QString());
+}
+
+void clearBox(QComboBox* box)
+{
+    box->clear();
+    box->setEditText(QString());
+}
+
+// No item selected: the clicked name is the empty text.
+QString clickedName(const QListWidget* list)
+{
+    const QListWidgetItem* item = list->currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+} // namespace
+
+LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_context(context)
+{
+    setObjectName(u"Form1"_s);
+    setWindowTitle(u"Verdalis"_s);
+
+    m_searchButton = place<QPushButton>(this, u"Command1"_s, twipsRect(2700, 810, 1215, 315));
+    m_searchButton->setText(u"查询"_s);
+    m_resultList = place<QListWidget>(this, u"List"_s, twipsRect(30, 750, 2535, 2940));
+    // One line of text an item: the view need not measure each of tens of thousands.
+    m_resultList->setUniformItemSizes(true);
+    m_nameBox = placeComboBox(this, u"Cobo"_s, twipsRect(30, 60, 2535, 300), u"中文名"_s);
+    m_familyBox = placeComboBox(this, u"cmboKE"_s, twipsRect(30, 420, 2535, 300), u"科名"_s);
+    m_aboutButton = place<QPushButton>(this, u"Command2"_s, twipsRect(2700, 1650, 1215, 315));
+    m_aboutButton->setText(u"关于"_s);
+    m_statusLabel = place<QLabel>(this, u"lblSta"_s, twipsRect(60, 3720, 3795, 195));
+    m_helpButton = place<QPushButton>(this, u"Command3"_s, twipsRect(2700, 1230, 1215, 315));
+    m_helpButton->setText(u"说明"_s);
+    // Both option buttons have this window as parent, so they exclude each other.
+    m_fuzzyOption = place<QRadioButton>(this, u"Opt1"_s, twipsRect(2850, 90, 675, 255));
+    m_fuzzyOption->setText(u"模湖"_s);
+    m_fuzzyOption->setChecked(true);
+    m_exactOption = place<QRadioButton>(this, u"Opt2"_s, twipsRect(2850, 420, 675, 255));
+    m_exactOption->setText(u"精确"_s);
+
+    const QList<QWidget*> tabOrder{m_searchButton, m_resultList, m_nameBox,     m_familyBox,  m_aboutButton,
+                                   m_statusLabel,  m_helpButton, m_fuzzyOption, m_exactOption};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    // Not the first box: its focus starts a lookup.
+    m_searchButton->setFocus();
+
+    // The walks over the catalogue serve the window between rows, so it stays
+    // responsive; whatever a user does meanwhile may begin a newer lookup.
+    m_lookups.setYieldHook([] { QCoreApplication::processEvents(); });
+    m_familyBox->installEventFilter(this);
+    m_nameBox->installEventFilter(this);
+    connect(m_familyBox, &QComboBox::activated, this, &LookupWindow::onFamilyChosen);
+    connect(m_nameBox, &QComboBox::activated, this, &LookupWindow::onHistoryChosen);
+    connect(m_nameBox, &QComboBox::editTextChanged, this, &LookupWindow::onNameEdited);
+    connect(m_searchButton, &QPushButton::clicked, this, &LookupWindow::search);
+    connect(m_resultList, &QListWidget::itemClicked, this, &LookupWindow::onResultClicked);
+    connect(m_aboutButton, &QPushButton::clicked, this, &LookupWindow::onAboutClicked);
+    connect(m_helpButton, &QPushButton::clicked, this, &LookupWindow::showSearchHelp);
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    setGeometry(twipsRect(2565, 3810, 4020, 3915).translated(origin));
+    setFixedSize(size());
+}
+
+LookupWindow::~LookupWindow() = default;
+
+void LookupWindow::noteReadOnlyCatalogue()
+{
+    // Said once, where the window says everything else; it stays until a box is
+    // entered. The lookups themselves work as ever.
+    if (m_context.catalogue().isReadOnly())
+        m_statusLabel->setText(readOnlyText());
+}
+
+QString LookupWindow::readOnlyText()
+{
+    return u"目录文件只读：可以查询，但不会记住搜索"_s;
+}
+
+void LookupWindow::showResults(const QStringList& items, ListContent content)
+{
+    m_resultList->clear();
+    m_resultList->addItems(items);
+    m_listContent = content;
+}
+
+bool LookupWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((watched != m_familyBox && watched != m_nameBox) ||
+        (type != QEvent::FocusIn && type != QEvent::FocusOut))
+        return QWidget::eventFilter(watched, event);
+    const auto* focus = static_cast<QFocusEvent*>(event);
+    if (type == QEvent::FocusOut && focus->reason() == Qt::ActiveWindowFocusReason) {
+        m_focusedAtDeactivation = watched;
+    } else if (type == QEvent::FocusIn) {
+        // Opening a box's own list is no entering, and neither is coming back to the
+        // window with the box focused as before. A box clicked while the window was
+        // inactive gets its focus only as the window activates: that one counts.
+        const bool returning =
+            focus->reason() == Qt::ActiveWindowFocusReason && watched == m_focusedAtDeactivation;
+        m_focusedAtDeactivation = nullptr;
+        if (focus->reason() != Qt::PopupFocusReason && !returning) {
+            if (watched == m_familyBox)
+                onFamilyBoxEntered();
+            else
+                onNameBoxEntered();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LookupWindow::onFamilyBoxEntered()
+{
+    m_statusLabel->setText(u"Verdalis"_s);
+    m_nameBox->setEditText(u"中文名"_s); // runs onNameEdited when the text was another
+    m_nameBox->setEnabled(false);
+    clearBox(m_familyBox);
+
+    auto ticket = m_lookups.begin();
+    QStringList families;
+    QString error;
+    const WalkStatus status = FamilyBrowser::listFamilies(m_context.catalogue(), ticket, &families, &error);
+    if (status == WalkStatus::Superseded)
+        return;
+    if (status == WalkStatus::Failed)
+        qCWarning(lcLookup).noquote() << "the family list is incomplete:" << error;
+    fillList(m_familyBox, families << FamilyBrowser::summaryItem(families.size()));
+}
+
+void LookupWindow::onFamilyChosen(int index)
+{
+    auto ticket = m_lookups.begin();
+    if (!clearResultList(ticket))
+        return;
+    QStringList names;
+    QString error;
+    const WalkStatus status = FamilyBrowser::listPlants(
+        m_context.catalogue(), ticket, m_familyBox->itemText(index), &m_results, &names, &error);
+    if (status == WalkStatus::Superseded || !fillResultList(ticket, names))
+        return;
+    m_listContent = ListContent::Plants;
+}
+
+bool LookupWindow::clearResultList(LookupTicket& ticket)
+{
+    // Tens of thousands of items take a while to go as well: a part at a time.
+    constexpr int part = 5000;
+    while (m_resultList->count() > part) {
+        m_resultList->model()->removeRows(m_resultList->count() - part, part);
+        if (!ticket.keepGoing())
+            return false;
+    }
+    m_resultList->clear();
+    return true;
+}
+
+bool LookupWindow::fillResultList(LookupTicket& ticket, const QStringList& items)
+{
+    // A search can find tens of thousands of plants: list them a part at a time and
+    // serve the window between parts, as the walk did.
+    constexpr qsizetype part = 2000;
+    for (qsizetype first = 0; first < items.size(); first += part) {
+        if (first > 0 && !ticket.keepGoing())
+            return false;
+        m_resultList->addItems(items.mid(first, part));
+    }
+    return true;
+}
+
+void LookupWindow::onNameBoxEntered()
+{
+    m_statusLabel->setText(u"Verdalis"_s);
+    m_familyBox->setEnabled(false);
+    m_familyBox->setEditText(u"科名"_s);
+    clearBox(m_nameBox);
+
+    QStringList keywords;
+    QString error;
+    if (!SearchHistory::keywords(m_context.catalogue(), &keywords, &error))
+        qCWarning(lcLookup).noquote() << "the search history cannot be read:" << error;
+    fillList(m_nameBox, keywords << SearchHistory::clearItem());
+}
+
+void LookupWindow::onNameEdited(const QString& text)
+{
+    (SearchHistory::selectsExactMode(text) ? m_exactOption : m_fuzzyOption)->setChecked(true);
+}
+
+void LookupWindow::onHistoryChosen(int index)
+{
+    const QString text = m_nameBox->itemText(index);
+    if (SearchHistory::clearsHistory(text)) {
+        Database& catalogue = m_context.catalogue();
+        QString error;
+        if (SearchHistory::clear(catalogue, &error)) {
+            clearBox(m_nameBox);
+            return;
+        }
+        // The list keeps what is still stored.
+        qCWarning(lcLookup).noquote() << "the search history cannot be cleared:" << error;
+        m_nameBox->setEditText(QString());
+        m_statusLabel->setText(catalogue.isReadOnly() ? readOnlyText() : u"搜索历史未能清空"_s);
+        return;
+    }
+    onNameEdited(text);
+}
+
+void LookupWindow::search()
+{
+    SearchRequest request{m_nameBox->currentText(), m_familyBox->currentText(), m_nameBox->isEnabled(),
+                          m_familyBox->isEnabled(), m_fuzzyOption->isChecked()};
+    if (PlantSearch::lacksKeyword(request)) {
+        m_statusLabel->setText(PlantSearch::keywordMissingText());
+        m_nameBox->setEnabled(true);
+        return;
+    }
+    auto ticket = m_lookups.begin();
+    if (!clearResultList(ticket))
+        return;
+    Database& catalogue = m_context.catalogue();
+    SearchResult result;
+    QString error;
+    if (PlantSearch::search(catalogue, ticket, request, &m_results, &result, &error) ==
+            WalkStatus::Superseded ||
+        !fillResultList(ticket, result.items))
+        return;
+    if (result.nameList)
+        m_listContent = *result.nameList ? ListContent::Plants : ListContent::Families;
+    m_statusLabel->setText(PlantSearch::foundText(result.plantCount));
+
+    // The name box's text as the search found it, whichever box was searched: the walk
+    // served the window, and entering the name box or clearing the history meanwhile
+    // empties it. Never empty here: a search needs both boxes filled.
+    if (!SearchHistory::record(catalogue, request.nameText, QDateTime::currentDateTime(), &error))
+        qCWarning(lcLookup).noquote() << "the search was not recorded:" << error;
+    m_nameBox->setEnabled(true);
+    m_familyBox->setEnabled(true);
+    m_statusLabel->setText(m_statusLabel->text() + PlantSearch::closingSuffix());
+}
+
+void LookupWindow::onResultClicked()
+{
+    const QString name = clickedName(m_resultList);
+    if (m_listContent == ListContent::Plants)
+        openPhotoPage(name);
+    else
+        listFamilyPlants(name);
+}
+
+void LookupWindow::openPhotoPage(const QString& name)
+{
+    // No lookup of the list's: a list still being filled goes on, its walk reading a
+    // result set of its own while the page replaces the shared one. Every row now, so
+    // the page is this plant's whatever happens before it is filled.
+    Database& catalogue = m_context.catalogue();
+    QList<PhotoPage::Row> rows;
+    QString error;
+    if (!PhotoPage::readRows(catalogue, name, &m_results, &rows, &error))
+        qCWarning(lcPhotos).noquote() << "the plant's photos cannot be read:" << error;
+    QString text;
+    if (!PhotoPage::pageText(catalogue, rows, m_context.settings().photoBase(), &text, &error))
+        qCWarning(lcPhotos).noquote() << "a photo's credit cannot be read:" << error;
+    m_familyBox->setEditText(rows.isEmpty() ? QString() : rows.first().family);
+    PhotoWindow::open(m_context.browserProfile(), PhotoPage::windowTitle(name, rows), text);
+}
+
+void LookupWindow::listFamilyPlants(const QString& family)
+{
+    m_lookups.begin();
+    QStringList names;
+    QString error;
+    if (!PhotoPage::plantsOfFamily(m_context.catalogue(), family, &m_results, &names, &error))
+        qCWarning(lcPhotos).noquote() << "the family's plants cannot be listed:" << error;
+    showResults(names, ListContent::Plants);
+}
+
+void LookupWindow::onAboutClicked()
+{
+    // 关于 puts away the sponsorship window when it is up, else shows the About window.
+    if (SponsorshipWindow* sponsorship = m_sponsorshipWindow.loaded(); sponsorship && sponsorship->isUp()) {
+        sponsorship->putAway();
+        return;
+    }
+    AboutWindow* about = m_aboutWindow.obtain([this] {
+        auto* window = new AboutWindow(m_context, this);
+        connect(window, &AboutWindow::sponsorshipRequested, this, &LookupWindow::showSponsorship);
+        return window;
+    });
+    about->show();
+}
+
+void LookupWindow::showSearchHelp()
+{
+    m_searchHelpWindow.obtain([this] { return new SearchHelpWindow(this); })->show();
+}
+
+void LookupWindow::showSponsorship()
+{
+    m_sponsorshipWindow.obtain([this] { return new SponsorshipWindow(m_context, this); })->show();
+}
+
+bool LookupWindow::isBackground(const QPoint& position) const
+{
+    // Disabled controls pass their mouse events on to the window, and so do some
+    // enabled ones (the label, a button's margin): only the former are background.
+    QWidget* child = childAt(position);
+    if (!child)
+        return true;
+    while (child->parentWidget() != this)
+        child = child->parentWidget();
+    return !child->isEnabled();
+}
+
+void LookupWindow::mousePressEvent(QMouseEvent* event)
+{
+    m_backgroundPress = isBackground(event->position().toPoint()) ? event->button() : Qt::NoButton;
+    event->accept();
+}
+
+void LookupWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click is not another click.
+    m_backgroundPress = Qt::NoButton;
+    event->accept();
+}
+
+void LookupWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = m_backgroundPress != Qt::NoButton && event->button() == m_backgroundPress &&
+                       rect().contains(event->position().toPoint());
+    if (event->button() == m_backgroundPress)
+        m_backgroundPress = Qt::NoButton;
+    event->accept();
+    if (click)
+        backgroundClicked();
+}
+
+void LookupWindow::backgroundClicked()
+{
+    // Qt hands the focus of a control it disables on to the next one, which may be
+    // the other box: that would count as entering it and start its lookup. Let the
+    // focus go nowhere instead, as it does when the box is disabled on Windows.
+    if (QWidget* focused = focusWidget();
+        focused && (focused == m_familyBox || focused == m_nameBox || m_familyBox->isAncestorOf(focused) ||
+                    m_nameBox->isAncestorOf(focused)))
+        focused->clearFocus();
+    m_familyBox->setEnabled(!m_familyBox->isEnabled());
+    m_nameBox->setEnabled(!m_nameBox->isEnabled());
+}
+
+void LookupWindow::closeEvent(QCloseEvent* event)
+{
+    // Guarded: closing one window may delete others.
+    QList<QPointer<QWidget>> windows;
+    const QWidgetList all = QApplication::topLevelWidgets();
+    for (QWidget* window : all)
+        windows.append(window);
+    for (const QPointer<QWidget>& window : std::as_const(windows)) {
+        if (!window || window == this || belongsToBrowser(window))
+            continue;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
+            continue;
+        window->close();
+    }
+    event->accept();
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "lookup/LookupGate.h"
+#include "support/SingleWindow.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class AboutWindow;
+class ProgramContext;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class ResultSet;
+class SearchHelpWindow;
+class SponsorshipWindow;
+
+// The main window: the name and family boxes, the result list and the buttons. It
+// looks up the catalogue the context holds, and keeps the one About, search help
+// and sponsorship window there is.
+class LookupWindow final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // What the result list holds, and so what a click on an item does: plant names
+    // open the plant's photo page, families list the family's plants.
+    enum class ListContent
+    {
+        Families,
+        Plants
+    };
+
+    explicit LookupWindow(const ProgramContext& context, QWidget* parent = nullptr);
+    ~LookupWindow() override;
+
+    // Tells the user, in the status line, when the catalogue could only be opened
+    // for reading: searches work but are not remembered.
+    void noteReadOnlyCatalogue();
+    static QString readOnlyText();
+
+    ListContent listContent() const { return m_listContent; }
+    // Lists `items` as holding `content`, replacing what the list held. No lookup of
+    // its own: one that is running goes on.
+    void showResults(const QStringList& items, ListContent content);
+    // The result set of the last lookup or photo page; nullptr before the first.
+    const ResultSet* currentResults() const { return m_results.get(); }
+    // Every lookup that walks the catalogue begins here; the newest one alone goes on.
+    LookupGate& lookups() { return m_lookups; }
+
+public Q_SLOTS:
+    // Entering the family box lists the families; entering the name box, the history.
+    void onFamilyBoxEntered();
+    void onNameBoxEntered();
+    // An item chosen from the family box's list: that family's plants.
+    void onFamilyChosen(int index);
+    // An item chosen from the name box's list: a keyword, or clearing the history.
+    void onHistoryChosen(int index);
+    // 查询: searches by the enabled box's text and records the keyword.
+    void search();
+    // A click on the result list: the plant's photo page or the family's plants.
+    void onResultClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void onNameEdited(const QString& text);
+    void onAboutClicked();
+    void showSearchHelp();
+    void showSponsorship();
+    void openPhotoPage(const QString& name);
+    void listFamilyPlants(const QString& family);
+    // False when a newer lookup took over while the list was being emptied or filled.
+    bool clearResultList(LookupTicket& ticket);
+    bool fillResultList(LookupTicket& ticket, const QStringList& items);
+    bool isBackground(const QPoint& position) const;
+    void backgroundClicked();
+
+    const ProgramContext& m_context;
+
+    QPushButton* m_searchButton = nullptr;
+    QListWidget* m_resultList = nullptr;
+    QComboBox* m_nameBox = nullptr;
+    QComboBox* m_familyBox = nullptr;
+    QPushButton* m_aboutButton = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QPushButton* m_helpButton = nullptr;
+    QRadioButton* m_fuzzyOption = nullptr;
+    QRadioButton* m_exactOption = nullptr;
+
+    std::unique_ptr<ResultSet> m_results;
+    ListContent m_listContent = ListContent::Families;
+    LookupGate m_lookups;
+
+    SingleWindow<AboutWindow> m_aboutWindow;
+    SingleWindow<SearchHelpWindow> m_searchHelpWindow;
+    SingleWindow<SponsorshipWindow> m_sponsorshipWindow;
+
+    // The button pressed on the background, until it is released.
+    Qt::MouseButton m_backgroundPress = Qt::NoButton;
+    // The box that had the focus when the window last lost it, if any.
+    QObject* m_focusedAtDeactivation = nullptr;
+};

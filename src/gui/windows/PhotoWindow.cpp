@@ -1,0 +1,44 @@
+#include "windows/PhotoWindow.h"
+
+#include "browser/WebBrowser.h"
+
+#include <QWebEngineView>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Where every photo window opens, in screen pixels.
+constexpr int windowLeft = 330;
+constexpr int windowTop = 20;
+constexpr int windowWidth = 600;
+constexpr int windowHeight = 700;
+// A blank page is ready at once; the first one also starts the web engine.
+constexpr int readyLimitMs = 30000;
+
+} // namespace
+
+PhotoWindow::PhotoWindow(WebBrowser* browser) : QObject(browser->view()), m_browser(browser) {}
+
+PhotoWindow* PhotoWindow::open(QWebEngineProfile* profile, const QString& title, const QString& pageText)
+{
+    WebBrowser* browser = WebBrowser::create(profile);
+    auto* window = new PhotoWindow(browser);
+    browser->setLeft(windowLeft);
+    browser->setTop(windowTop);
+    browser->setHeight(windowHeight);
+    browser->setWidth(windowWidth);
+    browser->navigate(u"about:blank"_s);
+    browser->setVisible(true);
+    browser->whenLoaded(window, readyLimitMs, [window, title, pageText] { window->fill(title, pageText); });
+    return window;
+}
+
+void PhotoWindow::fill(const QString& title, const QString& pageText)
+{
+    WebDocument document = m_browser->document();
+    document.setTitle(title);
+    document.body().insertAdjacentHTML(u"BeforeEnd"_s, pageText);
+    m_filled = true;
+    Q_EMIT filled();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+class QWebEngineProfile;
+class WebBrowser;
+
+// A plant's photo page: a browser window of its own where every photo page opens,
+// one more for every page. It shows at once; its title and text go into its blank
+// page as soon as that has loaded. This object is the window's and goes with it.
+class PhotoWindow final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Opens the window on `profile`; `pageText` is the body's markup.
+    static PhotoWindow* open(QWebEngineProfile* profile, const QString& title, const QString& pageText);
+
+    // Whether the title and text are in the page.
+    bool isFilled() const { return m_filled; }
+
+Q_SIGNALS:
+    void filled();
+
+private:
+    explicit PhotoWindow(WebBrowser* browser);
+    void fill(const QString& title, const QString& pageText);
+
+    // Its sibling under the view: both go with it.
+    WebBrowser* m_browser;
+    bool m_filled = false;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "windows/CompanionWindow.h"
+
+// "查询说明": how the two lookup modes and the family lookup read what is typed.
+// 确定 hides it and keeps it where it is.
+class SearchHelpWindow final : public CompanionWindow
+{
+    Q_OBJECT
+
+public:
+    explicit SearchHelpWindow(QWidget* mainWindow);
+
+protected:
+    void prepare() override;
+};

@@ -1,0 +1,94 @@
+// What the application prepares before the main window shows: the data folder and
+// the live catalogue in it.
+#include "app/Application.h"
+#include "catalogue/CatalogueFile.h"
+#include "support/Files.h"
+#include "windows/LookupWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestApplication final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void prepareWritesCatalogue();
+    void prepareRejectsBadCatalogue_data();
+    void prepareRejectsBadCatalogue();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void TestApplication::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(u"data"_s)));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(u"config"_s)));
+    QCoreApplication::setOrganizationName(u"Verdalis"_s);
+    QCoreApplication::setApplicationName(u"Verdalis"_s);
+}
+
+void TestApplication::prepareWritesCatalogue()
+{
+    Application application;
+    QString error;
+    QVERIFY2(application.prepare(&error), qPrintable(error));
+
+    const QString directory = m_home.filePath(u"data/Verdalis/Verdalis"_s);
+    QCOMPARE(application.dataDirectory(), directory);
+    const QByteArray bundled = readAll(QStringLiteral(VERDALIS_BINARY_DIR "/resources/db.dat"));
+    QVERIFY(!bundled.isEmpty());
+    QVERIFY(readAll(CatalogueFile::resourcePath()) == bundled);
+    QVERIFY(readAll(directory + u"/db.dat"_s) == bundled);
+    QVERIFY(application.catalogue().isOpen());
+    const LookupWindow* window = application.mainWindow();
+    QVERIFY(window);
+    QVERIFY(!window->currentResults());
+    // Nothing to say of a writable catalogue.
+    QCOMPARE(window->findChild<QLabel*>(u"lblSta"_s)->text(), QString());
+}
+
+void TestApplication::prepareRejectsBadCatalogue_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("not a database") << "Verdalis plant list\n1\t2\t3\n"_ba;
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestApplication::prepareRejectsBadCatalogue()
+{
+    QFETCH(QByteArray, bytes);
+
+    QTemporaryDir dataHome;
+    QVERIFY(dataHome.isValid());
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", previous); });
+
+    const QString directory = dataHome.filePath(u"Verdalis/Verdalis"_s);
+    QVERIFY(QDir().mkpath(directory));
+    const QString path = directory + u"/db.dat"_s;
+    QVERIFY(writeFile(path, bytes));
+
+    Application application;
+    QString error;
+    QVERIFY(!application.prepare(&error));
+    QVERIFY2(error.contains(path), qPrintable(error));
+    QVERIFY(!application.catalogue().isOpen());
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(readAll(path), bytes);
+}
+
+QTEST_MAIN(TestApplication)
+
+#include "tst_application.moc"
