@@ -11,11 +11,11 @@ set(CPACK_PACKAGE_VENDOR Verdalis)
 set(CPACK_PACKAGE_CONTACT ${VERDALIS_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "look up the plants of China and see their photos")
 set(CPACK_PACKAGE_DESCRIPTION
-"Verdalis looks up plants by their photos. Its catalogue holds the accepted names of
-the Checklist of Plant Species in China (2023 edition) and photos from Wikimedia
-Commons. It browses plants by family, searches plant and family names (anywhere in the
-name or with wildcards), opens a plant's photo page and keeps a search history.
-All of its text is Simplified Chinese.")
+"Verdalis looks up plants by their photos. Its catalogue holds the accepted names
+of the Checklist of Plant Species in China (2023 edition) and photos from
+Wikimedia Commons. It browses plants by family, searches plant and family names
+(anywhere in the name or with wildcards), opens a plant's photo page and keeps a
+search history. All of its text is Simplified Chinese.")
 if(VERDALIS_HOMEPAGE)
     set(CPACK_PACKAGE_HOMEPAGE_URL ${VERDALIS_HOMEPAGE})
 endif()
@@ -31,9 +31,10 @@ if(NOT DPKG_SHLIBDEPS_EXECUTABLE)
     message(WARNING "dpkg-shlibdeps not found (Debian package dpkg-dev): "
         "a Debian package built now would not depend on the libraries it links")
 endif()
-# What the linker does not show: web views run in QtWebEngineProcess, the windows are
-# laid out for the Song face AR PL UMing, and the About window falls back on Noto CJK.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6webenginecore6-bin, fonts-arphic-uming, fonts-noto-cjk")
+# What the linker does not show: the windows are laid out for the Song face AR PL
+# UMing, and the About window falls back on Noto CJK. (QtWebEngineProcess, in
+# libqt6webenginecore6-bin, comes with the symbols file of libqt6webenginecore6.)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming, fonts-noto-cjk")
 # The About window opens web and chat links with the desktop's handler.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # The debugging symbols of a RelWithDebInfo build would double the package's size.
