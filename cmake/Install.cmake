@@ -25,19 +25,26 @@ endforeach()
 install(FILES ${verdalis_dist}/icons/hicolor/scalable/apps/${verdalis_app_id}.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# Manual pages go compressed, as Debian wants them; -n keeps the file's name and time
-# out of the gzip header so that two builds give the same bytes.
+# Manual pages and the changelog go compressed, as Debian wants them; -n keeps the
+# file's name and time out of the gzip header so that two builds give the same bytes.
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
-set(verdalis_manpage ${PROJECT_BINARY_DIR}/dist/verdalis.1)
-add_custom_command(
-    OUTPUT ${verdalis_manpage}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${verdalis_dist}/verdalis.1 ${verdalis_manpage}
-    COMMAND ${GZIP_EXECUTABLE} -9 -n -f ${verdalis_manpage}
-    DEPENDS ${verdalis_dist}/verdalis.1
-    COMMENT "Compressing the manual page"
-    VERBATIM)
-add_custom_target(verdalis_manpage ALL DEPENDS ${verdalis_manpage}.gz)
-install(FILES ${verdalis_manpage}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(verdalis_gzipped)
+function(verdalis_install_gzipped source name destination)
+    set(copy ${PROJECT_BINARY_DIR}/dist/${name})
+    add_custom_command(
+        OUTPUT ${copy}.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+        COMMAND ${GZIP_EXECUTABLE} -9 -n -f ${copy}
+        DEPENDS ${source}
+        COMMENT "Compressing ${name}"
+        VERBATIM)
+    install(FILES ${copy}.gz DESTINATION ${destination})
+    set(verdalis_gzipped ${verdalis_gzipped} ${copy}.gz PARENT_SCOPE)
+endfunction()
+verdalis_install_gzipped(${verdalis_dist}/verdalis.1 verdalis.1 ${CMAKE_INSTALL_MANDIR}/man1)
+# The Debian package's changelog; keep its versions in step with the metainfo's releases.
+verdalis_install_gzipped(${verdalis_dist}/changelog changelog ${CMAKE_INSTALL_DATADIR}/doc/verdalis)
+add_custom_target(verdalis_gzipped_docs ALL DEPENDS ${verdalis_gzipped})
 
 # Named for the package, not the CMake project, as /usr/share/doc/<package> is.
 install(FILES ${verdalis_dist}/copyright

@@ -11,11 +11,11 @@ set(CPACK_PACKAGE_VENDOR Verdalis)
 set(CPACK_PACKAGE_CONTACT ${VERDALIS_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "look up the plants of China and see their photos")
 set(CPACK_PACKAGE_DESCRIPTION
-"Verdalis looks up plants by their photos. Its catalogue holds the accepted names
-of the Checklist of Plant Species in China (2023 edition) and photos from
-Wikimedia Commons. It browses plants by family, searches plant and family names
-(anywhere in the name or with wildcards), opens a plant's photo page and keeps a
-search history. All of its text is Simplified Chinese.")
+"Verdalis looks up plants by their photos. Its catalogue holds the accepted
+names of the Checklist of Plant Species in China (2023 edition) and photos from
+Wikimedia Commons. It browses plants by family, searches plant and family
+names (anywhere in the name or with wildcards), opens a plant's photo page and
+keeps a search history. All of its text is Simplified Chinese.")
 if(VERDALIS_HOMEPAGE)
     set(CPACK_PACKAGE_HOMEPAGE_URL ${VERDALIS_HOMEPAGE})
 endif()

@@ -37,7 +37,7 @@ done
 contents=$(dpkg-deb -c "$deb")
 for path in usr/bin/verdalis usr/share/applications/org.verdalis.Verdalis.desktop \
     usr/share/metainfo/org.verdalis.Verdalis.metainfo.xml usr/share/man/man1/verdalis.1.gz \
-    usr/share/doc/verdalis/copyright; do
+    usr/share/doc/verdalis/copyright usr/share/doc/verdalis/changelog.gz; do
     grep -q " \./$path\$" <<<"$contents" || fail "the package lacks /$path"
 done
 awk '$2 != "root/root" { bad = 1; print "FAIL: not owned by root: " $0 > "/dev/stderr" } END { exit bad }' \

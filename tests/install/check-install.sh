@@ -28,6 +28,7 @@ expected=(
     "share/icons/hicolor/scalable/apps/$id.svg"
     share/man/man1/verdalis.1.gz
     share/doc/verdalis/copyright
+    share/doc/verdalis/changelog.gz
 )
 for size in "${icon_sizes[@]}"; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")
@@ -88,6 +89,12 @@ if [ -f "$manpage" ]; then
         fail "mandoc -Tlint:"$'\n'"$report"
     zcat "$manpage" | grep -q "^\.TH VERDALIS 1 .*\"Verdalis $version\"" ||
         fail "the manual page's title line does not name Verdalis $version"
+fi
+
+changelog=share/doc/verdalis/changelog.gz
+if [ -f "$changelog" ]; then
+    latest=$(zcat "$changelog" | dpkg-parsechangelog -l - -S Version 2>&1) || latest="unreadable: $latest"
+    [ "$latest" = "$version" ] || fail "the changelog's latest version is $latest, not $version"
 fi
 
 ((failures == 0)) || exit 1
