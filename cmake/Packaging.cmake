@@ -24,7 +24,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps names the Qt, SQLite and ICU libraries the program links. Without
-# dpkg-dev CPack quietly leaves them out, so insist on it here.
+# dpkg-dev CPack quietly leaves them out, so say so when configuring.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 find_program(DPKG_SHLIBDEPS_EXECUTABLE dpkg-shlibdeps)
 if(NOT DPKG_SHLIBDEPS_EXECUTABLE)
@@ -37,11 +37,11 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming, fonts-noto-cjk")
 # The About window opens web and chat links with the desktop's handler.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
-# The debugging symbols of a RelWithDebInfo build would double the package's size.
+# A RelWithDebInfo build's debugging symbols are 10 of the program's 24 MB.
 set(CPACK_STRIP_FILES ON)
 
 # A source package is the repository without its builds.
 set(CPACK_SOURCE_GENERATOR TXZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build/" "/build-[^/]*/")
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/\\\\.git$" "/build/" "/build-[^/]*/")
 
 include(CPack)
