@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix, then checks the files a desktop needs are
-# laid out there, agree with one another and pass desktop-file-validate, appstreamcli
+# Installs the build into a temporary prefix, then checks that the files a desktop needs
+# are laid out there, agree with one another and pass desktop-file-validate, appstreamcli
 # and the manual page linters without a word.
 # Usage: check-install.sh CMAKE BUILD_DIR VERSION
 set -euo pipefail
@@ -64,7 +64,7 @@ if [ -f "$desktop" ]; then
     fi
     key() { sed -n "s/^$1=//p" "$desktop"; }
     exec_program=$(key Exec | cut -d' ' -f1)
-    [ -x "bin/$exec_program" ] || fail "Exec=$(key Exec) does not start an installed program"
+    [ -f "bin/$exec_program" ] && [ -x "bin/$exec_program" ] || fail "Exec=$(key Exec) does not start an installed program"
     [ "$(key Icon)" = "$id" ] || fail "Icon=$(key Icon) is not the installed icon's name $id"
 fi
 
