@@ -12,6 +12,8 @@ packages=(
     libsqlite3-dev libicu-dev
     fonts-noto-cjk fonts-arphic-uming
     xvfb xauth x11-utils openbox
+    # the install checks and the Debian package (tests/install)
+    desktop-file-utils appstream groff-base mandoc dpkg-dev file
 )
 
 missing=()
