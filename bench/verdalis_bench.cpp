@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Times the real code paths on the bundled catalogue and on one ten times its size,
 // each next to its floor: the least the same work costs with the bare SQLite C API or
 // a bare Qt window, measured in the same run, so the ratios hold on a noisy machine.

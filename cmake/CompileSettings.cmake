@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Verdalis developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # The compile settings every target of the project shares, on one interface target:
 # link verdalis_compile_settings instead of setting flags for a whole directory.
 add_library(verdalis_compile_settings INTERFACE)

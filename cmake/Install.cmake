@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Verdalis developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # What `cmake --install` lays out: the program, its desktop entry, icons, AppStream
 # metainfo and manual page. The bundled catalogue is inside the executable, so the
 # program needs nothing else under share/.

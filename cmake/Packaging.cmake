@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Verdalis developers
+# SPDX-License-Identifier: GPL-2.0-or-later
+
 # A Debian package of what cmake/Install.cmake lays out:
 #   cmake --build build && (cd build && cpack -G DEB)
 set(VERDALIS_PACKAGE_MAINTAINER "Verdalis maintainers <verdalis@mail.example.com>"

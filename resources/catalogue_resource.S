@@ -1,3 +1,6 @@
+/* SPDX-FileCopyrightText: 2026 The Verdalis developers */
+/* SPDX-License-Identifier: GPL-2.0-or-later */
+
 /* The bundled catalogue's resource file, as its bytes. */
     .section .rodata
     .global verdalis_catalogue_resource

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Verdalis developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up and builds Verdalis, then runs the benchmark under its own Xvfb and prints
 # its table: each figure's median, its floor in the same run, and their ratio.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Verdalis developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages Verdalis needs (only those missing) and builds it
 # into build/. Used by run.sh and test.sh; safe to run again at any time.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Verdalis developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Sets up and builds Verdalis, then runs every test. The tests need no display of
 # their own: widget tests use the offscreen platform, the others start their own Xvfb.
 # The core tests then run once more, built with AddressSanitizer and

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Verdalis developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Renders the hicolor PNGs from the scalable icon. The PNGs are committed, so only run
 # this after changing the SVG (needs rsvg-convert, Debian package librsvg2-bin).
 set -euo pipefail

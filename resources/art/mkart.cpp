@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // Draws the program's pictures: the leaf icon, the pointing-hand cursor, the chat
 // button and the animated sponsorship picture. The output is committed next to this
 // file, so a build never depends on the fonts of the machine it runs on; run the

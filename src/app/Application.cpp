@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 #include "app/Application.h"
 
 #include "browser/BrowserProfile.h"
@@ -36,17 +39,17 @@ Application::Application() = default;
 
 Application::~Application() = default;
 
-bool Application::openCatalogue(QString* error)
+bool Application::openCatalogue(Database::Check check, QString* error)
 {
     if (!CatalogueFile::systemDirectory(&m_dataDirectory, error))
         return false;
     return CatalogueFile::prepare(CatalogueFile::livePath(m_dataDirectory), CatalogueFile::resourcePath(),
-                                  m_settings.connectString(), &m_catalogue, error);
+                                  m_settings.connectString(), &m_catalogue, error, check);
 }
 
-bool Application::prepare(QString* error)
+bool Application::prepare(QString* error, Database::Check check)
 {
-    if (!openCatalogue(error))
+    if (!openCatalogue(check, error))
         return false;
     m_browserProfile = std::make_unique<BrowserProfile>(m_dataDirectory + u"/browser"_s);
     m_context =
@@ -62,9 +65,11 @@ int Application::run()
     // Every window of the program, the main window first, shows the leaf.
     QApplication::setWindowIcon(ProgramResources::programIcon());
     // Reading a big catalogue through takes a while: only when asked.
-    CatalogueFile::setFullCheck(QCoreApplication::arguments().contains(u"--check-catalogue"_s));
+    const Database::Check check = QCoreApplication::arguments().contains(u"--check-catalogue"_s)
+                                      ? Database::Check::Full
+                                      : Database::Check::Quick;
     QString error;
-    if (!prepare(&error)) {
+    if (!prepare(&error, check)) {
         // The line goes out first: the window waits for the user.
         printErrorLine(error);
         QMessageBox::critical(nullptr, u"Verdalis"_s, error);

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 #pragma once
 
 #include "catalogue/Database.h"
@@ -22,8 +25,8 @@ public:
 
     // Finds the data folder and opens the live catalogue, writing it first when it is
     // missing, then makes the main window (not yet shown). The error names the file
-    // and what is wrong.
-    bool prepare(QString* error);
+    // and what is wrong. `check` Full reads the whole file through first.
+    bool prepare(QString* error, Database::Check check = Database::Check::Quick);
     // Prepares and shows the main window, and runs until the program ends; returns the
     // process exit code. When preparing fails, says why in a window and in one line
     // on stderr, and returns 1.
@@ -35,7 +38,7 @@ public:
     LookupWindow* mainWindow() const { return m_mainWindow.get(); }
 
 private:
-    bool openCatalogue(QString* error);
+    bool openCatalogue(Database::Check check, QString* error);
 
     QString m_dataDirectory;
     Settings m_settings;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // What the application prepares before the main window shows: the data folder and
 // the live catalogue in it.
 #include "app/Application.h"

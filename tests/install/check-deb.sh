@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Verdalis developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Builds the Debian package with CPack into a temporary folder and checks its control
 # fields: dpkg-shlibdeps found the libraries the program links (without dpkg-dev CPack
 # quietly leaves them out), and the fonts are there.

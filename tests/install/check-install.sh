@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Verdalis developers
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the build into a temporary prefix, then checks that the files a desktop needs
 # are laid out there, agree with one another and pass desktop-file-validate, appstreamcli
 # and the manual page linters without a word.

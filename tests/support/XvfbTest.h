@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 #pragma once
 
 // For tests that need a real X server (web views do): an Xvfb of their own, fresh

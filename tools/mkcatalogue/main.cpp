@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // verdalis-mkcatalogue: builds a catalogue file from a checklist of plant names, a
 // table of photos and the search history a new catalogue starts with.
 

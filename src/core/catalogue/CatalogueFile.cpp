@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 #include "catalogue/CatalogueFile.h"
 
 #include "catalogue/Database.h"
@@ -15,8 +18,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-bool fullCheck = false;
 
 QString inFile(const QString& path, const QString& reason)
 {
@@ -88,7 +89,7 @@ QString CatalogueFile::resourcePath()
 }
 
 bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, const QString& connect,
-                            Database* db, QString* error)
+                            Database* db, QString* error, Database::Check check)
 {
     const QFileInfo info(path);
     bool written = false;
@@ -111,14 +112,10 @@ bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, co
     // A file just written from the program's own catalogue is known to be sound;
     // only one that was there already is worth checking first.
     if (!written &&
-        !db->checkCatalogue(fullCheck ? Database::Check::Full : Database::Check::Quick, &reason)) {
+        !db->checkCatalogue(check, &reason)) {
         db->close();
         return fail(error, inFile(path, reason));
     }
     return true;
 }
 
-void CatalogueFile::setFullCheck(bool full)
-{
-    fullCheck = full;
-}

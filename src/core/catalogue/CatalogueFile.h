@@ -1,8 +1,11 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 #pragma once
 
-#include <QString>
+#include "catalogue/Database.h"
 
-class Database;
+#include <QString>
 
 // The live catalogue in the user's data directory: found there, or written from the
 // catalogue the program carries, then opened.
@@ -23,10 +26,8 @@ public:
     //
     // A file that is there gets the quick check of what opening needs; the full check
     // reads every page, so it takes time in step with the file's size: it runs only
-    // when asked for (see `setFullCheck`) or when the quick one finds damage.
+    // when asked for with `check` (the --check-catalogue option) or when the quick one
+    // finds damage.
     static bool prepare(const QString& path, const QString& resourcePath, const QString& connect,
-                        Database* db, QString* error);
-
-    // Whether `prepare` reads the whole file through (the --check-catalogue option).
-    static void setFullCheck(bool full);
+                        Database* db, QString* error, Database::Check check = Database::Check::Quick);
 };

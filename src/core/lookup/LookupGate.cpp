@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 #include "lookup/LookupGate.h"
 
 LookupTicket::LookupTicket(LookupGate* gate, quint64 generation) : m_gate(gate), m_generation(generation)

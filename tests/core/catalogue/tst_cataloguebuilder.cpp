@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/Collation.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The live catalogue in the data directory: written from the program's own
 // catalogue on the first start, opened untouched later, refused when unusable.
 #include "catalogue/CatalogueFile.h"

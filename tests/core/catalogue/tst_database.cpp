@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The catalogue's connection on a real file: walking result sets, values bound and
 // read back, write transactions and a second connection on the same file.
 #include "catalogue/ResultSet.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The statement dialect of the catalogue: `like` wildcards, `=` and `order by`
 // under the Chinese collation, and values that reach SQL only as data.
 #include "catalogue/ResultSet.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The family browser, the plant search and the search history, on a small real
 // catalogue whose names and families hold one another.
 #include "catalogue/ResultSet.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The photo page's text and the family drill-down, on a small real catalogue.
 #include "catalogue/ResultSet.h"
 #include "photopage/PhotoPage.h"

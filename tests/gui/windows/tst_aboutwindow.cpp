@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 #include "catalogue/CatalogueFile.h"
 #include "gui/windows/TestProgram.h"
 #include "gui/windows/WindowTestSupport.h"

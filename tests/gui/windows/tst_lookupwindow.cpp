@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The main window's lookups as a user drives them: entering the boxes, choosing
 // from their lists, searching, and the history they leave.
 #include "gui/windows/TestProgram.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // The main window's controls, their layout and tab order, what a click on its
 // background does, and what closing it takes along.
 #include "catalogue/CatalogueFile.h"

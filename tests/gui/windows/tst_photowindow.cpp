@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
 // A click on the result list of a real main window: photo pages in real browser
 // windows under an Xvfb of the test's own, their photos served from 127.0.0.1.
 #include "browser/WebBrowser.h"
