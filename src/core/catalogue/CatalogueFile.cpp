@@ -111,11 +111,9 @@ bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, co
         return fail(error, inFile(path, u"无法打开（"_s + reason + u"）"_s));
     // A file just written from the program's own catalogue is known to be sound;
     // only one that was there already is worth checking first.
-    if (!written &&
-        !db->checkCatalogue(check, &reason)) {
+    if (!written && !db->checkCatalogue(check, &reason)) {
         db->close();
         return fail(error, inFile(path, reason));
     }
     return true;
 }
-
