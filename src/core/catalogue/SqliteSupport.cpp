@@ -128,7 +128,7 @@ bool prepare(sqlite3* db, const QString& sql, const QVariantList& values, Statem
         if (!prepared)
             return fail(error, u"empty statement"_s);
         // One statement at a time: anything after it would silently be dropped.
-        if (tail && QByteArrayView(tail).trimmed().size() > 0 && QByteArrayView(tail).trimmed() != ";")
+        if (tail && !QByteArrayView(tail).trimmed().isEmpty() && QByteArrayView(tail).trimmed() != ";")
             return fail(error, u"more than one statement"_s);
     }
     if (sqlite3_bind_parameter_count(prepared.get()) != values.size()) {
