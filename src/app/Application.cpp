@@ -15,6 +15,8 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -35,21 +37,33 @@ void useSongFace()
 
 } // namespace
 
-Application::Application() = default;
+Application::Application(StartOptions options) : m_options(std::move(options)) {}
 
 Application::~Application() = default;
 
-bool Application::openCatalogue(Database::Check check, QString* error)
+bool Application::findCatalogue(QString* error)
 {
     if (!CatalogueFile::systemDirectory(&m_dataDirectory, error))
         return false;
-    return CatalogueFile::prepare(CatalogueFile::livePath(m_dataDirectory), CatalogueFile::resourcePath(),
-                                  m_settings.connectString(), &m_catalogue, error, check);
+    m_cataloguePath =
+        m_options.catalogue.isEmpty() ? CatalogueFile::livePath(m_dataDirectory) : m_options.catalogue;
+    return true;
 }
 
-bool Application::prepare(QString* error, Database::Check check)
+bool Application::openCatalogue(QString* error)
 {
-    if (!openCatalogue(check, error))
+    if (!findCatalogue(error))
+        return false;
+    // A catalogue the user names is theirs: one that is missing is an error, never a
+    // copy of the bundled one.
+    const QString resource = m_options.catalogue.isEmpty() ? CatalogueFile::resourcePath() : QString();
+    return CatalogueFile::prepare(m_cataloguePath, resource, m_settings.connectString(), &m_catalogue, error,
+                                  m_options.check);
+}
+
+bool Application::prepare(QString* error)
+{
+    if (!openCatalogue(error))
         return false;
     m_browserProfile = std::make_unique<BrowserProfile>(m_dataDirectory + u"/browser"_s);
     m_context =
@@ -64,12 +78,8 @@ int Application::run()
     useSongFace();
     // Every window of the program, the main window first, shows the leaf.
     QApplication::setWindowIcon(ProgramResources::programIcon());
-    // Reading a big catalogue through takes a while: only when asked.
-    const Database::Check check = QCoreApplication::arguments().contains(u"--check-catalogue"_s)
-                                      ? Database::Check::Full
-                                      : Database::Check::Quick;
     QString error;
-    if (!prepare(&error, check)) {
+    if (!prepare(&error)) {
         // The line goes out first: the window waits for the user.
         printErrorLine(error);
         QMessageBox::critical(nullptr, u"Verdalis"_s, error);

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "app/Application.h"
+#include "app/CommandLine.h"
 #include "browser/WebBrowser.h"
 #include "support/ErrorLine.h"
 
@@ -9,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -76,6 +78,14 @@ void releaseHeldMessages()
     heldMessages.clear();
 }
 
+// --help and --version print on standard output; returns the exit code.
+int printOut(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 bool platformGivenOnCommandLine(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -89,20 +99,39 @@ bool platformGivenOnCommandLine(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    QCoreApplication::setOrganizationName(u"Verdalis"_s);
+    QCoreApplication::setApplicationName(u"Verdalis"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(VERDALIS_VERSION));
+    QGuiApplication::setDesktopFileName(u"org.verdalis.Verdalis"_s);
+    // Attributes the web engine needs before any application object exists.
+    WebBrowser::prepareApplication();
+
+    // The command line is read on an application object of its own, which needs no
+    // display: --help and --version work without one.
+    CommandLine commandLine;
+    {
+        QCoreApplication reading(argc, argv);
+        QString error;
+        if (!commandLine.parse(QCoreApplication::arguments(), &error)) {
+            printErrorLine(error);
+            return 2;
+        }
+        if (commandLine.helpRequested())
+            return printOut(commandLine.helpText());
+        if (commandLine.versionRequested())
+            return printOut(CommandLine::versionText() + u'\n');
+    }
+
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !platformGivenOnCommandLine(argc, argv)) {
         printDisplayFailure(u"找不到可用的显示（DISPLAY 和 WAYLAND_DISPLAY 都没有设置）"_s);
         return 1;
     }
 
-    QApplication::setOrganizationName(u"Verdalis"_s);
-    QApplication::setApplicationName(u"Verdalis"_s);
-
-    WebBrowser::prepareApplication();
     previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
     releaseHeldMessages();
 
-    Application application;
+    Application application(commandLine.startOptions());
     return application.run();
 }
