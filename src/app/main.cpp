@@ -3,12 +3,14 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/QtTranslations.h"
 #include "browser/WebBrowser.h"
 #include "support/ErrorLine.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QList>
+#include <QLocale>
 
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +113,8 @@ int main(int argc, char** argv)
     CommandLine commandLine;
     {
         QCoreApplication reading(argc, argv);
+        // For Qt's parts of the help and the error lines.
+        const QtTranslations translations(QLocale::system());
         QString error;
         if (!commandLine.parse(QCoreApplication::arguments(), &error)) {
             printErrorLine(error);
@@ -131,6 +135,7 @@ int main(int argc, char** argv)
     previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
     releaseHeldMessages();
+    const QtTranslations translations(QLocale::system());
 
     Application application(commandLine.startOptions());
     return application.run();
