@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 
+#include "app/InstanceGuard.h"
 #include "browser/BrowserProfile.h"
 #include "catalogue/CatalogueFile.h"
 #include "support/ErrorLine.h"
@@ -33,6 +34,25 @@ void useSongFace()
             return;
         }
     }
+}
+
+// A start that cannot go on: one line where the program was started, then a window.
+int refuseStart(const QString& error)
+{
+    // The line goes out first: the window waits for the user.
+    printErrorLine(error);
+    QMessageBox::critical(nullptr, u"Verdalis"_s, error);
+    return 1;
+}
+
+// What another start on the same catalogue asks for: the window in front, as a new
+// window would be.
+void bringForward(QWidget* window)
+{
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 } // namespace
@@ -79,12 +99,33 @@ int Application::run()
     // Every window of the program, the main window first, shows the leaf.
     QApplication::setWindowIcon(ProgramResources::programIcon());
     QString error;
+    if (!findCatalogue(&error))
+        return refuseStart(error);
+    InstanceGuard guard(m_cataloguePath);
+    if (guard.claim() == InstanceGuard::Role::Second)
+        return handOver(guard);
     if (!prepare(&error)) {
-        // The line goes out first: the window waits for the user.
-        printErrorLine(error);
-        QMessageBox::critical(nullptr, u"Verdalis"_s, error);
-        return 1;
+        // A start that failed is no copy to hand over to.
+        guard.release();
+        return refuseStart(error);
     }
-    m_mainWindow->show();
+    LookupWindow* window = m_mainWindow.get();
+    QObject::connect(&guard, &InstanceGuard::activationRequested, window, [window] { bringForward(window); });
+    window->show();
     return QApplication::exec();
+}
+
+int Application::handOver(InstanceGuard& guard)
+{
+    QString error;
+    // The check asked for is still made, here: SQLite lets this start read the file
+    // the running copy has open.
+    if (m_options.check == Database::Check::Full) {
+        if (!openCatalogue(&error))
+            return refuseStart(error);
+        m_catalogue.close();
+    }
+    if (!guard.handOver(&error))
+        return refuseStart(error);
+    return 0;
 }

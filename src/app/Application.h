@@ -11,6 +11,7 @@
 #include <memory>
 
 class BrowserProfile;
+class InstanceGuard;
 class LookupWindow;
 class ProgramContext;
 
@@ -40,7 +41,8 @@ public:
     bool prepare(QString* error);
     // Prepares and shows the main window, and runs until the program ends; returns the
     // process exit code. When preparing fails, says why in a window and in one line
-    // on stderr, and returns 1.
+    // on stderr, and returns 1. When a copy of the program already runs on the same
+    // catalogue, hands over to it instead (see InstanceGuard) and returns 0.
     int run();
 
     // Known once prepared.
@@ -52,6 +54,7 @@ public:
 private:
     bool findCatalogue(QString* error);
     bool openCatalogue(QString* error);
+    int handOver(InstanceGuard& guard);
 
     StartOptions m_options;
     QString m_dataDirectory;
