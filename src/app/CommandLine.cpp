@@ -69,7 +69,7 @@ bool CommandLine::parse(const QStringList& arguments, QString* error)
     // Qt's own options are single-dash words (-platform xcb): read "-abc" as one
     // option, never as -a -b -c.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(u"按中文名或科名查找中国植物，查看植物照片。"_s);
+    parser.setApplicationDescription(u"Verdalis 植物图鉴：按中文名或科名查找中国植物，查看植物照片。"_s);
     // Each line of a description within 80 columns: a Chinese character takes two.
     const QCommandLineOption help({u"h"_s, u"help"_s}, u"显示选项说明后退出。"_s);
     const QCommandLineOption version({u"v"_s, u"version"_s}, u"显示版本号后退出。"_s);
