@@ -88,11 +88,14 @@ int printOut(const QString& text)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-bool platformGivenOnCommandLine(int argc, char** argv)
+// Qt's -platform and X11's -display say where to show as well as the environment does.
+bool displayGivenOnCommandLine(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            return true;
+        for (const char* option : {"-platform", "--platform", "-display", "--display"}) {
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+        }
     }
     return false;
 }
@@ -127,7 +130,7 @@ int main(int argc, char** argv)
     }
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !platformGivenOnCommandLine(argc, argv)) {
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !displayGivenOnCommandLine(argc, argv)) {
         printDisplayFailure(u"找不到可用的显示（DISPLAY 和 WAYLAND_DISPLAY 都没有设置）"_s);
         return 1;
     }
