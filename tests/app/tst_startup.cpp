@@ -592,8 +592,9 @@ void TestStartup::missingNamedCatalogue()
 
     QString error;
     QVERIFY2(waitForWindow(&run.process, false, &error), qPrintable(error));
-    const QStringList shown = visibleProgramWindows();
-    QCOMPARE(shown.size(), 1);
+    // xwininfo lists a window from its making, xdotool once it is mapped.
+    QStringList shown;
+    QVERIFY(QTest::qWaitFor([&] { return (shown = visibleProgramWindows()).size() == 1; }, 60000));
     // The error window's default button closes it.
     QVERIFY(onDisplay(m_xdotool, {u"windowfocus"_s, u"--sync"_s, shown.first()}));
     QVERIFY(onDisplay(m_xdotool, {u"key"_s, u"Return"_s}));
