@@ -11,9 +11,11 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
+    # Qt's own texts (buttons of standard windows, context menus) in Chinese
+    qt6-translations-l10n
     libsqlite3-dev libicu-dev
     fonts-noto-cjk fonts-arphic-uming
-    xvfb xauth x11-utils openbox
+    xvfb xauth x11-utils xdotool openbox
     # the install checks and the Debian package (tests/install)
     desktop-file-utils appstream groff-base mandoc dpkg-dev file
 )

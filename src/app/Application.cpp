@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 
+#include "app/InstanceGuard.h"
 #include "browser/BrowserProfile.h"
 #include "catalogue/CatalogueFile.h"
 #include "support/ErrorLine.h"
@@ -14,6 +15,8 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -33,23 +36,54 @@ void useSongFace()
     }
 }
 
+// A start that cannot go on: one line where the program was started, then a window.
+int refuseStart(const QString& error)
+{
+    // The line goes out first: the window waits for the user.
+    printErrorLine(error);
+    QMessageBox::critical(nullptr, u"Verdalis"_s, error);
+    return 1;
+}
+
+// What another start on the same catalogue asks for: the window in front, as a new
+// window would be.
+void bringForward(QWidget* window)
+{
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace
 
-Application::Application() = default;
+Application::Application(StartOptions options) : m_options(std::move(options)) {}
 
 Application::~Application() = default;
 
-bool Application::openCatalogue(Database::Check check, QString* error)
+bool Application::findCatalogue(QString* error)
 {
     if (!CatalogueFile::systemDirectory(&m_dataDirectory, error))
         return false;
-    return CatalogueFile::prepare(CatalogueFile::livePath(m_dataDirectory), CatalogueFile::resourcePath(),
-                                  m_settings.connectString(), &m_catalogue, error, check);
+    m_cataloguePath =
+        m_options.catalogue.isEmpty() ? CatalogueFile::livePath(m_dataDirectory) : m_options.catalogue;
+    return true;
 }
 
-bool Application::prepare(QString* error, Database::Check check)
+bool Application::openCatalogue(QString* error)
 {
-    if (!openCatalogue(check, error))
+    if (!findCatalogue(error))
+        return false;
+    // A catalogue the user names is theirs: one that is missing is an error, never a
+    // copy of the bundled one.
+    const QString resource = m_options.catalogue.isEmpty() ? CatalogueFile::resourcePath() : QString();
+    return CatalogueFile::prepare(m_cataloguePath, resource, m_settings.connectString(), &m_catalogue, error,
+                                  m_options.check);
+}
+
+bool Application::prepare(QString* error)
+{
+    if (!openCatalogue(error))
         return false;
     m_browserProfile = std::make_unique<BrowserProfile>(m_dataDirectory + u"/browser"_s);
     m_context =
@@ -64,17 +98,34 @@ int Application::run()
     useSongFace();
     // Every window of the program, the main window first, shows the leaf.
     QApplication::setWindowIcon(ProgramResources::programIcon());
-    // Reading a big catalogue through takes a while: only when asked.
-    const Database::Check check = QCoreApplication::arguments().contains(u"--check-catalogue"_s)
-                                      ? Database::Check::Full
-                                      : Database::Check::Quick;
     QString error;
-    if (!prepare(&error, check)) {
-        // The line goes out first: the window waits for the user.
-        printErrorLine(error);
-        QMessageBox::critical(nullptr, u"Verdalis"_s, error);
-        return 1;
+    if (!findCatalogue(&error))
+        return refuseStart(error);
+    InstanceGuard guard(m_cataloguePath);
+    if (guard.claim() == InstanceGuard::Role::Second)
+        return handOver(guard);
+    if (!prepare(&error)) {
+        // A start that failed is no copy to hand over to.
+        guard.release();
+        return refuseStart(error);
     }
-    m_mainWindow->show();
+    LookupWindow* window = m_mainWindow.get();
+    QObject::connect(&guard, &InstanceGuard::activationRequested, window, [window] { bringForward(window); });
+    window->show();
     return QApplication::exec();
+}
+
+int Application::handOver(InstanceGuard& guard)
+{
+    QString error;
+    // The check asked for is still made, here: SQLite lets this start read the file
+    // the running copy has open.
+    if (m_options.check == Database::Check::Full) {
+        if (!openCatalogue(&error))
+            return refuseStart(error);
+        m_catalogue.close();
+    }
+    if (!guard.handOver(&error))
+        return refuseStart(error);
+    return 0;
 }

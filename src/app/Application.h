@@ -11,8 +11,19 @@
 #include <memory>
 
 class BrowserProfile;
+class InstanceGuard;
 class LookupWindow;
 class ProgramContext;
+
+// What a start is asked for (the command line's options).
+struct StartOptions
+{
+    // Full reads the whole catalogue through before the main window shows.
+    Database::Check check = Database::Check::Quick;
+    // An existing catalogue file to use instead of db.dat in the data folder; empty
+    // for that one.
+    QString catalogue;
+};
 
 // The running program: its data folder, settings, catalogue and browser profile, the
 // context that hands them to the windows, and the main window. Make it once the
@@ -20,27 +31,34 @@ class ProgramContext;
 class Application final
 {
 public:
-    Application();
+    explicit Application(StartOptions options = {});
     ~Application();
 
-    // Finds the data folder and opens the live catalogue, writing it first when it is
-    // missing, then makes the main window (not yet shown). The error names the file
-    // and what is wrong. `check` Full reads the whole file through first.
-    bool prepare(QString* error, Database::Check check = Database::Check::Quick);
+    // Finds the data folder and opens the catalogue, then makes the main window (not
+    // yet shown). The live catalogue in the data folder is written first when it is
+    // missing; a catalogue named in the options never is. The error names the file
+    // and what is wrong.
+    bool prepare(QString* error);
     // Prepares and shows the main window, and runs until the program ends; returns the
     // process exit code. When preparing fails, says why in a window and in one line
-    // on stderr, and returns 1.
+    // on stderr, and returns 1. When a copy of the program already runs on the same
+    // catalogue, hands over to it instead (see InstanceGuard) and returns 0.
     int run();
 
     // Known once prepared.
     const QString& dataDirectory() const { return m_dataDirectory; }
+    const QString& cataloguePath() const { return m_cataloguePath; }
     Database& catalogue() { return m_catalogue; }
     LookupWindow* mainWindow() const { return m_mainWindow.get(); }
 
 private:
-    bool openCatalogue(Database::Check check, QString* error);
+    bool findCatalogue(QString* error);
+    bool openCatalogue(QString* error);
+    int handOver(InstanceGuard& guard);
 
+    StartOptions m_options;
     QString m_dataDirectory;
+    QString m_cataloguePath;
     Settings m_settings;
     // Before the main window, whose result sets read it.
     Database m_catalogue;

@@ -2,13 +2,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "app/Application.h"
+#include "app/CommandLine.h"
+#include "app/QtTranslations.h"
 #include "browser/WebBrowser.h"
 #include "support/ErrorLine.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QList>
+#include <QLocale>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -76,11 +80,22 @@ void releaseHeldMessages()
     heldMessages.clear();
 }
 
-bool platformGivenOnCommandLine(int argc, char** argv)
+// --help and --version print on standard output; returns the exit code.
+int printOut(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Qt's -platform and X11's -display say where to show as well as the environment does.
+bool displayGivenOnCommandLine(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            return true;
+        for (const char* option : {"-platform", "--platform", "-display", "--display"}) {
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+        }
     }
     return false;
 }
@@ -89,20 +104,42 @@ bool platformGivenOnCommandLine(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    QCoreApplication::setOrganizationName(u"Verdalis"_s);
+    QCoreApplication::setApplicationName(u"Verdalis"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(VERDALIS_VERSION));
+    QGuiApplication::setDesktopFileName(u"org.verdalis.Verdalis"_s);
+    // Attributes the web engine needs before any application object exists.
+    WebBrowser::prepareApplication();
+
+    // The command line is read on an application object of its own, which needs no
+    // display: --help and --version work without one.
+    CommandLine commandLine;
+    {
+        QCoreApplication reading(argc, argv);
+        // For Qt's parts of the help and the error lines.
+        const QtTranslations translations(QLocale::system());
+        QString error;
+        if (!commandLine.parse(QCoreApplication::arguments(), &error)) {
+            printErrorLine(error);
+            return 2;
+        }
+        if (commandLine.helpRequested())
+            return printOut(commandLine.helpText());
+        if (commandLine.versionRequested())
+            return printOut(CommandLine::versionText() + u'\n');
+    }
+
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !platformGivenOnCommandLine(argc, argv)) {
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !displayGivenOnCommandLine(argc, argv)) {
         printDisplayFailure(u"找不到可用的显示（DISPLAY 和 WAYLAND_DISPLAY 都没有设置）"_s);
         return 1;
     }
 
-    QApplication::setOrganizationName(u"Verdalis"_s);
-    QApplication::setApplicationName(u"Verdalis"_s);
-
-    WebBrowser::prepareApplication();
     previousHandler = qInstallMessageHandler(startupMessageHandler);
     QApplication app(argc, argv);
     releaseHeldMessages();
+    const QtTranslations translations(QLocale::system());
 
-    Application application;
+    Application application(commandLine.startOptions());
     return application.run();
 }

@@ -5,12 +5,15 @@
 // the live catalogue in it.
 #include "app/Application.h"
 #include "catalogue/CatalogueFile.h"
+#include "catalogue/ResultSet.h"
 #include "support/Files.h"
+#include "support/TestCatalogue.h"
 #include "windows/LookupWindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -27,6 +30,8 @@ private Q_SLOTS:
     void prepareWritesCatalogue();
     void prepareRejectsBadCatalogue_data();
     void prepareRejectsBadCatalogue();
+    void namedCatalogue_data();
+    void namedCatalogue();
 
 private:
     QTemporaryDir m_home;
@@ -90,6 +95,58 @@ void TestApplication::prepareRejectsBadCatalogue()
     QVERIFY(!application.catalogue().isOpen());
     QVERIFY(QFile::exists(path));
     QCOMPARE(readAll(path), bytes);
+}
+
+void TestApplication::namedCatalogue_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("an existing file") << u"plants.dat"_s << true;
+    QTest::newRow("a missing file") << u"plants.dat"_s << false;
+    QTest::newRow("a file in a missing folder") << u"gone/plants.dat"_s << false;
+}
+
+// --catalogue FILE: that file is opened, the data folder's db.dat is neither read
+// nor written, and a missing file is never made from the bundled catalogue.
+void TestApplication::namedCatalogue()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+
+    QTemporaryDir dataHome;
+    QTemporaryDir elsewhere;
+    QVERIFY(dataHome.isValid() && elsewhere.isValid());
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", previous); });
+
+    const QString path = elsewhere.filePath(name);
+    if (exists) {
+        Database db;
+        QString error;
+        QVERIFY2(createTestCatalogue(path, {{u"银杏"_s, u"银杏科"_s, u"植株"_s, u"g.jpg"_s}}, &db, &error),
+                 qPrintable(error));
+    }
+
+    Application application(StartOptions{Database::Check::Full, path});
+    QString error;
+    QCOMPARE(application.prepare(&error), exists);
+    QCOMPARE(application.cataloguePath(), path);
+    QVERIFY(!QFile::exists(dataHome.filePath(u"Verdalis/Verdalis/db.dat"_s)));
+    if (exists) {
+        QVERIFY(application.catalogue().isOpen());
+        QCOMPARE(application.catalogue().path(), path);
+        const std::unique_ptr<ResultSet> rows =
+            application.catalogue().query({u"select count(*) from list"_s, {}}, &error);
+        QVERIFY2(rows, qPrintable(error));
+        QCOMPARE(rows->value(0).toInt(), 1);
+    } else {
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QVERIFY2(error.contains(u"不存在"_s), qPrintable(error));
+        QVERIFY(!application.catalogue().isOpen());
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(!application.mainWindow());
+    }
 }
 
 QTEST_MAIN(TestApplication)

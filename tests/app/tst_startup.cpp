@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "support/Files.h"
+#include "support/TestCatalogue.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -10,9 +11,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,6 +34,23 @@ QStringList lines(const QByteArray& output)
 QStringList errorLines(const QByteArray& output)
 {
     return lines(output).filter(QRegularExpression(u"^verdalis: "_s));
+}
+
+// The files a running process has open, by their full paths.
+QStringList openFiles(qint64 pid)
+{
+    const QDir descriptors(u"/proc/%1/fd"_s.arg(pid));
+    QStringList files;
+    for (const QFileInfo& descriptor :
+         descriptors.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        files.append(descriptor.symLinkTarget());
+    return files;
+}
+
+// The sockets programs have made in a runtime folder.
+QStringList sockets(const QString& runtime)
+{
+    return QDir(runtime).entryList({u"verdalis-*"_s}, QDir::System);
 }
 
 // Stops a started program when the test leaves early.
@@ -59,16 +80,37 @@ private Q_SLOTS:
     void badCatalogueIsReported();
     void noDisplay_data();
     void noDisplay();
+    void informationOptions_data();
+    void informationOptions();
+    void refusedCommandLine_data();
+    void refusedCommandLine();
+    void qtOptionsAreLetThrough_data();
+    void qtOptionsAreLetThrough();
+    void namedCatalogue();
+    void missingNamedCatalogue();
+    void simultaneousStarts();
+    void staleSocket();
+    // Last: it runs a window manager on the display.
+    void secondStartHandsOver_data();
+    void secondStartHandsOver();
 
 private:
-    QProcessEnvironment environment(const QString& home) const;
+    QProcessEnvironment environment(const QString& home, const QString& runtime = {}) const;
+    QProcessEnvironment environmentWithoutDisplay(const QString& home) const;
     QList<QRect> programWindows(QString* error);
     bool waitForWindow(QProcess* program, bool mainWindow, QString* error);
-    void start(QProcess* program, const QString& home);
+    bool waitForMainWindows(qsizetype count, QString* error);
+    void start(QProcess* program, const QString& home, const QStringList& arguments = {},
+               const QString& runtime = {});
+    QString newHome(const QString& name);
+    bool onDisplay(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
+    QStringList visibleProgramWindows();
+    bool startWindowManager(QProcess* windowManager);
 
     QProcess m_xvfb;
     QString m_display;
     QString m_xwininfo;
+    QString m_xdotool;
     QTemporaryDir m_root;
     int m_homes = 0;
 };
@@ -85,6 +127,8 @@ void TestStartup::initTestCase()
     QVERIFY2(!xvfb.isEmpty(), "Xvfb is needed (package xvfb)");
     m_xwininfo = QStandardPaths::findExecutable(u"xwininfo"_s);
     QVERIFY2(!m_xwininfo.isEmpty(), "xwininfo is needed (package x11-utils)");
+    m_xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
+    QVERIFY2(!m_xdotool.isEmpty(), "xdotool is needed (package xdotool)");
 
     // Xvfb picks a free display itself and writes its number to the descriptor given.
     m_xvfb.setProcessChannelMode(QProcess::SeparateChannels);
@@ -112,7 +156,7 @@ void TestStartup::cleanupTestCase()
     }
 }
 
-QProcessEnvironment TestStartup::environment(const QString& home) const
+QProcessEnvironment TestStartup::environment(const QString& home, const QString& runtime) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // CTest asks for the offscreen platform; the program is to find the X server.
@@ -122,15 +166,80 @@ QProcessEnvironment TestStartup::environment(const QString& home) const
     env.insert(u"DISPLAY"_s, m_display);
     env.insert(u"XDG_DATA_HOME"_s, home + u"/data"_s);
     env.insert(u"XDG_CONFIG_HOME"_s, home + u"/config"_s);
-    env.insert(u"XDG_RUNTIME_DIR"_s, m_root.filePath(u"runtime"_s));
+    env.insert(u"XDG_RUNTIME_DIR"_s, runtime.isEmpty() ? m_root.filePath(u"runtime"_s) : runtime);
     return env;
 }
 
-void TestStartup::start(QProcess* program, const QString& home)
+// No display, and the C locale whatever the machine's: the texts Qt adds are then
+// the Chinese the program installs for them.
+QProcessEnvironment TestStartup::environmentWithoutDisplay(const QString& home) const
 {
-    program->setProcessEnvironment(environment(home));
-    program->start(QStringLiteral(VERDALIS_EXECUTABLE), {});
+    QProcessEnvironment env = environment(home);
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"LANGUAGE"_s);
+    env.remove(u"LC_ALL"_s);
+    env.remove(u"LC_MESSAGES"_s);
+    env.insert(u"LANG"_s, u"C.UTF-8"_s);
+    return env;
+}
+
+void TestStartup::start(QProcess* program, const QString& home, const QStringList& arguments,
+                        const QString& runtime)
+{
+    program->setProcessEnvironment(environment(home, runtime));
+    program->start(QStringLiteral(VERDALIS_EXECUTABLE), arguments);
     QVERIFY2(program->waitForStarted(10000), qPrintable(program->errorString()));
+}
+
+QString TestStartup::newHome(const QString& name)
+{
+    return m_root.filePath(name + QString::number(++m_homes));
+}
+
+// Runs a tool on the test's display; false when it fails (as xdotool search does
+// when it finds nothing).
+bool TestStartup::onDisplay(const QString& program, const QStringList& arguments, QByteArray* output)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"DISPLAY"_s, m_display);
+    tool.setProcessEnvironment(env);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return false;
+    if (output)
+        *output = tool.readAllStandardOutput();
+    return true;
+}
+
+// The program's windows that are shown (not minimised), by X window id.
+QStringList TestStartup::visibleProgramWindows()
+{
+    QByteArray found;
+    onDisplay(m_xdotool, {u"search"_s, u"--onlyvisible"_s, u"--class"_s, u"^Verdalis$"_s}, &found);
+    return lines(found);
+}
+
+// openbox on the test's display, once it has taken over the screen.
+bool TestStartup::startWindowManager(QProcess* windowManager)
+{
+    const QString openbox = QStandardPaths::findExecutable(u"openbox"_s);
+    const QString xprop = QStandardPaths::findExecutable(u"xprop"_s);
+    if (openbox.isEmpty() || xprop.isEmpty())
+        return false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"DISPLAY"_s, m_display);
+    windowManager->setProcessEnvironment(env);
+    windowManager->start(openbox, {u"--sm-disable"_s});
+    if (!windowManager->waitForStarted(10000))
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            QByteArray check;
+            return onDisplay(xprop, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s}, &check) &&
+                   check.contains("window id");
+        },
+        60000);
 }
 
 // The geometry of every top-level window on the display whose title is "Verdalis".
@@ -182,6 +291,24 @@ bool TestStartup::waitForWindow(QProcess* program, bool mainWindow, QString* err
     for (const QRect& rect : std::as_const(found))
         seen.append(u"%1x%2+%3+%4"_s.arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y()));
     *error = u"no such window; windows named Verdalis: "_s + seen.join(u", "_s);
+    return false;
+}
+
+// Waits until exactly `count` main windows show (no window manager: each where the
+// program puts it).
+bool TestStartup::waitForMainWindows(qsizetype count, QString* error)
+{
+    qsizetype shown = -1;
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        shown = programWindows(error).count(mainWindowGeometry);
+        if (!error->isEmpty())
+            return false;
+        if (shown == count)
+            return true;
+        QTest::qWait(100);
+    }
+    *error = u"%1 main windows, not %2"_s.arg(shown).arg(count);
     return false;
 }
 
@@ -296,6 +423,295 @@ void TestStartup::noDisplay()
         QVERIFY2(output.first().contains(display), qPrintable(output.first()));
     QVERIFY(run.process.readAllStandardOutput().isEmpty());
     QVERIFY(!QFileInfo::exists(home + u"/data"_s + catalogueInDataHome));
+}
+
+// --help and --version answer where no display can be reached, before anything
+// starts, and with --help first the rest of the line is not acted on.
+void TestStartup::informationOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("help");
+    QTest::newRow("--version") << QStringList{u"--version"_s} << false;
+    QTest::newRow("-v") << QStringList{u"-v"_s} << false;
+    QTest::newRow("--help") << QStringList{u"--help"_s} << true;
+    QTest::newRow("-h") << QStringList{u"-h"_s} << true;
+    QTest::newRow("--help before other options")
+        << QStringList{u"--help"_s, u"--check-catalogue"_s, u"--catalogue"_s, u"no-such.dat"_s} << true;
+}
+
+void TestStartup::informationOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, help);
+
+    const QString home = newHome(u"information"_s);
+    ProgramRun run;
+    run.process.setProcessEnvironment(environmentWithoutDisplay(home));
+    run.process.start(QStringLiteral(VERDALIS_EXECUTABLE), arguments);
+    QVERIFY(run.process.waitForFinished(60000));
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process.exitCode(), 0);
+    QCOMPARE(run.process.readAllStandardError(), QByteArray());
+
+    const QString output = QString::fromUtf8(run.process.readAllStandardOutput());
+    if (help) {
+        // Qt's headings come in the Chinese the program installs for them.
+        QVERIFY2(output.startsWith(u"用法："_s), qPrintable(output));
+        QVERIFY2(output.contains(u"选项："_s), qPrintable(output));
+        QVERIFY2(output.contains(u"Verdalis"_s), qPrintable(output));
+        for (const QString& option :
+             {u"-h, --help"_s, u"-v, --version"_s, u"--check-catalogue"_s, u"--catalogue <file>"_s})
+            QVERIFY2(output.contains(option), qPrintable(option + u" is not in: "_s + output));
+        // Qt's own options are let through, not offered.
+        QVERIFY2(!output.contains(u"platform"_s), qPrintable(output));
+    } else {
+        QCOMPARE(output, u"Verdalis " VERDALIS_VERSION "\n"_s);
+    }
+    QVERIFY(!QFileInfo::exists(home + u"/data"_s));
+}
+
+void TestStartup::refusedCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << u"--frobnicate"_s;
+    QTest::newRow("unknown short option") << QStringList{u"-x"_s} << u"-x"_s;
+    QTest::newRow("misspelt option among good ones")
+        << QStringList{u"--check-catalogue"_s, u"--catalog"_s, u"plants.dat"_s} << u"--catalog"_s;
+    QTest::newRow("an argument") << QStringList{u"plants.dat"_s} << u"plants.dat"_s;
+    QTest::newRow("--catalogue without its file") << QStringList{u"--catalogue"_s} << u"--catalogue"_s;
+    QTest::newRow("--catalogue with an empty name") << QStringList{u"--catalogue="_s} << u"--catalogue"_s;
+}
+
+// Refused in one line before anything starts: no display is even looked for.
+void TestStartup::refusedCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+
+    const QString home = newHome(u"refused"_s);
+    ProgramRun run;
+    run.process.setProcessEnvironment(environmentWithoutDisplay(home));
+    run.process.start(QStringLiteral(VERDALIS_EXECUTABLE), arguments);
+    QVERIFY(run.process.waitForFinished(60000));
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process.exitCode(), 2);
+
+    const QStringList output = lines(run.process.readAllStandardError());
+    QCOMPARE(output.size(), 1);
+    const QString& line = output.first();
+    QVERIFY2(line.startsWith(u"verdalis: "_s), qPrintable(line));
+    QVERIFY2(line.contains(named), qPrintable(line));
+    QVERIFY2(line.contains(u"verdalis --help"_s), qPrintable(line));
+    // Chinese, not Qt's English.
+    QVERIFY2(line.contains(QRegularExpression(u"[\\x{4e00}-\\x{9fff}]"_s)), qPrintable(line));
+    QVERIFY(run.process.readAllStandardOutput().isEmpty());
+    QVERIFY(!QFileInfo::exists(home + u"/data"_s));
+}
+
+void TestStartup::qtOptionsAreLetThrough_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("displayInEnvironment");
+    QTest::newRow("-platform, -reverse") << QStringList{u"-platform"_s, u"xcb"_s, u"-reverse"_s} << true;
+    QTest::newRow("-display instead of DISPLAY") << QStringList{u"-display"_s, m_display} << false;
+}
+
+// Qt's own options reach Qt: the program starts as it would without them.
+void TestStartup::qtOptionsAreLetThrough()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, displayInEnvironment);
+
+    ProgramRun run;
+    QProcessEnvironment env = environment(newHome(u"qt-options"_s));
+    if (!displayInEnvironment)
+        env.remove(u"DISPLAY"_s);
+    run.process.setProcessEnvironment(env);
+    run.process.start(QStringLiteral(VERDALIS_EXECUTABLE), arguments);
+    QVERIFY2(run.process.waitForStarted(10000), qPrintable(run.process.errorString()));
+    QString error;
+    QVERIFY2(waitForWindow(&run.process, true, &error), qPrintable(error));
+}
+
+// A copy on a catalogue named with --catalogue (here relative to the folder it is
+// started in) is a program of its own beside one on the data folder's db.dat, and
+// each has only its own file open.
+void TestStartup::namedCatalogue()
+{
+    const QString home = newHome(u"named"_s);
+    const QString usualPath = home + u"/data"_s + catalogueInDataHome;
+    const QString namedPath = m_root.filePath(u"named-plants.dat"_s);
+    {
+        Database db;
+        QString error;
+        QVERIFY2(
+            createTestCatalogue(namedPath, {{u"银杏"_s, u"银杏科"_s, u"植株"_s, u"g.jpg"_s}}, &db, &error),
+            qPrintable(error));
+    }
+
+    ProgramRun usual;
+    start(&usual.process, home);
+    QString error;
+    QVERIFY2(waitForWindow(&usual.process, true, &error), qPrintable(error));
+
+    ProgramRun named;
+    named.process.setWorkingDirectory(m_root.path());
+    start(&named.process, home, {u"--catalogue"_s, u"named-plants.dat"_s});
+    QVERIFY2(waitForMainWindows(2, &error), qPrintable(error));
+    QCOMPARE(usual.process.state(), QProcess::Running);
+    QCOMPARE(named.process.state(), QProcess::Running);
+
+    const QStringList usualFiles = openFiles(usual.process.processId());
+    QVERIFY2(usualFiles.contains(usualPath), qPrintable(usualFiles.join(u", "_s)));
+    QVERIFY(!usualFiles.contains(namedPath));
+    const QStringList namedFiles = openFiles(named.process.processId());
+    QVERIFY2(namedFiles.contains(namedPath), qPrintable(namedFiles.join(u", "_s)));
+    QVERIFY(!namedFiles.contains(usualPath));
+}
+
+// A named catalogue that is not there: said in a line and a window, the file is not
+// made, and once the window is closed the program ends with status 1.
+void TestStartup::missingNamedCatalogue()
+{
+    const QString home = newHome(u"missing"_s);
+    const QString path = m_root.filePath(u"no-such-plants.dat"_s);
+    ProgramRun run;
+    start(&run.process, home, {u"--catalogue"_s, path});
+
+    QByteArray errors;
+    const QDeadlineTimer deadline(60000);
+    while (!errors.contains('\n') && !deadline.hasExpired() && run.process.state() == QProcess::Running) {
+        run.process.waitForReadyRead(500);
+        errors += run.process.readAllStandardError();
+    }
+    const QStringList reported = errorLines(errors);
+    QCOMPARE(reported.size(), 1);
+    QVERIFY2(reported.first().contains(path), qPrintable(reported.first()));
+    QVERIFY2(reported.first().contains(u"不存在"_s), qPrintable(reported.first()));
+
+    QString error;
+    QVERIFY2(waitForWindow(&run.process, false, &error), qPrintable(error));
+    // xwininfo lists a window from its making, xdotool once it is mapped.
+    QStringList shown;
+    QVERIFY(QTest::qWaitFor([&] { return (shown = visibleProgramWindows()).size() == 1; }, 60000));
+    // The error window's default button closes it.
+    QVERIFY(onDisplay(m_xdotool, {u"windowfocus"_s, u"--sync"_s, shown.first()}));
+    QVERIFY(onDisplay(m_xdotool, {u"key"_s, u"Return"_s}));
+    QVERIFY(run.process.waitForFinished(60000));
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process.exitCode(), 1);
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(!QFileInfo::exists(home + u"/data"_s + catalogueInDataHome));
+}
+
+// Two starts at the same moment on a catalogue not yet written: one shows the main
+// window, the other hands over to it.
+void TestStartup::simultaneousStarts()
+{
+    const QString home = newHome(u"together"_s);
+    ProgramRun first;
+    ProgramRun second;
+    start(&first.process, home);
+    start(&second.process, home);
+
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return first.process.state() != QProcess::Running || second.process.state() != QProcess::Running;
+        },
+        60000));
+    QProcess& ended = first.process.state() == QProcess::Running ? second.process : first.process;
+    QProcess& running = first.process.state() == QProcess::Running ? first.process : second.process;
+    QCOMPARE(ended.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(ended.exitCode(), 0);
+    QVERIFY(errorLines(ended.readAllStandardError()).isEmpty());
+
+    QString error;
+    QVERIFY2(waitForWindow(&running, true, &error), qPrintable(error));
+    QVERIFY2(waitForMainWindows(1, &error), qPrintable(error));
+    QCOMPARE(running.state(), QProcess::Running);
+}
+
+// A copy killed outright leaves its socket; the next start is not put off by it.
+void TestStartup::staleSocket()
+{
+    const QString home = newHome(u"stale"_s);
+    const QString runtime = m_root.filePath(u"stale-runtime"_s);
+    QVERIFY(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QString error;
+
+    QStringList left;
+    {
+        ProgramRun crashed;
+        start(&crashed.process, home, {}, runtime);
+        QVERIFY2(waitForWindow(&crashed.process, true, &error), qPrintable(error));
+        left = sockets(runtime);
+        QCOMPARE(left.size(), 1);
+        crashed.process.kill();
+        QVERIFY(crashed.process.waitForFinished(10000));
+    }
+    QCOMPARE(sockets(runtime), left);
+
+    ProgramRun next;
+    start(&next.process, home, {}, runtime);
+    QVERIFY2(waitForWindow(&next.process, true, &error), qPrintable(error));
+    QCOMPARE(sockets(runtime), left);
+}
+
+void TestStartup::secondStartHandsOver_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("plain") << QStringList();
+    // The check is made by the second start, on the file the first has open.
+    QTest::newRow("--check-catalogue") << QStringList{u"--check-catalogue"_s};
+    // The same file, named: the same program.
+    QTest::newRow("--catalogue naming the same file") << QStringList{u"--catalogue"_s, u"{live}"_s};
+}
+
+// A second start on the same catalogue ends with status 0 and brings the first one's
+// window forward, out of being minimised, under a window manager as on a desktop.
+void TestStartup::secondStartHandsOver()
+{
+    QFETCH(QStringList, arguments);
+
+    QProcess windowManager;
+    const auto stopWindowManager = qScopeGuard([&] {
+        windowManager.terminate();
+        if (!windowManager.waitForFinished(10000)) {
+            windowManager.kill();
+            windowManager.waitForFinished(10000);
+        }
+    });
+    QVERIFY2(startWindowManager(&windowManager), "openbox did not start (packages openbox, x11-utils)");
+
+    const QString home = newHome(u"handover"_s);
+    arguments.replaceInStrings(u"{live}"_s, home + u"/data"_s + catalogueInDataHome);
+    ProgramRun first;
+    start(&first.process, home);
+    QVERIFY(QTest::qWaitFor([&] { return visibleProgramWindows().size() == 1; }, 60000));
+    const QString window = visibleProgramWindows().first();
+
+    QVERIFY(onDisplay(m_xdotool, {u"windowminimize"_s, u"--sync"_s, window}));
+    QVERIFY(QTest::qWaitFor([&] { return visibleProgramWindows().isEmpty(); }, 60000));
+
+    ProgramRun second;
+    start(&second.process, home, arguments);
+    QVERIFY(second.process.waitForFinished(60000));
+    QCOMPARE(second.process.exitStatus(), QProcess::NormalExit);
+    const QByteArray errors = second.process.readAllStandardError();
+    QVERIFY2(errorLines(errors).isEmpty(), errors.constData());
+    QCOMPARE(second.process.exitCode(), 0);
+
+    QVERIFY(QTest::qWaitFor([&] { return visibleProgramWindows() == QStringList{window}; }, 60000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QByteArray active;
+            return onDisplay(m_xdotool, {u"getactivewindow"_s}, &active) &&
+                   active.trimmed() == window.toLatin1();
+        },
+        60000));
+    QCOMPARE(first.process.state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -100,6 +100,8 @@ bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, co
             return fail(error, inFile(path, u"该位置是一个文件夹"_s));
         if (!info.isFile())
             return fail(error, inFile(path, u"它不是普通文件"_s));
+    } else if (resourcePath.isEmpty()) {
+        return fail(error, inFile(path, u"文件不存在"_s));
     } else if (!writeFromResource(path, resourcePath, error)) {
         return false;
     } else {

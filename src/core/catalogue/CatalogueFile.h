@@ -20,7 +20,8 @@ public:
     static QString resourcePath();
 
     // Makes sure the file at `path` exists, writing it byte for byte from
-    // `resourcePath` when it is missing, and opens it into `db`. A file that is
+    // `resourcePath` when it is missing, and opens it into `db`. With an empty
+    // `resourcePath` a missing file is an error: nothing is written. A file that is
     // there is never compared, repaired or replaced; when it is unusable the error
     // names the file and what is wrong, and the file is left as it was.
     //
