@@ -22,6 +22,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 
 #include <utility>
@@ -85,6 +87,19 @@ void clearBox(QComboBox* box)
     box->setEditText(QString());
 }
 
+// Return or the keypad's Enter, alone.
+bool isEnter(const QKeyEvent* key)
+{
+    return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+           (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+}
+
+// Enter or Space open the current item of the result list.
+bool opensItem(const QKeyEvent* key)
+{
+    return isEnter(key) || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
+}
+
 // No item selected: the clicked name is the empty text.
 QString clickedName(const QListWidget* list)
 {
@@ -102,29 +117,28 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Verdalis"_s);
 
-    m_searchButton = place<QPushButton>(this, u"Command1"_s, twipsRect(2700, 810, 1215, 315));
-    m_searchButton->setText(u"查询"_s);
-    m_resultList = place<QListWidget>(this, u"List"_s, twipsRect(30, 750, 2535, 2940));
-    // One line of text an item: the view need not measure each of tens of thousands.
-    m_resultList->setUniformItemSizes(true);
+    // Made in the order one reads the window, row by row and left to right, the status
+    // line last: that order is the tab order, and the order screen readers list them in.
+    // The two options are one stop, at the one selected.
     m_nameBox = placeComboBox(this, u"Cobo"_s, twipsRect(30, 60, 2535, 300), u"中文名"_s);
-    m_familyBox = placeComboBox(this, u"cmboKE"_s, twipsRect(30, 420, 2535, 300), u"科名"_s);
-    m_aboutButton = place<QPushButton>(this, u"Command2"_s, twipsRect(2700, 1650, 1215, 315));
-    m_aboutButton->setText(u"关于"_s);
-    m_statusLabel = place<QLabel>(this, u"lblSta"_s, twipsRect(60, 3720, 3795, 195));
-    m_helpButton = place<QPushButton>(this, u"Command3"_s, twipsRect(2700, 1230, 1215, 315));
-    m_helpButton->setText(u"说明"_s);
     // Both option buttons have this window as parent, so they exclude each other.
     m_fuzzyOption = place<QRadioButton>(this, u"Opt1"_s, twipsRect(2850, 90, 675, 255));
     m_fuzzyOption->setText(u"模湖"_s);
     m_fuzzyOption->setChecked(true);
     m_exactOption = place<QRadioButton>(this, u"Opt2"_s, twipsRect(2850, 420, 675, 255));
     m_exactOption->setText(u"精确"_s);
+    m_familyBox = placeComboBox(this, u"cmboKE"_s, twipsRect(30, 420, 2535, 300), u"科名"_s);
+    m_resultList = place<QListWidget>(this, u"List"_s, twipsRect(30, 750, 2535, 2940));
+    // One line of text an item: the view need not measure each of tens of thousands.
+    m_resultList->setUniformItemSizes(true);
+    m_searchButton = place<QPushButton>(this, u"Command1"_s, twipsRect(2700, 810, 1215, 315));
+    m_searchButton->setText(u"查询"_s);
+    m_helpButton = place<QPushButton>(this, u"Command3"_s, twipsRect(2700, 1230, 1215, 315));
+    m_helpButton->setText(u"说明"_s);
+    m_aboutButton = place<QPushButton>(this, u"Command2"_s, twipsRect(2700, 1650, 1215, 315));
+    m_aboutButton->setText(u"关于"_s);
+    m_statusLabel = place<QLabel>(this, u"lblSta"_s, twipsRect(60, 3720, 3795, 195));
 
-    const QList<QWidget*> tabOrder{m_searchButton, m_resultList, m_nameBox,     m_familyBox,  m_aboutButton,
-                                   m_statusLabel,  m_helpButton, m_fuzzyOption, m_exactOption};
-    for (qsizetype i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     // Not the first box: its focus starts a lookup.
     m_searchButton->setFocus();
 
@@ -133,6 +147,8 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     m_lookups.setYieldHook([] { QCoreApplication::processEvents(); });
     m_familyBox->installEventFilter(this);
     m_nameBox->installEventFilter(this);
+    m_resultList->installEventFilter(this);
+    connect(new QShortcut(switchBoxesKey(), this), &QShortcut::activated, this, &LookupWindow::switchBoxes);
     connect(m_familyBox, &QComboBox::activated, this, &LookupWindow::onFamilyChosen);
     connect(m_nameBox, &QComboBox::activated, this, &LookupWindow::onHistoryChosen);
     connect(m_nameBox, &QComboBox::editTextChanged, this, &LookupWindow::onNameEdited);
@@ -147,7 +163,16 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     setFixedSize(size());
 }
 
-LookupWindow::~LookupWindow() = default;
+LookupWindow::~LookupWindow()
+{
+    // Closing takes the focus from a box, and a box that loses it reports the item its
+    // text names as chosen: no lookup may start while the members go.
+    for (QComboBox* box : {m_nameBox, m_familyBox}) {
+        box->removeEventFilter(this);
+        box->disconnect(this);
+    }
+    m_resultList->removeEventFilter(this);
+}
 
 void LookupWindow::noteReadOnlyCatalogue()
 {
@@ -169,9 +194,33 @@ void LookupWindow::showResults(const QStringList& items, ListContent content)
     m_listContent = content;
 }
 
+QKeySequence LookupWindow::switchBoxesKey()
+{
+    return QKeySequence(Qt::Key_F6);
+}
+
 bool LookupWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if ((watched == m_familyBox || watched == m_nameBox) && type == QEvent::KeyPress &&
+        isEnter(static_cast<QKeyEvent*>(event))) {
+        // 查询, and nothing else: the box never sees the key, which would choose the
+        // item of its list that the text names. Its list, when open, has the key instead.
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            search();
+        return true;
+    }
+    if (watched == m_resultList && type == QEvent::KeyPress && opensItem(static_cast<QKeyEvent*>(event))) {
+        QListWidgetItem* item = m_resultList->currentItem();
+        if (!item)
+            return QWidget::eventFilter(watched, event);
+        // As a click: the item is selected, then opened. A held key opens it once.
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+            m_resultList->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+            onResultClicked();
+        }
+        return true;
+    }
     if ((watched != m_familyBox && watched != m_nameBox) ||
         (type != QEvent::FocusIn && type != QEvent::FocusOut))
         return QWidget::eventFilter(watched, event);
@@ -419,6 +468,18 @@ void LookupWindow::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
     if (click)
         backgroundClicked();
+}
+
+void LookupWindow::switchBoxes()
+{
+    // The background click's switch. Its focus, when a box had it, goes to 查询 and not
+    // nowhere: the keyboard needs one, and 查询 enters no box.
+    QWidget* focused = focusWidget();
+    const bool inBox = focused && (focused == m_familyBox || focused == m_nameBox ||
+                                   m_familyBox->isAncestorOf(focused) || m_nameBox->isAncestorOf(focused));
+    backgroundClicked();
+    if (inBox)
+        m_searchButton->setFocus(Qt::ShortcutFocusReason);
 }
 
 void LookupWindow::backgroundClicked()

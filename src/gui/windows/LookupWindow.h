@@ -13,6 +13,7 @@
 class AboutWindow;
 class ProgramContext;
 class QComboBox;
+class QKeySequence;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -53,6 +54,8 @@ public:
     const ResultSet* currentResults() const { return m_results.get(); }
     // Every lookup that walks the catalogue begins here; the newest one alone goes on.
     LookupGate& lookups() { return m_lookups; }
+    // The key that switches which box a search uses, as a click on the background does.
+    static QKeySequence switchBoxesKey();
 
 public Q_SLOTS:
     // Entering the family box lists the families; entering the name box, the history.
@@ -86,6 +89,7 @@ private:
     bool fillResultList(LookupTicket& ticket, const QStringList& items);
     bool isBackground(const QPoint& position) const;
     void backgroundClicked();
+    void switchBoxes();
 
     const ProgramContext& m_context;
 

@@ -191,8 +191,9 @@ void TestLookupWindowLayout::tabOrder()
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
-    const QStringList expected{u"Command1"_s, u"List"_s,     u"Cobo"_s, u"cmboKE"_s, u"Command2"_s,
-                               u"lblSta"_s,   u"Command3"_s, u"Opt1"_s, u"Opt2"_s};
+    // As one reads the window: row by row, left to right, the status line last.
+    const QStringList expected{u"Cobo"_s,     u"Opt1"_s,     u"Opt2"_s,     u"cmboKE"_s, u"List"_s,
+                               u"Command1"_s, u"Command3"_s, u"Command2"_s, u"lblSta"_s};
     QStringList chain;
     for (QWidget* w = form.nextInFocusChain(); w != &form; w = w->nextInFocusChain()) {
         const QString name = controlOf(form, w)->objectName();
@@ -201,16 +202,16 @@ void TestLookupWindowLayout::tabOrder()
     }
     QCOMPARE(chain, expected);
 
-    // The keyboard follows the chain, passing over the label and over the family
-    // box, which entering the name box disables, and enters the options at the one
-    // selected.
+    // The keyboard follows the chain from 查询, where it starts, passing over the label
+    // and over the family box, which entering the name box disables, and enters the
+    // options at the one selected.
     QStringList visited{QApplication::focusWidget()->objectName()};
     for (int i = 0; i < 6; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.append(controlOf(form, QApplication::focusWidget())->objectName());
     }
-    QCOMPARE(visited, (QStringList{u"Command1"_s, u"List"_s, u"Cobo"_s, u"Command2"_s, u"Command3"_s,
-                                   u"Opt1"_s, u"Command1"_s}));
+    QCOMPARE(visited, (QStringList{u"Command1"_s, u"Command3"_s, u"Command2"_s, u"Cobo"_s, u"Opt1"_s,
+                                   u"List"_s, u"Command1"_s}));
 }
 
 void TestLookupWindowLayout::comboBoxesKeepTheirLists()
