@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineNewWindowRequest>
@@ -123,6 +124,8 @@ WebBrowser* WebBrowser::create(QWebEngineProfile* profile)
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->setProperty("verdalisBrowserWindow", true);
     connect(view, &QWebEngineView::titleChanged, view, &QWidget::setWindowTitle);
+    // Esc closes it, as its close button does; the page never sees the key.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), view), &QShortcut::activated, view, &QWidget::close);
     return new WebBrowser(view);
 }
 

@@ -151,6 +151,8 @@ private Q_SLOTS:
     void chatButton();
     void sponsorshipShownAndHidden();
     void closingMainWindowUnloadsAll();
+    void escapeCloses_data();
+    void escapeCloses();
 
 private:
     QString m_home;
@@ -527,6 +529,56 @@ void TestAboutWindow::closingMainWindowUnloadsAll()
     QVERIFY(!openWindow<SearchHelpWindow>(u"frmHelp"_s));
     QVERIFY(!free || !free->isUp());
     QTRY_VERIFY(!about && !free && !help);
+}
+
+void TestAboutWindow::escapeCloses_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("focus"); // a control of the window, else where the focus goes
+    QTest::newRow("About") << u"about"_s << QString();
+    QTest::newRow("About, on a link") << u"about"_s << u"lbl1_1"_s;
+    QTest::newRow("sponsorship") << u"sponsorship"_s << QString();
+    QTest::newRow("sponsorship, on its page") << u"sponsorship"_s << u"WebBro"_s;
+    QTest::newRow("link window") << u"link"_s << QString();
+}
+
+void TestAboutWindow::escapeCloses()
+{
+    // Esc in the window, whatever has the focus there, does what its close button does.
+    QFETCH(QString, window);
+    QFETCH(QString, focus);
+    LookupWindow form(m_program->context);
+    form.show();
+    AboutWindow* about = showAbout(&form);
+    QVERIFY(about);
+    QPointer<QWidget> shown = about;
+    if (window == u"sponsorship"_s) {
+        click(about, u"Command2"_s);
+        shown = sponsorshipWindow();
+    } else if (window == u"link"_s) {
+        QTest::mouseClick(about->windowHandle(), Qt::LeftButton, {}, pointOf(about, u"lbl1_1"_s));
+        QCOMPARE(browserWindows().size(), 1);
+        shown = browserWindows().first();
+    }
+    QVERIFY(shown);
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+    if (!focus.isEmpty())
+        shown->findChild<QWidget*>(focus)->setFocus(Qt::TabFocusReason);
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && focused->window() == shown);
+    if (!focus.isEmpty())
+        QVERIFY(focused->objectName() == focus || focused->parentWidget()->objectName() == focus);
+
+    QTest::keyClick(focused, Qt::Key_Escape);
+    QTRY_VERIFY(!shown);
+    if (window == u"about"_s)
+        QVERIFY(!aboutWindow());
+    if (window == u"sponsorship"_s) {
+        QVERIFY(!sponsorshipWindow());
+        QVERIFY(!sponsorshipUp());
+    }
+    QVERIFY(browserWindows().isEmpty());
 }
 
 int main(int argc, char** argv)

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void placement();
     void okHidesAndKeepsIt();
     void closingMainWindowUnloadsIt();
+    void byKeyboard();
 };
 
 void TestSearchHelpWindow::cleanup()
@@ -193,6 +194,40 @@ void TestSearchHelpWindow::closingMainWindowUnloadsIt()
     QVERIFY(form->close());
     QVERIFY(!helpWindow());
     QTRY_VERIFY(!help);
+}
+
+void TestSearchHelpWindow::byKeyboard()
+{
+    TestProgram program;
+    LookupWindow form(program.context);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    // 说明 pressed with Space shows it; Esc there closes it, as its close button does.
+    auto* helpButton = form.findChild<QPushButton*>(u"Command3"_s);
+    helpButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(helpButton, Qt::Key_Space);
+    const QPointer<SearchHelpWindow> help = helpWindow();
+    QVERIFY(help);
+    QVERIFY(QTest::qWaitForWindowActive(help));
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && focused->window() == help);
+    QCOMPARE(focused->objectName(), u"Command1"_s);
+    QTest::keyClick(focused, Qt::Key_Escape);
+    QVERIFY(!helpWindow());
+    QTRY_VERIFY(!help);
+
+    // 确定 by keyboard hides it, as its click does. Without a window manager the main
+    // window is activated by hand.
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(helpButton, Qt::Key_Space);
+    const QPointer<SearchHelpWindow> again = helpWindow();
+    QVERIFY(again && again != help);
+    QVERIFY(QTest::qWaitForWindowActive(again));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(again->isHidden());
+    QCOMPARE(helpWindow(), again.data());
 }
 
 QTEST_MAIN(TestSearchHelpWindow)
