@@ -3,6 +3,7 @@
 
 #include "windows/CompanionWindow.h"
 
+#include "support/Accessibility.h"
 #include "support/ProgramResources.h"
 #include "support/Twips.h"
 
@@ -20,6 +21,7 @@ CompanionWindow::CompanionWindow(QWidget* mainWindow, QWidget* parent, Qt::Windo
     setWindowTitle(caption);
     setWindowIcon(ProgramResources::programIcon());
     setFixedSize(twips(clientTwips.width()), twips(clientTwips.height()));
+    Accessibility::markWindow(this);
     // Esc does what the title bar's close button does.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 }

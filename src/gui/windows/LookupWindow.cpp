@@ -10,6 +10,7 @@
 #include "lookup/SearchHistory.h"
 #include "photopage/PhotoPage.h"
 #include "settings/Settings.h"
+#include "support/Accessibility.h"
 #include "support/Logging.h"
 #include "support/ProgramContext.h"
 #include "support/Twips.h"
@@ -142,6 +143,24 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     // Not the first box: its focus starts a lookup.
     m_searchButton->setFocus();
 
+    // What each control is, for screen readers; the boxes say their keys on the
+    // pointer as well.
+    Accessibility::markWindow(this);
+    Accessibility::nameBox(m_nameBox, u"中文名"_s, u"植物中文名的关键字。"_s + keysHint());
+    Accessibility::nameBox(m_familyBox, u"科名"_s, u"科名的关键字。"_s + keysHint());
+    m_nameBox->setToolTip(keysHint());
+    m_familyBox->setToolTip(keysHint());
+    Accessibility::describe(m_fuzzyOption, u"模糊"_s, u"名称中任何位置有关键字即算找到"_s);
+    Accessibility::describe(m_exactOption, u"精确"_s,
+                            u"关键字作为模式与整个名称比较：* 任意个字符，? 一个字符，# 一个数字"_s);
+    Accessibility::describe(m_resultList, u"查询结果"_s,
+                            u"回车键或空格键：打开所选植物的照片页，或列出所选科的植物"_s);
+    Accessibility::describe(m_searchButton, u"查询"_s, u"按所用的框中的关键字查询"_s);
+    Accessibility::describe(m_helpButton, u"说明"_s, u"打开查询说明"_s);
+    Accessibility::describe(m_aboutButton, u"关于"_s, u"关于本程序"_s);
+    // What it says goes in its description, which changes with it: the name stays.
+    Accessibility::describe(m_statusLabel, u"状态"_s);
+
     // The walks over the catalogue serve the window between rows, so it stays
     // responsive; whatever a user does meanwhile may begin a newer lookup.
     m_lookups.setYieldHook([] { QCoreApplication::processEvents(); });
@@ -179,7 +198,20 @@ void LookupWindow::noteReadOnlyCatalogue()
     // Said once, where the window says everything else; it stays until a box is
     // entered. The lookups themselves work as ever.
     if (m_context.catalogue().isReadOnly())
-        m_statusLabel->setText(readOnlyText());
+        setStatus(readOnlyText());
+}
+
+QString LookupWindow::keysHint()
+{
+    return u"回车键：查询；"_s + switchBoxesKey().toString(QKeySequence::NativeText) +
+           u"：切换查询所用的框（同点击窗口空白处）"_s;
+}
+
+void LookupWindow::setStatus(const QString& text)
+{
+    // A screen reader hears of each change through the description.
+    m_statusLabel->setText(text);
+    m_statusLabel->setAccessibleDescription(text);
 }
 
 QString LookupWindow::readOnlyText()
@@ -246,7 +278,7 @@ bool LookupWindow::eventFilter(QObject* watched, QEvent* event)
 
 void LookupWindow::onFamilyBoxEntered()
 {
-    m_statusLabel->setText(u"Verdalis"_s);
+    setStatus(u"Verdalis"_s);
     m_nameBox->setEditText(u"中文名"_s); // runs onNameEdited when the text was another
     m_nameBox->setEnabled(false);
     clearBox(m_familyBox);
@@ -304,7 +336,7 @@ bool LookupWindow::fillResultList(LookupTicket& ticket, const QStringList& items
 
 void LookupWindow::onNameBoxEntered()
 {
-    m_statusLabel->setText(u"Verdalis"_s);
+    setStatus(u"Verdalis"_s);
     m_familyBox->setEnabled(false);
     m_familyBox->setEditText(u"科名"_s);
     clearBox(m_nameBox);
@@ -334,7 +366,7 @@ void LookupWindow::onHistoryChosen(int index)
         // The list keeps what is still stored.
         qCWarning(lcLookup).noquote() << "the search history cannot be cleared:" << error;
         m_nameBox->setEditText(QString());
-        m_statusLabel->setText(catalogue.isReadOnly() ? readOnlyText() : u"搜索历史未能清空"_s);
+        setStatus(catalogue.isReadOnly() ? readOnlyText() : u"搜索历史未能清空"_s);
         return;
     }
     onNameEdited(text);
@@ -345,7 +377,7 @@ void LookupWindow::search()
     SearchRequest request{m_nameBox->currentText(), m_familyBox->currentText(), m_nameBox->isEnabled(),
                           m_familyBox->isEnabled(), m_fuzzyOption->isChecked()};
     if (PlantSearch::lacksKeyword(request)) {
-        m_statusLabel->setText(PlantSearch::keywordMissingText());
+        setStatus(PlantSearch::keywordMissingText());
         m_nameBox->setEnabled(true);
         return;
     }
@@ -361,7 +393,7 @@ void LookupWindow::search()
         return;
     if (result.nameList)
         m_listContent = *result.nameList ? ListContent::Plants : ListContent::Families;
-    m_statusLabel->setText(PlantSearch::foundText(result.plantCount));
+    setStatus(PlantSearch::foundText(result.plantCount));
 
     // The name box's text as the search found it, whichever box was searched: the walk
     // served the window, and entering the name box or clearing the history meanwhile
@@ -370,7 +402,7 @@ void LookupWindow::search()
         qCWarning(lcLookup).noquote() << "the search was not recorded:" << error;
     m_nameBox->setEnabled(true);
     m_familyBox->setEnabled(true);
-    m_statusLabel->setText(m_statusLabel->text() + PlantSearch::closingSuffix());
+    setStatus(m_statusLabel->text() + PlantSearch::closingSuffix());
 }
 
 void LookupWindow::onResultClicked()

@@ -56,6 +56,8 @@ public:
     LookupGate& lookups() { return m_lookups; }
     // The key that switches which box a search uses, as a click on the background does.
     static QKeySequence switchBoxesKey();
+    // The boxes' keys, as their tool tips say them.
+    static QString keysHint();
 
 public Q_SLOTS:
     // Entering the family box lists the families; entering the name box, the history.
@@ -90,6 +92,8 @@ private:
     bool isBackground(const QPoint& position) const;
     void backgroundClicked();
     void switchBoxes();
+    // Sets the status line, and tells screen readers.
+    void setStatus(const QString& text);
 
     const ProgramContext& m_context;
 

@@ -5,6 +5,7 @@
 
 #include "browser/WebBrowser.h"
 #include "settings/Settings.h"
+#include "support/Accessibility.h"
 #include "support/ProgramContext.h"
 #include "support/ProgramResources.h"
 #include "support/Twips.h"
@@ -113,6 +114,12 @@ SponsorshipWindow::SponsorshipWindow(const ProgramContext& context, QWidget* mai
     view->setObjectName(u"WebBro"_s);
     view->setGeometry(twipsRect(2760, 60, 4005, 3615));
     m_page = WebBrowser::create(view, m_context.browserProfile());
+
+    // The labels are named by their text; the rest says what it is.
+    Accessibility::describe(m_frame, u"赞助流程"_s);
+    Accessibility::describe(m_marqueeField, u"支付宝帐号"_s, u"接受赞助的支付宝帐号，滚动显示"_s);
+    Accessibility::describe(paymentButton, paymentButton->text(), u"在浏览器窗口中打开支付服务的主页"_s);
+    Accessibility::describe(view, u"赞助图片"_s, u"图片链接到支付服务的安全主页"_s);
 }
 
 void SponsorshipWindow::setVisible(bool visible)

@@ -10,6 +10,7 @@
 #include "windows/LookupWindow.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -179,6 +180,10 @@ void TestLookupWindowKeys::enterSearches()
     press(key);
     QCOMPARE(items(m_list), listed);
     QCOMPARE(m_statusLabel->text(), status);
+    // A screen reader reads it as the status line's description; its name stays.
+    QAccessibleInterface* statusLine = QAccessible::queryAccessibleInterface(m_statusLabel);
+    QCOMPARE(statusLine->text(QAccessible::Name), u"状态"_s);
+    QCOMPARE(statusLine->text(QAccessible::Description), status);
     QVERIFY(m_nameBox->isEnabled() && m_familyBox->isEnabled());
     QCOMPARE(history().value(0), recorded);
     QCOMPARE(focusedControl(*m_form), box);
