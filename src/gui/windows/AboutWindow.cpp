@@ -25,13 +25,18 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QColor linkHighlight(0, 255, 0);
-const QColor plainText(0, 0, 0);
 
 void setTextColour(QLabel* label, const QColor& colour)
 {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
+}
+
+// Back to the text colour of the palette the window has, light or dark.
+void setPlainColour(QLabel* label)
+{
+    label->setPalette(QPalette());
 }
 
 QString opensInBrowser(const QString& address)
@@ -144,7 +149,7 @@ void AboutWindow::pointerOver(QWidget* control)
 {
     if (!control) {
         for (QLabel* label : std::as_const(m_labels))
-            setTextColour(label, plainText);
+            setPlainColour(label);
         setCursor(Qt::ArrowCursor);
     } else if (control == m_homePageLink || control == m_photoSourceLink) {
         setTextColour(static_cast<QLabel*>(control), linkHighlight);

@@ -34,6 +34,12 @@ void setTextColour(QLabel* label, const QColor& colour)
     label->setPalette(palette);
 }
 
+// Back to the text colour of the palette the window has, light or dark.
+void setPlainColour(QLabel* label)
+{
+    label->setPalette(QPalette());
+}
+
 QLabel* placeLabel(QWidget* parent, const QString& name, const QRect& geometry, const QString& text)
 {
     auto* label = new QLabel(text, parent);
@@ -183,10 +189,10 @@ void SponsorshipWindow::pointerOver(QWidget* control)
             m_marqueeTimer->start();
     } else if (control == m_frame) {
         for (QLabel* label : std::as_const(m_stepLabels))
-            setTextColour(label, QColor(0, 0, 0));
+            setPlainColour(label);
         if (!m_marqueeTimer->isActive())
             m_marqueeTimer->start();
-        setTextColour(m_appealLabel, QColor(0, 0, 0));
+        setPlainColour(m_appealLabel);
     } else if (control == m_appealLabel) {
         setTextColour(m_appealLabel, QColor(0, 0, 255));
     } else if (const qsizetype index = m_stepLabels.indexOf(control); index >= 0) {

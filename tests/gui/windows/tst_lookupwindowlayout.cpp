@@ -485,7 +485,8 @@ void TestLookupWindowLayout::boxesKeepTheirNames()
     QCOMPARE(accessible->child(1)->object(), combo->lineEdit());
     QCOMPARE(accessible->indexOfChild(accessible->child(1)), 1);
     QVERIFY(accessible->actionInterface());
-    QVERIFY(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    QVERIFY(
+        accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
 }
 
 QTEST_MAIN(TestLookupWindowLayout)
