@@ -349,9 +349,12 @@ void TestPhotoWindow::everyClickOpensAnotherWindow()
     QCOMPARE(browserWindows().size(), 2);
     for (QWidget* window : {first.data(), second.data()}) {
         QCOMPARE(window->windowTitle(), u"莲-睡莲科"_s);
-        QCOMPARE(window->frameGeometry(), QRect(330, 20, 600, 700));
         QCOMPARE(loadedWidths(window), u"40,64"_s);
     }
+    // The first is still at the photo pages' place: the second opens a step down and
+    // right of it.
+    QCOMPARE(first->frameGeometry(), QRect(330, 20, 600, 700));
+    QCOMPARE(second->frameGeometry(), QRect(360, 50, 600, 700));
 
     // Closing the main window leaves the pages open.
     m_form->close();
