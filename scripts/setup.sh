@@ -16,6 +16,8 @@ packages=(
     libsqlite3-dev libicu-dev
     fonts-noto-cjk fonts-arphic-uming
     xvfb xauth x11-utils xdotool openbox
+    # the AT-SPI test (tests/gui/atspi): a session bus, the accessibility bus, Python's client
+    dbus-daemon at-spi2-core python3-pyatspi
     # the install checks and the Debian package (tests/install)
     desktop-file-utils appstream groff-base mandoc dpkg-dev file
 )

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
@@ -27,6 +28,14 @@
 #include <unistd.h>
 
 namespace XvfbTest {
+
+// The screen of a test's Xvfb, as Xvfb's -screen option takes it. VERDALIS_TEST_SCREEN
+// asks for another: runOnScreen runs a copy of the test that way.
+inline QByteArray screen()
+{
+    const QByteArray asked = qgetenv("VERDALIS_TEST_SCREEN");
+    return asked.isEmpty() ? QByteArrayLiteral("1280x1024x24") : asked;
+}
 
 // Xvfb on a display it picks itself, started before the application needs one.
 class Xvfb final
@@ -52,8 +61,8 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         std::string fd = std::to_string(fds[1]);
-        std::string arguments[] = {"Xvfb", "-displayfd",   fd,          "-screen",
-                                   "0",    "1280x1024x24", "-nolisten", "tcp"};
+        std::string arguments[] = {"Xvfb", "-displayfd",           fd,          "-screen",
+                                   "0",    screen().toStdString(), "-nolisten", "tcp"};
         char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(),
                         arguments[3].data(), arguments[4].data(), arguments[5].data(),
                         arguments[6].data(), arguments[7].data(), nullptr};
@@ -108,6 +117,23 @@ int runUnderXvfb(int argc, char** argv)
     QApplication app(argc, argv);
     Test test(home.path());
     return QTest::qExec(&test, argc, argv);
+}
+
+// Runs the test function and data row now running again, in a copy of this test on an
+// Xvfb whose screen is `screenSize` ("640x512x24"). True when the copy passed; `output`
+// holds what it printed.
+inline bool runOnScreen(const QByteArray& screenSize, QString* output)
+{
+    QProcess copy;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VERDALIS_TEST_SCREEN"), QString::fromLatin1(screenSize));
+    copy.setProcessEnvironment(environment);
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction()) +
+                                                         u':' + QString::fromUtf8(QTest::currentDataTag())});
+    const bool finished = copy.waitForFinished(300000);
+    *output = QString::fromLocal8Bit(copy.readAll());
+    return finished && copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0;
 }
 
 // What a script returns in the page, once it has run.

@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineNewWindowRequest>
@@ -35,6 +37,19 @@ void runScript(QWebEngineView* view, const QString& script)
 {
     // A world of our own: the page's scripts cannot have redefined what we call.
     view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+}
+
+// How far down and right each window of a cascade is from the one before.
+constexpr int cascadeStep = 30;
+
+// `place` shrunk to `area` where it is larger, and moved as little as it takes to lie
+// inside it.
+QRect fitted(QRect place, const QRect& area)
+{
+    place.setSize(place.size().boundedTo(area.size()));
+    place.moveLeft(qBound(area.left(), place.left(), area.left() + area.width() - place.width()));
+    place.moveTop(qBound(area.top(), place.top(), area.top() + area.height() - place.height()));
+    return place;
 }
 
 // Browser windows still open when the program quits go first: no page may outlive
@@ -123,6 +138,8 @@ WebBrowser* WebBrowser::create(QWebEngineProfile* profile)
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->setProperty("verdalisBrowserWindow", true);
     connect(view, &QWebEngineView::titleChanged, view, &QWidget::setWindowTitle);
+    // Esc closes it, as its close button does; the page never sees the key.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), view), &QShortcut::activated, view, &QWidget::close);
     return new WebBrowser(view);
 }
 
@@ -136,10 +153,7 @@ WebBrowser* WebBrowser::create(QWebEngineView* view, QWebEngineProfile* profile)
 WebBrowser* WebBrowser::openLinkWindow(QWebEngineProfile* profile, const QString& address)
 {
     WebBrowser* browser = create(profile);
-    browser->setTop(50);
-    browser->setLeft(20);
-    browser->setWidth(900);
-    browser->setHeight(600);
+    browser->setPlace(QRect(20, 50, 900, 600));
     browser->setVisible(true);
     browser->navigate(address);
     return browser;
@@ -183,6 +197,33 @@ void WebBrowser::setHeight(int height)
         return m_view->resize(m_view->width(), height);
     QRect outer = this->outer();
     outer.setHeight(height);
+    setOuter(outer);
+}
+
+void WebBrowser::setPlace(const QRect& place)
+{
+    if (!m_view->isWindow())
+        return m_view->setGeometry(place);
+    const QScreen* screen = QGuiApplication::screenAt(place.topLeft());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    QRect outer = area.isEmpty() ? place : fitted(place, area);
+
+    // A browser window still where it opened holds that step of the cascade; one the
+    // user moved away leaves it free.
+    QList<QPoint> taken;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget* window : windows) {
+        if (window != m_view && window->isVisible() && window->property("verdalisBrowserWindow").toBool())
+            taken.append(window->frameGeometry().topLeft());
+    }
+    while (taken.contains(outer.topLeft())) {
+        const QRect next = outer.translated(cascadeStep, cascadeStep);
+        if (!area.isEmpty() && !area.contains(next))
+            break; // no room for another step: on the last one
+        outer = next;
+    }
     setOuter(outer);
 }
 

@@ -67,9 +67,18 @@ public:
     // Runs a view placed in another window (that window owns it). The view gets a
     // page on `profile`; call this before it loads anything.
     static WebBrowser* create(QWebEngineView* view, QWebEngineProfile* profile);
-    // A new browser window of its own at 20,50, 900 x 600 pixels frame included,
-    // shown and loading `address`: where every link of the program opens.
+    // A new browser window of its own, placed at 20,50, 900 x 600 pixels frame
+    // included (see setPlace), shown and loading `address`: where every link of the
+    // program opens.
     static WebBrowser* openLinkWindow(QWebEngineProfile* profile, const QString& address);
+
+    // For a new browser window of its own: its outer rectangle (frame included, in
+    // screen pixels) is `place` when no other browser window is there, else the first
+    // free step of a cascade down and right from it, 30 pixels a step. Always inside
+    // the available area of the screen `place` is on, shrunk where that is smaller;
+    // when the next step would leave that area, on the last step. For a view inside
+    // another window: its geometry there.
+    void setPlace(const QRect& place);
 
     // The outer position and size of the browser's window (frame included), in
     // screen pixels; the window keeps to it once the window manager has framed it.

@@ -5,6 +5,7 @@
 
 #include "browser/WebBrowser.h"
 #include "settings/Settings.h"
+#include "support/Accessibility.h"
 #include "support/ErrorLine.h"
 #include "support/Errors.h"
 #include "support/ProgramContext.h"
@@ -24,13 +25,23 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QColor linkHighlight(0, 255, 0);
-const QColor plainText(0, 0, 0);
 
 void setTextColour(QLabel* label, const QColor& colour)
 {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
+}
+
+// Back to the text colour of the palette the window has, light or dark.
+void setPlainColour(QLabel* label)
+{
+    label->setPalette(QPalette());
+}
+
+QString opensInBrowser(const QString& address)
+{
+    return address + u"。回车键或空格键在浏览器窗口中打开"_s;
 }
 
 } // namespace
@@ -91,6 +102,18 @@ AboutWindow::AboutWindow(const ProgramContext& context, QWidget* mainWindow)
     icon->setGeometry(twipsRect(60, 60, 720, 720));
     icon->setPixmap(ProgramResources::programIcon().pixmap(48, 48));
 
+    // The links take the focus from Tab alone, in the order they read, and keys open
+    // them as a click does. The focus starts on the button, as it did before they took it.
+    Accessibility::makeLink(m_homePageLink, u"作者主页"_s, opensInBrowser(settings.makerHomePage()));
+    Accessibility::makeLink(m_photoSourceLink, u"照片来源："_s + settings.photoSourceName(),
+                            opensInBrowser(settings.photoSourceHomePage()));
+    Accessibility::makeLink(m_chatLink, u"即时通信聊天"_s, u"与作者即时通信聊天。回车键或空格键打开"_s);
+    for (QLabel* link : {m_homePageLink, m_photoSourceLink, m_chatLink})
+        connect(link, &QLabel::linkActivated, this, [this, link] { openLink(link); });
+    Accessibility::describe(sponsorButton, sponsorButton->text(), u"打开赞助窗口"_s);
+    Accessibility::describe(icon, u"Verdalis 图标"_s);
+    sponsorButton->setFocus();
+
     // Moves that only track the mouse reach none but the control under it, and only
     // when it asks for them: the plain labels, the button and the icon do not.
     for (QWidget* link : std::initializer_list<QWidget*>{m_homePageLink, m_photoSourceLink, m_chatLink}) {
@@ -126,7 +149,7 @@ void AboutWindow::pointerOver(QWidget* control)
 {
     if (!control) {
         for (QLabel* label : std::as_const(m_labels))
-            setTextColour(label, plainText);
+            setPlainColour(label);
         setCursor(Qt::ArrowCursor);
     } else if (control == m_homePageLink || control == m_photoSourceLink) {
         setTextColour(static_cast<QLabel*>(control), linkHighlight);
@@ -158,16 +181,21 @@ bool AboutWindow::eventFilter(QObject* watched, QEvent* event)
             const bool click = m_pressed == watched &&
                                static_cast<QWidget*>(watched)->rect().contains(mouse->position().toPoint());
             m_pressed = nullptr;
-            if (click && watched == m_chatLink)
-                openChat();
-            else if (click)
-                WebBrowser::openLinkWindow(m_context.browserProfile(),
-                                           watched == m_homePageLink
-                                               ? m_context.settings().makerHomePage()
-                                               : m_context.settings().photoSourceHomePage());
+            if (click)
+                openLink(watched);
         }
     }
     return CompanionWindow::eventFilter(watched, event);
+}
+
+void AboutWindow::openLink(const QObject* link)
+{
+    if (link == m_chatLink)
+        openChat();
+    else
+        WebBrowser::openLinkWindow(m_context.browserProfile(),
+                                   link == m_homePageLink ? m_context.settings().makerHomePage()
+                                                          : m_context.settings().photoSourceHomePage());
 }
 
 void AboutWindow::openChat()

@@ -32,6 +32,8 @@ protected:
 private:
     bool writeSponsorshipPicture(QString* error) const;
     void pointerOver(QWidget* control);
+    // What a click on a link, or a key on it, opens.
+    void openLink(const QObject* link);
     void openChat();
     void showSponsorship();
 

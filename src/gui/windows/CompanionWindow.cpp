@@ -3,11 +3,13 @@
 
 #include "windows/CompanionWindow.h"
 
+#include "support/Accessibility.h"
 #include "support/ProgramResources.h"
 #include "support/Twips.h"
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QShortcut>
 
 CompanionWindow::CompanionWindow(QWidget* mainWindow, QWidget* parent, Qt::WindowFlags type,
                                  const QString& caption, const QSize& clientTwips)
@@ -19,6 +21,9 @@ CompanionWindow::CompanionWindow(QWidget* mainWindow, QWidget* parent, Qt::Windo
     setWindowTitle(caption);
     setWindowIcon(ProgramResources::programIcon());
     setFixedSize(twips(clientTwips.width()), twips(clientTwips.height()));
+    Accessibility::markWindow(this);
+    // Esc does what the title bar's close button does.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
 }
 
 void CompanionWindow::setVisible(bool visible)

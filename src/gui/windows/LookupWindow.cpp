@@ -10,6 +10,7 @@
 #include "lookup/SearchHistory.h"
 #include "photopage/PhotoPage.h"
 #include "settings/Settings.h"
+#include "support/Accessibility.h"
 #include "support/Logging.h"
 #include "support/ProgramContext.h"
 #include "support/Twips.h"
@@ -22,6 +23,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 
 #include <utility>
@@ -85,6 +88,19 @@ void clearBox(QComboBox* box)
     box->setEditText(QString());
 }
 
+// Return or the keypad's Enter, alone.
+bool isEnter(const QKeyEvent* key)
+{
+    return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+           (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+}
+
+// Enter or Space open the current item of the result list.
+bool opensItem(const QKeyEvent* key)
+{
+    return isEnter(key) || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
+}
+
 // No item selected: the clicked name is the empty text.
 QString clickedName(const QListWidget* list)
 {
@@ -102,37 +118,56 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Verdalis"_s);
 
-    m_searchButton = place<QPushButton>(this, u"Command1"_s, twipsRect(2700, 810, 1215, 315));
-    m_searchButton->setText(u"查询"_s);
-    m_resultList = place<QListWidget>(this, u"List"_s, twipsRect(30, 750, 2535, 2940));
-    // One line of text an item: the view need not measure each of tens of thousands.
-    m_resultList->setUniformItemSizes(true);
+    // Made in the order one reads the window, row by row and left to right, the status
+    // line last: that order is the tab order, and the order screen readers list them in.
+    // The two options are one stop, at the one selected.
     m_nameBox = placeComboBox(this, u"Cobo"_s, twipsRect(30, 60, 2535, 300), u"中文名"_s);
-    m_familyBox = placeComboBox(this, u"cmboKE"_s, twipsRect(30, 420, 2535, 300), u"科名"_s);
-    m_aboutButton = place<QPushButton>(this, u"Command2"_s, twipsRect(2700, 1650, 1215, 315));
-    m_aboutButton->setText(u"关于"_s);
-    m_statusLabel = place<QLabel>(this, u"lblSta"_s, twipsRect(60, 3720, 3795, 195));
-    m_helpButton = place<QPushButton>(this, u"Command3"_s, twipsRect(2700, 1230, 1215, 315));
-    m_helpButton->setText(u"说明"_s);
     // Both option buttons have this window as parent, so they exclude each other.
     m_fuzzyOption = place<QRadioButton>(this, u"Opt1"_s, twipsRect(2850, 90, 675, 255));
     m_fuzzyOption->setText(u"模湖"_s);
     m_fuzzyOption->setChecked(true);
     m_exactOption = place<QRadioButton>(this, u"Opt2"_s, twipsRect(2850, 420, 675, 255));
     m_exactOption->setText(u"精确"_s);
+    m_familyBox = placeComboBox(this, u"cmboKE"_s, twipsRect(30, 420, 2535, 300), u"科名"_s);
+    m_resultList = place<QListWidget>(this, u"List"_s, twipsRect(30, 750, 2535, 2940));
+    // One line of text an item: the view need not measure each of tens of thousands.
+    m_resultList->setUniformItemSizes(true);
+    m_searchButton = place<QPushButton>(this, u"Command1"_s, twipsRect(2700, 810, 1215, 315));
+    m_searchButton->setText(u"查询"_s);
+    m_helpButton = place<QPushButton>(this, u"Command3"_s, twipsRect(2700, 1230, 1215, 315));
+    m_helpButton->setText(u"说明"_s);
+    m_aboutButton = place<QPushButton>(this, u"Command2"_s, twipsRect(2700, 1650, 1215, 315));
+    m_aboutButton->setText(u"关于"_s);
+    m_statusLabel = place<QLabel>(this, u"lblSta"_s, twipsRect(60, 3720, 3795, 195));
 
-    const QList<QWidget*> tabOrder{m_searchButton, m_resultList, m_nameBox,     m_familyBox,  m_aboutButton,
-                                   m_statusLabel,  m_helpButton, m_fuzzyOption, m_exactOption};
-    for (qsizetype i = 1; i < tabOrder.size(); ++i)
-        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     // Not the first box: its focus starts a lookup.
     m_searchButton->setFocus();
+
+    // What each control is, for screen readers; the boxes say their keys on the
+    // pointer as well.
+    Accessibility::markWindow(this);
+    Accessibility::nameBox(m_nameBox, u"中文名"_s, u"植物中文名的关键字。"_s + keysHint());
+    Accessibility::nameBox(m_familyBox, u"科名"_s, u"科名的关键字。"_s + keysHint());
+    m_nameBox->setToolTip(keysHint());
+    m_familyBox->setToolTip(keysHint());
+    Accessibility::describe(m_fuzzyOption, u"模糊"_s, u"名称中任何位置有关键字即算找到"_s);
+    Accessibility::describe(m_exactOption, u"精确"_s,
+                            u"关键字作为模式与整个名称比较：* 任意个字符，? 一个字符，# 一个数字"_s);
+    Accessibility::describe(m_resultList, u"查询结果"_s,
+                            u"回车键或空格键：打开所选植物的照片页，或列出所选科的植物"_s);
+    Accessibility::describe(m_searchButton, u"查询"_s, u"按所用的框中的关键字查询"_s);
+    Accessibility::describe(m_helpButton, u"说明"_s, u"打开查询说明"_s);
+    Accessibility::describe(m_aboutButton, u"关于"_s, u"关于本程序"_s);
+    // What it says goes in its description, which changes with it: the name stays.
+    Accessibility::describe(m_statusLabel, u"状态"_s);
 
     // The walks over the catalogue serve the window between rows, so it stays
     // responsive; whatever a user does meanwhile may begin a newer lookup.
     m_lookups.setYieldHook([] { QCoreApplication::processEvents(); });
     m_familyBox->installEventFilter(this);
     m_nameBox->installEventFilter(this);
+    m_resultList->installEventFilter(this);
+    connect(new QShortcut(switchBoxesKey(), this), &QShortcut::activated, this, &LookupWindow::switchBoxes);
     connect(m_familyBox, &QComboBox::activated, this, &LookupWindow::onFamilyChosen);
     connect(m_nameBox, &QComboBox::activated, this, &LookupWindow::onHistoryChosen);
     connect(m_nameBox, &QComboBox::editTextChanged, this, &LookupWindow::onNameEdited);
@@ -147,14 +182,36 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     setFixedSize(size());
 }
 
-LookupWindow::~LookupWindow() = default;
+LookupWindow::~LookupWindow()
+{
+    // Closing takes the focus from a box, and a box that loses it reports the item its
+    // text names as chosen: no lookup may start while the members go.
+    for (QComboBox* box : {m_nameBox, m_familyBox}) {
+        box->removeEventFilter(this);
+        box->disconnect(this);
+    }
+    m_resultList->removeEventFilter(this);
+}
 
 void LookupWindow::noteReadOnlyCatalogue()
 {
     // Said once, where the window says everything else; it stays until a box is
     // entered. The lookups themselves work as ever.
     if (m_context.catalogue().isReadOnly())
-        m_statusLabel->setText(readOnlyText());
+        setStatus(readOnlyText());
+}
+
+QString LookupWindow::keysHint()
+{
+    return u"回车键：查询；"_s + switchBoxesKey().toString(QKeySequence::NativeText) +
+           u"：切换查询所用的框（同点击窗口空白处）"_s;
+}
+
+void LookupWindow::setStatus(const QString& text)
+{
+    // A screen reader hears of each change through the description.
+    m_statusLabel->setText(text);
+    m_statusLabel->setAccessibleDescription(text);
 }
 
 QString LookupWindow::readOnlyText()
@@ -169,9 +226,33 @@ void LookupWindow::showResults(const QStringList& items, ListContent content)
     m_listContent = content;
 }
 
+QKeySequence LookupWindow::switchBoxesKey()
+{
+    return QKeySequence(Qt::Key_F6);
+}
+
 bool LookupWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if ((watched == m_familyBox || watched == m_nameBox) && type == QEvent::KeyPress &&
+        isEnter(static_cast<QKeyEvent*>(event))) {
+        // 查询, and nothing else: the box never sees the key, which would choose the
+        // item of its list that the text names. Its list, when open, has the key instead.
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            search();
+        return true;
+    }
+    if (watched == m_resultList && type == QEvent::KeyPress && opensItem(static_cast<QKeyEvent*>(event))) {
+        QListWidgetItem* item = m_resultList->currentItem();
+        if (!item)
+            return QWidget::eventFilter(watched, event);
+        // As a click: the item is selected, then opened. A held key opens it once.
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+            m_resultList->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+            onResultClicked();
+        }
+        return true;
+    }
     if ((watched != m_familyBox && watched != m_nameBox) ||
         (type != QEvent::FocusIn && type != QEvent::FocusOut))
         return QWidget::eventFilter(watched, event);
@@ -197,7 +278,7 @@ bool LookupWindow::eventFilter(QObject* watched, QEvent* event)
 
 void LookupWindow::onFamilyBoxEntered()
 {
-    m_statusLabel->setText(u"Verdalis"_s);
+    setStatus(u"Verdalis"_s);
     m_nameBox->setEditText(u"中文名"_s); // runs onNameEdited when the text was another
     m_nameBox->setEnabled(false);
     clearBox(m_familyBox);
@@ -255,7 +336,7 @@ bool LookupWindow::fillResultList(LookupTicket& ticket, const QStringList& items
 
 void LookupWindow::onNameBoxEntered()
 {
-    m_statusLabel->setText(u"Verdalis"_s);
+    setStatus(u"Verdalis"_s);
     m_familyBox->setEnabled(false);
     m_familyBox->setEditText(u"科名"_s);
     clearBox(m_nameBox);
@@ -285,7 +366,7 @@ void LookupWindow::onHistoryChosen(int index)
         // The list keeps what is still stored.
         qCWarning(lcLookup).noquote() << "the search history cannot be cleared:" << error;
         m_nameBox->setEditText(QString());
-        m_statusLabel->setText(catalogue.isReadOnly() ? readOnlyText() : u"搜索历史未能清空"_s);
+        setStatus(catalogue.isReadOnly() ? readOnlyText() : u"搜索历史未能清空"_s);
         return;
     }
     onNameEdited(text);
@@ -296,7 +377,7 @@ void LookupWindow::search()
     SearchRequest request{m_nameBox->currentText(), m_familyBox->currentText(), m_nameBox->isEnabled(),
                           m_familyBox->isEnabled(), m_fuzzyOption->isChecked()};
     if (PlantSearch::lacksKeyword(request)) {
-        m_statusLabel->setText(PlantSearch::keywordMissingText());
+        setStatus(PlantSearch::keywordMissingText());
         m_nameBox->setEnabled(true);
         return;
     }
@@ -312,7 +393,7 @@ void LookupWindow::search()
         return;
     if (result.nameList)
         m_listContent = *result.nameList ? ListContent::Plants : ListContent::Families;
-    m_statusLabel->setText(PlantSearch::foundText(result.plantCount));
+    setStatus(PlantSearch::foundText(result.plantCount));
 
     // The name box's text as the search found it, whichever box was searched: the walk
     // served the window, and entering the name box or clearing the history meanwhile
@@ -321,7 +402,7 @@ void LookupWindow::search()
         qCWarning(lcLookup).noquote() << "the search was not recorded:" << error;
     m_nameBox->setEnabled(true);
     m_familyBox->setEnabled(true);
-    m_statusLabel->setText(m_statusLabel->text() + PlantSearch::closingSuffix());
+    setStatus(m_statusLabel->text() + PlantSearch::closingSuffix());
 }
 
 void LookupWindow::onResultClicked()
@@ -419,6 +500,18 @@ void LookupWindow::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
     if (click)
         backgroundClicked();
+}
+
+void LookupWindow::switchBoxes()
+{
+    // The background click's switch. Its focus, when a box had it, goes to 查询 and not
+    // nowhere: the keyboard needs one, and 查询 enters no box.
+    QWidget* focused = focusWidget();
+    const bool inBox = focused && (focused == m_familyBox || focused == m_nameBox ||
+                                   m_familyBox->isAncestorOf(focused) || m_nameBox->isAncestorOf(focused));
+    backgroundClicked();
+    if (inBox)
+        m_searchButton->setFocus(Qt::ShortcutFocusReason);
 }
 
 void LookupWindow::backgroundClicked()

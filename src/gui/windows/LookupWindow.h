@@ -13,6 +13,7 @@
 class AboutWindow;
 class ProgramContext;
 class QComboBox;
+class QKeySequence;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -53,6 +54,10 @@ public:
     const ResultSet* currentResults() const { return m_results.get(); }
     // Every lookup that walks the catalogue begins here; the newest one alone goes on.
     LookupGate& lookups() { return m_lookups; }
+    // The key that switches which box a search uses, as a click on the background does.
+    static QKeySequence switchBoxesKey();
+    // The boxes' keys, as their tool tips say them.
+    static QString keysHint();
 
 public Q_SLOTS:
     // Entering the family box lists the families; entering the name box, the history.
@@ -86,6 +91,9 @@ private:
     bool fillResultList(LookupTicket& ticket, const QStringList& items);
     bool isBackground(const QPoint& position) const;
     void backgroundClicked();
+    void switchBoxes();
+    // Sets the status line, and tells screen readers.
+    void setStatus(const QString& text);
 
     const ProgramContext& m_context;
 

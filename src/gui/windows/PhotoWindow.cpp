@@ -5,13 +5,15 @@
 
 #include "browser/WebBrowser.h"
 
+#include <QRect>
 #include <QWebEngineView>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Where every photo window opens, in screen pixels.
+// Where a photo window opens, frame included, in screen pixels: the next step of a
+// cascade when another is there, and always on the screen.
 constexpr int windowLeft = 330;
 constexpr int windowTop = 20;
 constexpr int windowWidth = 600;
@@ -27,10 +29,7 @@ PhotoWindow* PhotoWindow::open(QWebEngineProfile* profile, const QString& title,
 {
     WebBrowser* browser = WebBrowser::create(profile);
     auto* window = new PhotoWindow(browser);
-    browser->setLeft(windowLeft);
-    browser->setTop(windowTop);
-    browser->setHeight(windowHeight);
-    browser->setWidth(windowWidth);
+    browser->setPlace(QRect(windowLeft, windowTop, windowWidth, windowHeight));
     browser->navigate(u"about:blank"_s);
     browser->setVisible(true);
     browser->whenLoaded(window, readyLimitMs, [window, title, pageText] { window->fill(title, pageText); });

@@ -3,6 +3,7 @@
 
 #include "windows/SearchHelpWindow.h"
 
+#include "support/Accessibility.h"
 #include "support/Twips.h"
 
 #include <QGroupBox>
@@ -45,6 +46,10 @@ SearchHelpWindow::SearchHelpWindow(QWidget* mainWindow)
     okButton->setObjectName(u"Command1"_s);
     okButton->setGeometry(twipsRect(810, 1650, 2115, 375));
     connect(okButton, &QPushButton::clicked, this, &QWidget::hide);
+
+    // The labels are named by their text.
+    Accessibility::describe(frame, u"查询说明"_s);
+    Accessibility::describe(okButton, okButton->text(), u"收起本窗口"_s);
 }
 
 void SearchHelpWindow::prepare()

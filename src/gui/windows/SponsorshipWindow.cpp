@@ -5,6 +5,7 @@
 
 #include "browser/WebBrowser.h"
 #include "settings/Settings.h"
+#include "support/Accessibility.h"
 #include "support/ProgramContext.h"
 #include "support/ProgramResources.h"
 #include "support/Twips.h"
@@ -31,6 +32,12 @@ void setTextColour(QLabel* label, const QColor& colour)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
+}
+
+// Back to the text colour of the palette the window has, light or dark.
+void setPlainColour(QLabel* label)
+{
+    label->setPalette(QPalette());
 }
 
 QLabel* placeLabel(QWidget* parent, const QString& name, const QRect& geometry, const QString& text)
@@ -113,6 +120,12 @@ SponsorshipWindow::SponsorshipWindow(const ProgramContext& context, QWidget* mai
     view->setObjectName(u"WebBro"_s);
     view->setGeometry(twipsRect(2760, 60, 4005, 3615));
     m_page = WebBrowser::create(view, m_context.browserProfile());
+
+    // The labels are named by their text; the rest says what it is.
+    Accessibility::describe(m_frame, u"赞助流程"_s);
+    Accessibility::describe(m_marqueeField, u"支付宝帐号"_s, u"接受赞助的支付宝帐号，滚动显示"_s);
+    Accessibility::describe(paymentButton, paymentButton->text(), u"在浏览器窗口中打开支付服务的主页"_s);
+    Accessibility::describe(view, u"赞助图片"_s, u"图片链接到支付服务的安全主页"_s);
 }
 
 void SponsorshipWindow::setVisible(bool visible)
@@ -176,10 +189,10 @@ void SponsorshipWindow::pointerOver(QWidget* control)
             m_marqueeTimer->start();
     } else if (control == m_frame) {
         for (QLabel* label : std::as_const(m_stepLabels))
-            setTextColour(label, QColor(0, 0, 0));
+            setPlainColour(label);
         if (!m_marqueeTimer->isActive())
             m_marqueeTimer->start();
-        setTextColour(m_appealLabel, QColor(0, 0, 0));
+        setPlainColour(m_appealLabel);
     } else if (control == m_appealLabel) {
         setTextColour(m_appealLabel, QColor(0, 0, 255));
     } else if (const qsizetype index = m_stepLabels.indexOf(control); index >= 0) {

@@ -11,8 +11,11 @@
 #include "windows/SearchHelpWindow.h"
 #include "windows/SponsorshipWindow.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QDesktopServices>
 #include <QFontInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -151,6 +154,16 @@ private Q_SLOTS:
     void chatButton();
     void sponsorshipShownAndHidden();
     void closingMainWindowUnloadsAll();
+    void escapeCloses_data();
+    void escapeCloses();
+    void accessibleNames_data();
+    void accessibleNames();
+    void tabReachesTheLinks();
+    void linksByKeyboard_data();
+    void linksByKeyboard();
+    void focusFrameByKeyboard();
+    void darkScheme_data();
+    void darkScheme();
 
 private:
     QString m_home;
@@ -527,6 +540,245 @@ void TestAboutWindow::closingMainWindowUnloadsAll()
     QVERIFY(!openWindow<SearchHelpWindow>(u"frmHelp"_s));
     QVERIFY(!free || !free->isUp());
     QTRY_VERIFY(!about && !free && !help);
+}
+
+void TestAboutWindow::escapeCloses_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("focus"); // a control of the window, else where the focus goes
+    QTest::newRow("About") << u"about"_s << QString();
+    QTest::newRow("About, on a link") << u"about"_s << u"lbl1_1"_s;
+    QTest::newRow("sponsorship") << u"sponsorship"_s << QString();
+    QTest::newRow("sponsorship, on its page") << u"sponsorship"_s << u"WebBro"_s;
+    QTest::newRow("link window") << u"link"_s << QString();
+}
+
+void TestAboutWindow::escapeCloses()
+{
+    // Esc in the window, whatever has the focus there, does what its close button does.
+    QFETCH(QString, window);
+    QFETCH(QString, focus);
+    LookupWindow form(m_program->context);
+    form.show();
+    AboutWindow* about = showAbout(&form);
+    QVERIFY(about);
+    QPointer<QWidget> shown = about;
+    if (window == u"sponsorship"_s) {
+        click(about, u"Command2"_s);
+        shown = sponsorshipWindow();
+    } else if (window == u"link"_s) {
+        QTest::mouseClick(about->windowHandle(), Qt::LeftButton, {}, pointOf(about, u"lbl1_1"_s));
+        QCOMPARE(browserWindows().size(), 1);
+        shown = browserWindows().first();
+    }
+    QVERIFY(shown);
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown));
+    if (!focus.isEmpty())
+        shown->findChild<QWidget*>(focus)->setFocus(Qt::TabFocusReason);
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && focused->window() == shown);
+    if (!focus.isEmpty())
+        QVERIFY(focused->objectName() == focus || focused->parentWidget()->objectName() == focus);
+
+    QTest::keyClick(focused, Qt::Key_Escape);
+    QTRY_VERIFY(!shown);
+    if (window == u"about"_s)
+        QVERIFY(!aboutWindow());
+    if (window == u"sponsorship"_s) {
+        QVERIFY(!sponsorshipWindow());
+        QVERIFY(!sponsorshipUp());
+    }
+    QVERIFY(browserWindows().isEmpty());
+}
+
+void TestAboutWindow::accessibleNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<QString>("description"); // what it holds; "maker", "source": that page's address
+
+    QTest::newRow("frmAbout") << u"frmAbout"_s << QAccessible::Dialog << u"关于"_s << QString();
+    QTest::newRow("lbl1(0)") << u"lbl1_0"_s << QAccessible::StaticText << u"Verdalis V1.0"_s << QString();
+    QTest::newRow("lbl1(1)") << u"lbl1_1"_s << QAccessible::Link << u"作者主页"_s << u"maker"_s;
+    QTest::newRow("lbl1(2)") << u"lbl1_2"_s << QAccessible::StaticText << u"数据库图片连接来自"_s
+                             << QString();
+    QTest::newRow("lbl1(3)") << u"lbl1_3"_s << QAccessible::Link << u"照片来源："_s + oddSource
+                             << u"source"_s;
+    QTest::newRow("lbl1(4)") << u"lbl1_4"_s << QAccessible::StaticText << u"照片版板归照片作者所有."_s
+                             << QString();
+    QTest::newRow("img1") << u"img1"_s << QAccessible::Link << u"即时通信聊天"_s << u"聊天"_s;
+    QTest::newRow("Command2") << u"Command2"_s << QAccessible::Button << u"支持中国自由软件"_s << u"赞助"_s;
+    QTest::newRow("Image1") << u"Image1"_s << QAccessible::Graphic << u"Verdalis 图标"_s << QString();
+}
+
+void TestAboutWindow::accessibleNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, accessibleName);
+    QFETCH(QString, description);
+    if (description == u"maker"_s)
+        description = m_makerPage;
+    else if (description == u"source"_s)
+        description = m_sourcePage;
+
+    LookupWindow form(m_program->context);
+    form.show();
+    AboutWindow* about = showAbout(&form);
+    QVERIFY(about);
+    QWidget* widget = name == about->objectName() ? about : control(about, name);
+    QVERIFY(widget);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), role);
+    QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
+    const QString described = accessible->text(QAccessible::Description);
+    QVERIFY2(description.isEmpty() ? described.isEmpty() : described.contains(description),
+             qPrintable(described));
+    if (role == QAccessible::Link) {
+        QVERIFY(accessible->state().focusable);
+        QVERIFY(accessible->state().linked);
+        QVERIFY(
+            accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+}
+
+void TestAboutWindow::tabReachesTheLinks()
+{
+    LookupWindow form(m_program->context);
+    form.show();
+    AboutWindow* about = showAbout(&form);
+    QVERIFY(about);
+    about->activateWindow(); // no window manager does it
+    QVERIFY(QTest::qWaitForWindowActive(about));
+
+    // The focus starts on the button, as before; Tab goes round in reading order.
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(visited, (QStringList{u"Command2"_s, u"lbl1_1"_s, u"lbl1_3"_s, u"img1"_s, u"Command2"_s}));
+
+    // A click on a link takes no focus: the mouse works as it did.
+    m_chats.clear();
+    QDesktopServices::setUrlHandler(u"tencent"_s, this, "openChat");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"tencent"_s); });
+    QTest::mouseClick(about->windowHandle(), Qt::LeftButton, {}, centreOf(control(about, u"img1"_s)));
+    QCOMPARE(m_chats.size(), 1);
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"Command2"_s);
+}
+
+void TestAboutWindow::linksByKeyboard_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QKeySequence>("key"); // none: a screen reader's press action
+    QTest::addColumn<QString>("opens");    // "maker", "source" or "chat"
+
+    QTest::newRow("home page, Return") << u"lbl1_1"_s << QKeySequence(Qt::Key_Return) << u"maker"_s;
+    QTest::newRow("photo source, Space") << u"lbl1_3"_s << QKeySequence(Qt::Key_Space) << u"source"_s;
+    QTest::newRow("chat, keypad Enter")
+        << u"img1"_s << QKeySequence(Qt::Key_Enter | Qt::KeypadModifier) << u"chat"_s;
+    QTest::newRow("home page, pressed by a screen reader") << u"lbl1_1"_s << QKeySequence() << u"maker"_s;
+    QTest::newRow("chat, pressed by a screen reader") << u"img1"_s << QKeySequence() << u"chat"_s;
+}
+
+void TestAboutWindow::linksByKeyboard()
+{
+    QFETCH(QString, link);
+    QFETCH(QKeySequence, key);
+    QFETCH(QString, opens);
+
+    LookupWindow form(m_program->context);
+    form.show();
+    AboutWindow* about = showAbout(&form);
+    QVERIFY(about);
+    about->activateWindow(); // no window manager does it
+    QVERIFY(QTest::qWaitForWindowActive(about));
+    m_chats.clear();
+    QDesktopServices::setUrlHandler(u"tencent"_s, this, "openChat");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"tencent"_s); });
+
+    QWidget* target = control(about, link);
+    for (int i = 0; i < 4 && QApplication::focusWidget() != target; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), target);
+    if (key.isEmpty())
+        QAccessible::queryAccessibleInterface(target)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+    else
+        QTest::keyClick(target, key[0].key(), key[0].keyboardModifiers());
+
+    // What a click opens, once.
+    QCOMPARE(m_chats.size(), opens == u"chat"_s ? 1 : 0);
+    const QList<QWebEngineView*> windows = browserWindows();
+    QCOMPARE(windows.size(), opens == u"chat"_s ? 0 : 1);
+    if (!windows.isEmpty()) {
+        QCOMPARE(windows.first()->frameGeometry(), QRect(20, 50, 900, 600));
+        QTRY_COMPARE_WITH_TIMEOUT(windows.first()->url(),
+                                  QUrl(opens == u"maker"_s ? m_makerPage : m_sourcePage), 20000);
+    }
+    QVERIFY(about->isVisible());
+}
+
+void TestAboutWindow::focusFrameByKeyboard()
+{
+    LookupWindow form(m_program->context);
+    form.show();
+    AboutWindow* about = showAbout(&form);
+    QVERIFY(about);
+    about->activateWindow(); // no window manager does it
+    QVERIFY(QTest::qWaitForWindowActive(about));
+    QWidget* homePage = control(about, u"lbl1_1"_s);
+    const QImage plain = homePage->grab().toImage();
+
+    // Tab puts the focus there, and a frame shows it; the colours stay the pointer's.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), homePage);
+    QVERIFY(homePage->grab().toImage() != plain);
+    QCOMPARE(labelColours(about), u"kkkkk"_s);
+    QTest::keyClick(homePage, Qt::Key_Tab);
+    QVERIFY(homePage->grab().toImage() == plain);
+}
+
+void TestAboutWindow::darkScheme_data()
+{
+    QTest::addColumn<QStringList>("moves");
+    QTest::addColumn<QString>("colours"); // lbl1(0..4): g green, p the palette's text colour
+
+    QTest::newRow("never pointed at") << QStringList{} << u"ppppp"_s;
+    QTest::newRow("home page") << QStringList{u"lbl1_1"_s} << u"pgppp"_s;
+    QTest::newRow("home page, then bare surface") << QStringList{u"lbl1_1"_s, u"bare"_s} << u"ppppp"_s;
+    QTest::newRow("both links, then bare surface")
+        << QStringList{u"lbl1_1"_s, u"lbl1_3"_s, u"bare"_s} << u"ppppp"_s;
+}
+
+void TestAboutWindow::darkScheme()
+{
+    // A dark scheme's text is light: a label no longer pointed at takes it, not black.
+    QFETCH(QStringList, moves);
+    QFETCH(QString, colours);
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    QPalette dark(QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 220));
+    QApplication::setPalette(dark);
+
+    LookupWindow form(m_program->context);
+    form.show();
+    AboutWindow* about = showAbout(&form);
+    QVERIFY(about);
+    QTest::mouseMove(about->windowHandle(), centreOf(control(about, u"Image1"_s)));
+    for (const QString& target : std::as_const(moves))
+        QTest::mouseMove(about->windowHandle(), pointOf(about, target));
+    QString letters;
+    for (int i = 0; i < 5; ++i) {
+        const QColor colour = textColour(control(about, u"lbl1_%1"_s.arg(i)));
+        letters += colour == QColor(0, 255, 0) ? u'g' : colour == QColor(230, 230, 220) ? u'p' : u'?';
+    }
+    QCOMPARE(letters, colours);
 }
 
 int main(int argc, char** argv)

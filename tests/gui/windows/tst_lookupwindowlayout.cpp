@@ -7,6 +7,8 @@
 #include "gui/windows/TestProgram.h"
 #include "windows/LookupWindow.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -89,6 +91,10 @@ private Q_SLOTS:
     void backgroundClick();
     void closeTakesOtherWindows();
     void readOnlyCatalogue();
+    void accessibleNames_data();
+    void accessibleNames();
+    void boxesKeepTheirNames_data();
+    void boxesKeepTheirNames();
 
 private:
     QTemporaryDir m_home;
@@ -191,8 +197,9 @@ void TestLookupWindowLayout::tabOrder()
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
-    const QStringList expected{u"Command1"_s, u"List"_s,     u"Cobo"_s, u"cmboKE"_s, u"Command2"_s,
-                               u"lblSta"_s,   u"Command3"_s, u"Opt1"_s, u"Opt2"_s};
+    // As one reads the window: row by row, left to right, the status line last.
+    const QStringList expected{u"Cobo"_s,     u"Opt1"_s,     u"Opt2"_s,     u"cmboKE"_s, u"List"_s,
+                               u"Command1"_s, u"Command3"_s, u"Command2"_s, u"lblSta"_s};
     QStringList chain;
     for (QWidget* w = form.nextInFocusChain(); w != &form; w = w->nextInFocusChain()) {
         const QString name = controlOf(form, w)->objectName();
@@ -201,16 +208,16 @@ void TestLookupWindowLayout::tabOrder()
     }
     QCOMPARE(chain, expected);
 
-    // The keyboard follows the chain, passing over the label and over the family
-    // box, which entering the name box disables, and enters the options at the one
-    // selected.
+    // The keyboard follows the chain from 查询, where it starts, passing over the label
+    // and over the family box, which entering the name box disables, and enters the
+    // options at the one selected.
     QStringList visited{QApplication::focusWidget()->objectName()};
     for (int i = 0; i < 6; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.append(controlOf(form, QApplication::focusWidget())->objectName());
     }
-    QCOMPARE(visited, (QStringList{u"Command1"_s, u"List"_s, u"Cobo"_s, u"Command2"_s, u"Command3"_s,
-                                   u"Opt1"_s, u"Command1"_s}));
+    QCOMPARE(visited, (QStringList{u"Command1"_s, u"Command3"_s, u"Command2"_s, u"Cobo"_s, u"Opt1"_s,
+                                   u"List"_s, u"Command1"_s}));
 }
 
 void TestLookupWindowLayout::comboBoxesKeepTheirLists()
@@ -389,6 +396,97 @@ void TestLookupWindowLayout::readOnlyCatalogue()
     QCOMPARE(statusLabel->text(), LookupWindow::readOnlyText());
     form.onNameBoxEntered();
     QCOMPARE(nameBox->count(), 9);
+}
+
+void TestLookupWindowLayout::accessibleNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<bool>("described");
+
+    QTest::newRow("Form1") << u"Form1"_s << QAccessible::Window << u"Verdalis"_s << false;
+    QTest::newRow("Cobo") << u"Cobo"_s << QAccessible::ComboBox << u"中文名"_s << true;
+    QTest::newRow("Opt1") << u"Opt1"_s << QAccessible::RadioButton << u"模糊"_s << true;
+    QTest::newRow("Opt2") << u"Opt2"_s << QAccessible::RadioButton << u"精确"_s << true;
+    QTest::newRow("cmboKE") << u"cmboKE"_s << QAccessible::ComboBox << u"科名"_s << true;
+    QTest::newRow("List") << u"List"_s << QAccessible::List << u"查询结果"_s << true;
+    QTest::newRow("Command1") << u"Command1"_s << QAccessible::Button << u"查询"_s << true;
+    QTest::newRow("Command3") << u"Command3"_s << QAccessible::Button << u"说明"_s << true;
+    QTest::newRow("Command2") << u"Command2"_s << QAccessible::Button << u"关于"_s << true;
+    // Its description is what it says, nothing yet.
+    QTest::newRow("lblSta") << u"lblSta"_s << QAccessible::StaticText << u"状态"_s << false;
+}
+
+void TestLookupWindowLayout::accessibleNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, accessibleName);
+    QFETCH(bool, described);
+
+    TestProgram program;
+    LookupWindow form(program.context);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget* widget = name == form.objectName() ? &form : control(form, name);
+    QVERIFY(widget);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), role);
+    QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
+    QCOMPARE(!accessible->text(QAccessible::Description).isEmpty(), described);
+    QCOMPARE(accessible->parent()->object(), widget == &form ? static_cast<QObject*>(qApp) : &form);
+}
+
+void TestLookupWindowLayout::boxesKeepTheirNames_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::newRow("name box") << u"Cobo"_s << u"中文名"_s;
+    QTest::newRow("family box") << u"cmboKE"_s << u"科名"_s;
+}
+
+void TestLookupWindowLayout::boxesKeepTheirNames()
+{
+    // Qt names a box by its text on Linux: entering a box empties it, and so it went
+    // nameless. The name is what the box is, the text its value.
+    QFETCH(QString, box);
+    QFETCH(QString, accessibleName);
+
+    TestProgram program;
+    LookupWindow form(program.context);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* combo = control<QComboBox>(form, box);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(combo);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Value), accessibleName); // the box's text at start
+    QVERIFY(accessible->text(QAccessible::Description).endsWith(LookupWindow::keysHint()));
+    QCOMPARE(combo->toolTip(), LookupWindow::keysHint());
+    QVERIFY(LookupWindow::keysHint().contains(LookupWindow::switchBoxesKey().toString()));
+
+    combo->setFocus(Qt::TabFocusReason); // entering it empties it
+    QCOMPARE(combo->currentText(), QString());
+    QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
+    QCOMPARE(accessible->text(QAccessible::Value), QString());
+    QVERIFY(accessible->state().focused);
+    QVERIFY(accessible->state().editable);
+
+    QInputMethodEvent typed;
+    typed.setCommitString(u"兰"_s);
+    QApplication::sendEvent(combo->lineEdit(), &typed);
+    QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
+    QCOMPARE(accessible->text(QAccessible::Value), u"兰"_s);
+
+    // Its list and its text field, as Qt's own box has them.
+    QCOMPARE(accessible->childCount(), 2);
+    QCOMPARE(accessible->child(0)->object(), combo->view());
+    QCOMPARE(accessible->child(1)->object(), combo->lineEdit());
+    QCOMPARE(accessible->indexOfChild(accessible->child(1)), 1);
+    QVERIFY(accessible->actionInterface());
+    QVERIFY(
+        accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
 }
 
 QTEST_MAIN(TestLookupWindowLayout)

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -168,6 +169,8 @@ private Q_SLOTS:
     void photoPageLetsAListBeingFilledFinish_data();
     void photoPageLetsAListBeingFilledFinish();
     void photoSeenOnceShowsOffline();
+    void byKeyboard_data();
+    void byKeyboard();
 
 private:
     QWidget* click(const QString& name, bool select = true);
@@ -346,9 +349,12 @@ void TestPhotoWindow::everyClickOpensAnotherWindow()
     QCOMPARE(browserWindows().size(), 2);
     for (QWidget* window : {first.data(), second.data()}) {
         QCOMPARE(window->windowTitle(), u"莲-睡莲科"_s);
-        QCOMPARE(window->frameGeometry(), QRect(330, 20, 600, 700));
         QCOMPARE(loadedWidths(window), u"40,64"_s);
     }
+    // The first is still at the photo pages' place: the second opens a step down and
+    // right of it.
+    QCOMPARE(first->frameGeometry(), QRect(330, 20, 600, 700));
+    QCOMPARE(second->frameGeometry(), QRect(360, 50, 600, 700));
 
     // Closing the main window leaves the pages open.
     m_form->close();
@@ -473,6 +479,42 @@ void TestPhotoWindow::photoSeenOnceShowsOffline()
     QCOMPARE(loadedWidths(offline), u"40,64"_s);
     QVERIFY(m_server.listen(port));
     QCOMPARE(m_server.requests("photos/lotus-1.png"), asked);
+}
+
+void TestPhotoWindow::byKeyboard_data()
+{
+    QTest::addColumn<QKeySequence>("key");
+    QTest::newRow("Return") << QKeySequence(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << QKeySequence(Qt::Key_Enter | Qt::KeypadModifier);
+    QTest::newRow("Space") << QKeySequence(Qt::Key_Space);
+}
+
+void TestPhotoWindow::byKeyboard()
+{
+    // A plant chosen with the arrows and opened with a key, as a click opens it; Esc
+    // in its window closes it.
+    QFETCH(QKeySequence, key);
+    m_form->showResults({u"莲"_s, u"睡莲"_s}, LookupWindow::ListContent::Plants);
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_list, Qt::Key_Down);
+    QTest::keyClick(m_list, Qt::Key_Down);
+    QTest::keyClick(m_list, key[0].key(), key[0].keyboardModifiers());
+    const QList<QWidget*> windows = browserWindows();
+    QCOMPARE(windows.size(), 1);
+    const QPointer<QWidget> window = windows.first();
+    QVERIFY(waitUntilFilled(window));
+    QCOMPARE(window->windowTitle(), u"睡莲-睡莲科"_s);
+    QCOMPARE(m_familyBox->currentText(), u"睡莲科"_s);
+
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && focused->window() == window);
+    QTest::keyClick(focused, Qt::Key_Escape);
+    QTRY_VERIFY(!window);
+    QVERIFY(browserWindows().isEmpty());
 }
 
 int main(int argc, char** argv)

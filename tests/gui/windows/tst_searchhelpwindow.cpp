@@ -6,6 +6,7 @@
 #include "windows/LookupWindow.h"
 #include "windows/SearchHelpWindow.h"
 
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -42,6 +43,9 @@ private Q_SLOTS:
     void placement();
     void okHidesAndKeepsIt();
     void closingMainWindowUnloadsIt();
+    void byKeyboard();
+    void accessibleNames_data();
+    void accessibleNames();
 };
 
 void TestSearchHelpWindow::cleanup()
@@ -193,6 +197,72 @@ void TestSearchHelpWindow::closingMainWindowUnloadsIt()
     QVERIFY(form->close());
     QVERIFY(!helpWindow());
     QTRY_VERIFY(!help);
+}
+
+void TestSearchHelpWindow::byKeyboard()
+{
+    TestProgram program;
+    LookupWindow form(program.context);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    // 说明 pressed with Space shows it; Esc there closes it, as its close button does.
+    auto* helpButton = form.findChild<QPushButton*>(u"Command3"_s);
+    helpButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(helpButton, Qt::Key_Space);
+    const QPointer<SearchHelpWindow> help = helpWindow();
+    QVERIFY(help);
+    QVERIFY(QTest::qWaitForWindowActive(help));
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused && focused->window() == help);
+    QCOMPARE(focused->objectName(), u"Command1"_s);
+    QTest::keyClick(focused, Qt::Key_Escape);
+    QVERIFY(!helpWindow());
+    QTRY_VERIFY(!help);
+
+    // 确定 by keyboard hides it, as its click does. Without a window manager the main
+    // window is activated by hand.
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClick(helpButton, Qt::Key_Space);
+    const QPointer<SearchHelpWindow> again = helpWindow();
+    QVERIFY(again && again != help);
+    QVERIFY(QTest::qWaitForWindowActive(again));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(again->isHidden());
+    QCOMPARE(helpWindow(), again.data());
+}
+
+void TestSearchHelpWindow::accessibleNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<bool>("described");
+
+    QTest::newRow("frmHelp") << u"frmHelp"_s << QAccessible::Window << u"查询说明"_s << false;
+    QTest::newRow("Frame1") << u"Frame1"_s << QAccessible::Grouping << u"查询说明"_s << false;
+    QTest::newRow("Label1(1)") << u"Label1_1"_s << QAccessible::StaticText
+                               << u"2.按科名查询时，返回的结果并不是科名   而是植物中文名。"_s << false;
+    QTest::newRow("Command1") << u"Command1"_s << QAccessible::Button << u"确定"_s << true;
+}
+
+void TestSearchHelpWindow::accessibleNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, accessibleName);
+    QFETCH(bool, described);
+
+    SearchHelpWindow help(nullptr);
+    help.setAttribute(Qt::WA_DeleteOnClose, false);
+    QWidget* widget = name == help.objectName() ? &help : help.findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), role);
+    QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
+    QCOMPARE(!accessible->text(QAccessible::Description).isEmpty(), described);
 }
 
 QTEST_MAIN(TestSearchHelpWindow)

@@ -9,11 +9,13 @@
 #include "windows/LookupWindow.h"
 #include "windows/SponsorshipWindow.h"
 
+#include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -102,6 +104,10 @@ private Q_SLOTS:
     void pageShowsPicture();
     void paymentButton();
     void pictureOpensSecurePage();
+    void accessibleNames_data();
+    void accessibleNames();
+    void darkScheme_data();
+    void darkScheme();
 
 private:
     // The window as the main window's holder makes it: a new one once the last was
@@ -496,6 +502,86 @@ void TestSponsorshipWindow::pictureOpensSecurePage()
     QTRY_COMPARE_WITH_TIMEOUT(opened->title(), u"secure"_s, 20000);
     // The page itself stays as it was.
     QCOMPARE(evaluate(view, u"document.images.length"_s).toInt(), 1);
+}
+
+void TestSponsorshipWindow::accessibleNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<bool>("described");
+
+    QTest::newRow("frmFree") << u"frmFree"_s << QAccessible::Window
+                             << u"支持中国自由软件 - 你的支持，是我的最大动力"_s << false;
+    QTest::newRow("Frame1") << u"Frame1"_s << QAccessible::Grouping << u"赞助流程"_s << false;
+    QTest::newRow("Label2") << u"Label2"_s << QAccessible::StaticText
+                            << u"如果您认为这款软件对您有用，可以通过支付宝给我们支持"_s << false;
+    QTest::newRow("Label1(3)") << u"Label1_3"_s << QAccessible::StaticText << u"4."_s + defaultAccount
+                               << false;
+    QTest::newRow("Text1") << u"Text1"_s << QAccessible::EditableText << u"支付宝帐号"_s << true;
+    QTest::newRow("Command2") << u"Command2"_s << QAccessible::Button << u"支持中国自由软件"_s << true;
+    QTest::newRow("WebBro") << u"WebBro"_s << QAccessible::Client << u"赞助图片"_s << true;
+}
+
+void TestSponsorshipWindow::accessibleNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, accessibleName);
+    QFETCH(bool, described);
+
+    LookupWindow form(m_program->context);
+    form.show();
+    SponsorshipWindow* free = showSponsorship(&form, true);
+    QVERIFY(free);
+    QWidget* widget = name == free->objectName() ? free : free->findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), role);
+    QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
+    QCOMPARE(!accessible->text(QAccessible::Description).isEmpty(), described);
+}
+
+void TestSponsorshipWindow::darkScheme_data()
+{
+    QTest::addColumn<QStringList>("moves");
+    QTest::addColumn<QString>("colours"); // Label1(0..5), Label2: g green, b blue, p the palette's text
+
+    QTest::newRow("never pointed at") << QStringList{} << u"ppppppp"_s;
+    QTest::newRow("a step") << QStringList{u"Label1_3"_s} << u"pppgppp"_s;
+    QTest::newRow("the frame puts all back")
+        << QStringList{u"Label1_0"_s, u"Label1_4"_s, u"Label2"_s, u"frame"_s} << u"ppppppp"_s;
+}
+
+void TestSponsorshipWindow::darkScheme()
+{
+    // A dark scheme's text is light: labels the frame puts back take it, not black.
+    QFETCH(QStringList, moves);
+    QFETCH(QString, colours);
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    QPalette dark(QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 220));
+    QApplication::setPalette(dark);
+
+    LookupWindow form(m_program->context);
+    form.show();
+    SponsorshipWindow* free = showSponsorship(&form, true);
+    QVERIFY(free);
+    QTest::mouseMove(free->windowHandle(), centreOf(free->findChild<QWidget*>(u"Command2"_s)));
+    for (const QString& target : std::as_const(moves))
+        QTest::mouseMove(free->windowHandle(), pointOf(free, target));
+    QString letters;
+    for (const QString& name : {u"Label1_0"_s, u"Label1_1"_s, u"Label1_2"_s, u"Label1_3"_s, u"Label1_4"_s,
+                                u"Label1_5"_s, u"Label2"_s}) {
+        const QColor colour = textColour(free->findChild<QLabel*>(name));
+        letters += colour == QColor(0, 255, 0)       ? u'g'
+                   : colour == QColor(0, 0, 255)     ? u'b'
+                   : colour == QColor(230, 230, 220) ? u'p'
+                                                     : u'?';
+    }
+    QCOMPARE(letters, colours);
 }
 
 int main(int argc, char** argv)
