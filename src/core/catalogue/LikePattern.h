@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,9 +25,21 @@ public:
                                               QString* error = nullptr);
     static std::optional<LikePattern> compile(const QString& pattern, ChineseCollator& collator,
                                               QString* error = nullptr);
+    // The same wildcards, but characters compare as they are, code point for code
+    // point, and ranges run in code point order: for text that is folded to one form
+    // beforehand (the search forms), where the collation has nothing left to do.
+    static std::optional<LikePattern> compileByCodePoint(std::u32string_view pattern,
+                                                         QString* error = nullptr);
 
+    // `collator` is not used by a pattern compiled by code point.
     bool matches(std::u32string_view text, ChineseCollator& collator) const;
     bool matches(const QString& text, ChineseCollator& collator) const;
+    // Only for a pattern compiled by code point.
+    bool matches(std::u32string_view text) const;
+    // The same on UTF-8 text. A pattern of plain ASCII characters with a star at
+    // either end or none (the usual keyword) is a byte search, with no decoding; any
+    // other is matched on the text decoded into `buffer`.
+    bool matchesUtf8(std::string_view text, std::u32string* buffer) const;
 
 private:
     struct Range
@@ -50,9 +63,26 @@ private:
         std::vector<Range> ranges; // Set
     };
 
+    template <typename ClassOf, typename Compare>
+    static std::optional<LikePattern> compileWith(std::u32string_view pattern, ClassOf classOf,
+                                                  Compare compareCharacters, QString* error);
+    template <typename MatchesOne>
+    bool matchTokens(std::u32string_view text, MatchesOne matchesOne) const;
     bool matchesOne(const Token& token, char32_t c, ChineseCollator& collator) const;
+    bool matchesOneByCodePoint(const Token& token, char32_t c) const;
 
     std::vector<Token> m_tokens;
+    bool m_byCodePoint = false;
+    // The byte search for a pattern by code point that allows one.
+    enum class Search
+    {
+        None,
+        Whole,
+        Prefix,
+        Suffix,
+        Inside
+    } m_search = Search::None;
+    std::string m_ascii;
 };
 
 // UTF-8 or UTF-16 text as code points, for matching. The first form reuses `out`'s
