@@ -67,6 +67,19 @@ inline QString photoSourcesTable()
     return QStringLiteral("photo_sources");
 }
 
+// The forms each plant and each family is also found by (see SearchForms): pinyin
+// without tones or blanks, its initials and the Latin name in lower case, with and
+// without the infraspecific marker. Catalogues written before these tables existed
+// lack them; a search then matches Chinese names only.
+inline QString searchFormsTable()
+{
+    return QStringLiteral("search_forms");
+}
+inline QString familyFormsTable()
+{
+    return QStringLiteral("family_forms");
+}
+
 // Name of the collation every text column of the catalogue is declared with.
 inline constexpr char collationName[] = "zh_pinyin";
 
@@ -83,8 +96,9 @@ inline QString noPhotoCaption()
 inline constexpr char16_t timeFormat[] = u"yyyy-MM-dd HH:mm:ss.zzz";
 inline constexpr char16_t secondsTimeFormat[] = u"yyyy-MM-dd HH:mm:ss";
 
-// Every text column is declared with the Chinese collation, so `=` and `order by`
-// compare under it without each statement having to say so.
+// Every text column of Chinese text is declared with the Chinese collation, so `=` and
+// `order by` compare under it without each statement having to say so. The search
+// forms are plain lower-case letters and compare as bytes.
 inline QString createStatements()
 {
     return QStringLiteral(
@@ -97,7 +111,10 @@ inline QString createStatements()
         "infraspecies_marker TEXT, checklist_id TEXT);"
         "CREATE TABLE photo_sources (URL TEXT, base_address TEXT, licence TEXT, author TEXT, "
         "source TEXT, latin_name TEXT);"
-        "CREATE INDEX photo_sources_url ON photo_sources (URL);");
+        "CREATE INDEX photo_sources_url ON photo_sources (URL);"
+        "CREATE TABLE search_forms (中文名 TEXT COLLATE zh_pinyin, 科名 TEXT COLLATE zh_pinyin, pinyin TEXT, "
+        "initials TEXT, latin TEXT, latin_bare TEXT);"
+        "CREATE TABLE family_forms (科名 TEXT COLLATE zh_pinyin, pinyin TEXT, initials TEXT, latin TEXT);");
 }
 
 // Made once the rows are in. A plant's rows come from the name index, and a search's
