@@ -9,7 +9,7 @@ packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
-    libsqlite3-dev libicu-dev
+    libsqlite3-dev libicu-dev libopencc-dev libopencc-data
     fonts-noto-cjk fonts-arphic-uming
     xvfb xauth x11-utils openbox
 )

@@ -2,6 +2,8 @@
 
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/ResultSet.h"
+#include "catalogue/SearchForms.h"
+#include "lookup/ChineseScript.h"
 #include "lookup/DistinctValues.h"
 #include "lookup/LookupGate.h"
 #include "support/Errors.h"
@@ -15,7 +17,16 @@ bool lacksKeyword(const SearchRequest& request)
     return request.nameText.isEmpty() || request.familyText.isEmpty();
 }
 
-std::optional<Statement> statementFor(const SearchRequest& request)
+namespace {
+
+bool isFamilySearch(const SearchRequest& request)
+{
+    return !request.nameBoxEnabled && request.familyBoxEnabled;
+}
+
+} // namespace
+
+std::optional<Statement> statementFor(const SearchRequest& request, bool withForms)
 {
     QString column;
     QString keyword;
@@ -28,19 +39,63 @@ std::optional<Statement> statementFor(const SearchRequest& request)
     } else {
         return std::nullopt;
     }
-    if (request.fuzzy)
-        keyword = u'*' + keyword + u'*';
-    return Statement{u"select * from list where "_s + column + u" like ?order by 中文名 asc"_s, {keyword}};
+    const auto pattern = [&](const QString& text) { return request.fuzzy ? u'*' + text + u'*' : text; };
+
+    QVariantList values = {pattern(keyword)};
+    QString chinese = column + u" like ?1"_s;
+    const QString simplified = ChineseScript::instance().toSimplified(keyword);
+    if (simplified != keyword) {
+        values.append(pattern(simplified));
+        chinese += u" or "_s + column + u" like ?2"_s;
+    }
+    const QString order = u" order by 中文名 asc"_s;
+    if (!withForms || !SearchForms::hasLatinLetter(keyword))
+        return Statement{u"select * from list where "_s + chinese + order, values};
+
+    const bool family = isFamilySearch(request);
+    const QString pinyin = pattern(SearchForms::pinyinPattern(keyword));
+    const QString latin = pattern(SearchForms::latinPattern(keyword));
+    const QString latinForms = family ? u"latin"_s : u"latin, latin_bare"_s;
+    QString match;
+    values.append(pinyin);
+    if (latin == pinyin) {
+        match = u"form_like(?%1, pinyin, initials, %2)"_s.arg(values.size()).arg(latinForms);
+    } else {
+        values.append(latin);
+        match = u"form_like(?%1, pinyin, initials) or form_like(?%2, %3)"_s.arg(values.size() - 1)
+                    .arg(values.size())
+                    .arg(latinForms);
+    }
+    if (family) {
+        // A few hundred families: the set of those found is small, and each row looks
+        // its family up there as the name index is walked. Families compare as stored
+        // (the forms hold the very text of `list`): bytes, not the collation.
+        return Statement{
+            u"select * from list where "_s + chinese +
+                u" or 科名 collate binary in (select 科名 from family_forms where %1)"_s.arg(match) + order,
+            values};
+    }
+    // The rows the Chinese name finds, as ever, merged in name order with the rows of
+    // the names only another form finds, which come from the name index name by name:
+    // neither side looks at a row twice, and a name's rows keep their stored order.
+    return Statement{
+        u"select * from list where "_s + chinese +
+            u" union all select * from list where 中文名 in (select 中文名 from search_forms where "
+            u"%1) and not ("_s.arg(match) +
+            chinese + u")"_s + order,
+        values};
 }
 
 WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& request,
                   std::unique_ptr<ResultSet>* plantRows, SearchResult* result, QString* error)
 {
     *result = SearchResult();
-    const bool familySearch = !request.nameBoxEnabled && request.familyBoxEnabled;
+    const bool familySearch = isFamilySearch(request);
     if (request.nameBoxEnabled || request.familyBoxEnabled)
         result->nameList = !familySearch;
-    const std::optional<Statement> statement = statementFor(request);
+    const std::optional<Statement> statement =
+        statementFor(request, db.hasTable(familySearch ? CatalogueSchema::familyFormsTable()
+                                                       : CatalogueSchema::searchFormsTable()));
     if (!statement) {
         fail(error, u"both boxes are disabled: nothing to search"_s);
         return WalkStatus::Failed;
