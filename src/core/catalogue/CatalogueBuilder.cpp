@@ -460,13 +460,12 @@ bool makeSearchForms(const QList<QStringList>& unmatched, const QHash<QString, Q
     };
     const auto addPlant = [&](const QString& name, const QString& family, const QString& namePinyin,
                               const QString& latinName, const QString& marker) {
-        // Without the marker only where that differs: a search reads each form.
-        const QString bare = latinWithoutMarker(latinName, marker);
-        add(&tables->searchForms, {name, family, pinyin(namePinyin), initials(namePinyin), latin(latinName),
-                                   bare == latin(latinName) ? QString() : bare});
+        add(&tables->searchForms, {name, family, lines({pinyin(namePinyin), initials(namePinyin)}),
+                                   lines({latin(latinName), latinWithoutMarker(latinName, marker)})});
     };
     const auto addFamily = [&](const QString& family, const QString& familyPinyin, const QString& latinName) {
-        add(&tables->familyForms, {family, pinyin(familyPinyin), initials(familyPinyin), latin(latinName)});
+        add(&tables->familyForms,
+            {family, lines({pinyin(familyPinyin), initials(familyPinyin)}), lines({latin(latinName)})});
     };
 
     QSet<QString> families;
@@ -575,9 +574,9 @@ bool writeTables(const QString& path, const Tables& tables, QString* error)
         !insertAll(db, photoSourcesTable(), photoColumns, tables.photoSources, &why) ||
         !insertAll(db, historyTable(), {keywordColumn(), timeColumn()}, tables.history, &why) ||
         !insertAll(db, searchFormsTable(),
-                   {nameColumn(), familyColumn(), u"pinyin"_s, u"initials"_s, u"latin"_s, u"latin_bare"_s},
-                   tables.searchForms, &why) ||
-        !insertAll(db, familyFormsTable(), {familyColumn(), u"pinyin"_s, u"initials"_s, u"latin"_s},
+                   {nameColumn(), familyColumn(), u"pinyin_forms"_s, u"latin_forms"_s}, tables.searchForms,
+                   &why) ||
+        !insertAll(db, familyFormsTable(), {familyColumn(), u"pinyin_forms"_s, u"latin_forms"_s},
                    tables.familyForms, &why) ||
         !db.exec(createIndexStatements(), &why) || !db.exec(u"COMMIT"_s, &why) || !db.close(&why)) {
         return fail(error, u"%1: %2"_s.arg(path, why));

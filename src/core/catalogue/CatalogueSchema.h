@@ -67,10 +67,13 @@ inline QString photoSourcesTable()
     return QStringLiteral("photo_sources");
 }
 
-// The forms each plant and each family is also found by (see SearchForms): pinyin
-// without tones or blanks, its initials and the Latin name in lower case, with and
-// without the infraspecific marker. Catalogues written before these tables existed
-// lack them; a search then matches Chinese names only.
+// The forms each plant and each family is also found by (see SearchForms), a row for
+// each: `pinyin_forms` holds the pinyin without tones or blanks and its initials, one
+// per line ("juhua\njh"); `latin_forms` the Latin name in lower case and, on a line
+// of its own, the same without its infraspecific marker where it has one. A search
+// reads every row, and two columns of lines read faster than a column for each form.
+// Catalogues written before these tables existed lack them; a search then matches
+// Chinese names only.
 inline QString searchFormsTable()
 {
     return QStringLiteral("search_forms");
@@ -112,9 +115,9 @@ inline QString createStatements()
         "CREATE TABLE photo_sources (URL TEXT, base_address TEXT, licence TEXT, author TEXT, "
         "source TEXT, latin_name TEXT);"
         "CREATE INDEX photo_sources_url ON photo_sources (URL);"
-        "CREATE TABLE search_forms (中文名 TEXT COLLATE zh_pinyin, 科名 TEXT COLLATE zh_pinyin, pinyin TEXT, "
-        "initials TEXT, latin TEXT, latin_bare TEXT);"
-        "CREATE TABLE family_forms (科名 TEXT COLLATE zh_pinyin, pinyin TEXT, initials TEXT, latin TEXT);");
+        "CREATE TABLE search_forms (中文名 TEXT COLLATE zh_pinyin, 科名 TEXT COLLATE zh_pinyin, "
+        "pinyin_forms TEXT, latin_forms TEXT);"
+        "CREATE TABLE family_forms (科名 TEXT COLLATE zh_pinyin, pinyin_forms TEXT, latin_forms TEXT);");
 }
 
 // Made once the rows are in. A plant's rows come from the name index, and a search's

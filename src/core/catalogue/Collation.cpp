@@ -178,9 +178,10 @@ void like(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_set_auxdata(context, 0, pattern, deletePattern); // SQLite owns it from here
 }
 
-// form_like(pattern, value, ...): whether any of the values matches the pattern, in
-// one call per row. Character for character: the search forms and the keyword are
-// folded alike beforehand (SearchForms), so the collation has nothing left to do.
+// form_like(pattern, value, ...): whether any line of any of the values matches the
+// pattern, in one call per row (a value holds several search forms, one per line).
+// Character for character: the search forms and the keyword are folded alike
+// beforehand (SearchForms), so the collation has nothing left to do.
 void formLike(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     if (argc < 2) {
@@ -195,9 +196,15 @@ void formLike(sqlite3_context* context, int argc, sqlite3_value** argv)
             if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
                 continue;
             const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
-            const std::string_view text(bytes ? bytes : "", sqlite3_value_bytes(argv[i]));
-            if (pattern.matchesUtf8(text, &functions->textBuffer))
-                return 1;
+            std::string_view text(bytes ? bytes : "", sqlite3_value_bytes(argv[i]));
+            for (;;) {
+                const size_t end = text.find('\n');
+                if (pattern.matchesUtf8(text.substr(0, end), &functions->textBuffer))
+                    return 1;
+                if (end == std::string_view::npos)
+                    break;
+                text.remove_prefix(end + 1);
+            }
         }
         return 0;
     };

@@ -165,6 +165,16 @@ QString latinWithoutMarker(const QString& latinName, const QString& marker)
     return words.join(u' ');
 }
 
+QString lines(const QStringList& forms)
+{
+    QStringList kept;
+    for (const QString& form : forms) {
+        if (!form.isEmpty() && !kept.contains(form))
+            kept.append(form);
+    }
+    return kept.join(u'\n');
+}
+
 bool hasLatinLetter(const QString& keyword)
 {
     for (const QChar c : fold(keyword)) {

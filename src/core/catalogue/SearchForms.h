@@ -19,6 +19,10 @@ QString latin(const QString& latinName);
 // "prunus cerasifera atropurpurea".
 QString latinWithoutMarker(const QString& latinName, const QString& marker);
 
+// Several forms as the catalogue stores them: one per line, the empty ones and repeats
+// left out.
+QString lines(const QStringList& forms);
+
 // True when the keyword holds a Latin letter (in any case, width or with a tone mark),
 // so that it may name a plant by its pinyin or its Latin name.
 bool hasLatinLetter(const QString& keyword);

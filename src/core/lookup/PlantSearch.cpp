@@ -55,16 +55,14 @@ std::optional<Statement> statementFor(const SearchRequest& request, bool withFor
     const bool family = isFamilySearch(request);
     const QString pinyin = pattern(SearchForms::pinyinPattern(keyword));
     const QString latin = pattern(SearchForms::latinPattern(keyword));
-    const QString latinForms = family ? u"latin"_s : u"latin, latin_bare"_s;
     QString match;
     values.append(pinyin);
     if (latin == pinyin) {
-        match = u"form_like(?%1, pinyin, initials, %2)"_s.arg(values.size()).arg(latinForms);
+        match = u"form_like(?%1, pinyin_forms, latin_forms)"_s.arg(values.size());
     } else {
         values.append(latin);
-        match = u"form_like(?%1, pinyin, initials) or form_like(?%2, %3)"_s.arg(values.size() - 1)
-                    .arg(values.size())
-                    .arg(latinForms);
+        match = u"form_like(?%1, pinyin_forms) or form_like(?%2, latin_forms)"_s.arg(values.size() - 1)
+                    .arg(values.size());
     }
     if (family) {
         // A few hundred families: the set of those found is small, and each row looks
