@@ -276,14 +276,18 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
     // Finding a plant by another form of its name: the Chinese search for 菊 against its
     // floor, then pinyin, initials, Latin name and traditional characters, each against
     // that same search for 菊, run by turns with it (their floor column is 菊's time).
+    // Each starts from an empty list, as after a search that found nothing: taken by
+    // turns, a search would otherwise pay for clearing the other one's list.
+    const auto emptyList = [&] { search(u"无此植物"_s, true); };
     const auto [chrysanthemum, chrysanthemumFloor] =
         timePair([&] { search(u"菊"_s, true); },
-                 [&] { raw.step("select * from list where 中文名 like '%菊%' order by 中文名 asc", {}, 0); });
+                 [&] { raw.step("select * from list where 中文名 like '%菊%' order by 中文名 asc", {}, 0); },
+                 emptyList);
     report({u"search fuzzy 菊"_s, label, chrysanthemum, chrysanthemumFloor});
     std::printf("    (%s, %d items)\n", form.lblSta->text().toUtf8().constData(), form.List->count());
     for (const QString& keyword : {u"juhua"_s, u"jh"_s, u"Chrysanthemum"_s, u"銀荊"_s}) {
         const auto [found, chinese] =
-            timePair([&] { search(keyword, true); }, [&] { search(u"菊"_s, true); });
+            timePair([&] { search(keyword, true); }, [&] { search(u"菊"_s, true); }, emptyList, emptyList);
         report({u"search fuzzy "_s + keyword + u" (/菊)"_s, label, found, chinese});
         search(keyword, true);
         std::printf("    (%s, %d items)\n", form.lblSta->text().toUtf8().constData(), form.List->count());

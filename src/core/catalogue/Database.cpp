@@ -107,6 +107,9 @@ bool Database::hasTable(const QString& name)
         return false;
     }
     const bool found = !rows->atEnd();
+    if (!found)
+        qCInfo(lcCatalogue).noquote()
+            << u"%1 has no table %2 (written by an older version)"_s.arg(m_path, name);
     m_tables.insert(name, found);
     return found;
 }

@@ -262,6 +262,10 @@ void TestLookup::search_data()
         << 1;
     QTest::newRow("unclosed bracket is rejected")
         << u"[兰"_s << family << true << true << false << WalkStatus::Failed << QStringList{} << 0 << 1;
+    QTest::newRow("unclosed bracket is rejected in Latin letters too")
+        << u"ju[hua"_s << family << true << true << false << WalkStatus::Failed << QStringList{} << 0 << 1;
+    QTest::newRow("backward range is rejected in Latin letters too")
+        << u"[z-a]"_s << family << true << true << true << WalkStatus::Failed << QStringList{} << 0 << 1;
     QTest::newRow("both boxes disabled")
         << u"兰"_s << family << false << false << true << WalkStatus::Failed << QStringList{} << 0 << -1;
 }
