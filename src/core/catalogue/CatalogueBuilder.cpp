@@ -558,7 +558,8 @@ bool writeTables(const QString& path, const Tables& tables, QString* error)
     // the disk twice, and readers never block the writer. The mode is kept in the
     // file, so every copy made of it opens so; the log is folded back in on close.
     if (!db.exec(u"PRAGMA journal_mode = WAL"_s, &why) || !db.exec(u"BEGIN"_s, &why) ||
-        !db.exec(CatalogueSchema::createStatements(), &why))
+        !db.exec(CatalogueSchema::createStatements(), &why) ||
+        !db.exec(CatalogueSchema::createFormsStatements(), &why))
         return fail(error, u"%1: %2"_s.arg(path, why));
 
     using namespace CatalogueSchema;

@@ -68,7 +68,8 @@ inline QString photoSourcesTable()
 }
 
 // The forms each plant and each family is also found by (see SearchForms), a row for
-// each: `pinyin_forms` holds the pinyin without tones or blanks and its initials, one
+// each name of `list` (and each family), so that a search can find every name there:
+// `pinyin_forms` holds the pinyin without tones or blanks and its initials, one
 // per line ("juhua\njh"); `latin_forms` the Latin name in lower case and, on a line
 // of its own, the same without its infraspecific marker where it has one. A search
 // reads every row, and two columns of lines read faster than a column for each form.
@@ -114,7 +115,14 @@ inline QString createStatements()
         "infraspecies_marker TEXT, checklist_id TEXT);"
         "CREATE TABLE photo_sources (URL TEXT, base_address TEXT, licence TEXT, author TEXT, "
         "source TEXT, latin_name TEXT);"
-        "CREATE INDEX photo_sources_url ON photo_sources (URL);"
+        "CREATE INDEX photo_sources_url ON photo_sources (URL);");
+}
+
+// The search forms' tables, written with the rows of `list` by the catalogue builder
+// (a catalogue that has them has a row there for each of its names and families).
+inline QString createFormsStatements()
+{
+    return QStringLiteral(
         "CREATE TABLE search_forms (中文名 TEXT COLLATE zh_pinyin, 科名 TEXT COLLATE zh_pinyin, "
         "pinyin_forms TEXT, latin_forms TEXT);"
         "CREATE TABLE family_forms (科名 TEXT COLLATE zh_pinyin, pinyin_forms TEXT, latin_forms TEXT);");

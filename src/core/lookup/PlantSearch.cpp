@@ -73,15 +73,12 @@ std::optional<Statement> statementFor(const SearchRequest& request, bool withFor
                 u" or 科名 collate binary in (select 科名 from family_forms where %1)"_s.arg(match) + order,
             values};
     }
-    // The rows the Chinese name finds, as ever, merged in name order with the rows of
-    // the names only another form finds, which come from the name index name by name:
-    // neither side looks at a row twice, and a name's rows keep their stored order.
-    return Statement{
-        u"select * from list where "_s + chinese +
-            u" union all select * from list where 中文名 in (select 中文名 from search_forms where "
-            u"%1) and not ("_s.arg(match) +
-            chinese + u")"_s + order,
-        values};
+    // The forms hold every name of `list` beside its other forms: one pass over them
+    // finds the names, whose rows then come from the name index in name order, each
+    // name once and its rows in stored order.
+    return Statement{u"select * from list where 中文名 in (select 中文名 from search_forms where "_s +
+                         chinese + u" or "_s + match + u")"_s + order,
+                     values};
 }
 
 WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& request,

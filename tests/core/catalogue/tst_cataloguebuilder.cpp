@@ -258,6 +258,17 @@ void tst_CatalogueBuilder::photoSources()
     QCOMPARE(rows(u"SELECT * FROM photo_sources ORDER BY rowid"_s), expected);
 }
 
+namespace {
+
+// A search finds the names of `list` through the forms: every name and family of
+// `list` has its row there.
+const QString namesWithoutForms =
+    u"SELECT (SELECT count(*) FROM list WHERE 中文名 COLLATE BINARY NOT IN (SELECT 中文名 FROM "
+    u"search_forms)), "
+    u"(SELECT count(*) FROM list WHERE 科名 COLLATE BINARY NOT IN (SELECT 科名 FROM family_forms))"_s;
+
+} // namespace
+
 void tst_CatalogueBuilder::searchForms()
 {
     // A row per plant_names row, and one for the plant only a photo names (木兰 of
@@ -277,6 +288,7 @@ void tst_CatalogueBuilder::searchForms()
         {u"木兰"_s, u"樟科"_s, u"mulan\nml"_s, u"magnolia liliiflora"_s},
     };
     QCOMPARE(rows(u"SELECT * FROM search_forms ORDER BY rowid"_s), plants);
+    QCOMPARE(rows(namesWithoutForms), QList<QStringList>({{u"0"_s, u"0"_s}}));
     const QList<QStringList> families = {
         {u"豆科"_s, u"douke\ndk"_s, u"fabaceae"_s},
         {u"蔷薇科"_s, u"qiangweike\nqwk"_s, u"rosaceae"_s},
@@ -470,6 +482,7 @@ void tst_CatalogueBuilder::realData()
     QCOMPARE(report.families, 483);
     QCOMPARE(report.historyRows, 8);
 
+    QCOMPARE(rows(namesWithoutForms, output), QList<QStringList>({{u"0"_s, u"0"_s}}));
     // Every photo found its plant in the checklist: none is left at the end.
     QVERIFY(rows(u"SELECT URL FROM list ORDER BY rowid DESC LIMIT 1"_s, output).value(0).value(0).isEmpty());
     QCOMPARE(rows(u"SELECT count(*) FROM list WHERE 中文名 IS NULL OR 科名 IS NULL OR 照片内容 IS NULL "

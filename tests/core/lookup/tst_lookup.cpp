@@ -144,6 +144,8 @@ private Q_SLOTS:
     void simplifiedKeyword();
     void findByOtherForms_data();
     void findByOtherForms();
+    void malformedPatternFailsInEveryForm_data();
+    void malformedPatternFailsInEveryForm();
     void olderCatalogueFindsChineseNames();
 
 private:
@@ -262,10 +264,7 @@ void TestLookup::search_data()
         << 1;
     QTest::newRow("unclosed bracket is rejected")
         << u"[兰"_s << family << true << true << false << WalkStatus::Failed << QStringList{} << 0 << 1;
-    QTest::newRow("unclosed bracket is rejected in Latin letters too")
-        << u"ju[hua"_s << family << true << true << false << WalkStatus::Failed << QStringList{} << 0 << 1;
-    QTest::newRow("backward range is rejected in Latin letters too")
-        << u"[z-a]"_s << family << true << true << true << WalkStatus::Failed << QStringList{} << 0 << 1;
+
     QTest::newRow("both boxes disabled")
         << u"兰"_s << family << false << false << true << WalkStatus::Failed << QStringList{} << 0 << -1;
 }
@@ -688,6 +687,32 @@ void TestLookup::findByOtherForms()
             expected += QStringList(name == u"菊花"_s ? 2 : 1, name);
         QCOMPARE(rowsFound(db, request, true), expected);
     }
+}
+
+void TestLookup::malformedPatternFailsInEveryForm_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("familySearch");
+    QTest::newRow("unclosed bracket") << u"ju[hua"_s << false;
+    QTest::newRow("backward range") << u"[z-a]*"_s << false;
+    QTest::newRow("family, unclosed bracket") << u"lan[ke"_s << true;
+}
+
+void TestLookup::malformedPatternFailsInEveryForm()
+{
+    QFETCH(QString, keyword);
+    QFETCH(bool, familySearch);
+    Database db;
+    QString error;
+    QVERIFY2(db.open(formsCatalogue(), false, false, QString(), &error), qPrintable(error));
+    const SearchRequest request = familySearch ? SearchRequest{u"中文名"_s, keyword, false, true, false}
+                                               : SearchRequest{keyword, u"科名"_s, true, true, false};
+    std::unique_ptr<ResultSet> plantRows;
+    SearchResult result;
+    auto ticket = m_gate.begin();
+    QCOMPARE(PlantSearch::search(db, ticket, request, &plantRows, &result, &error), WalkStatus::Failed);
+    QVERIFY2(error.contains(u"malformed"_s), qPrintable(error));
+    QVERIFY(!plantRows);
 }
 
 void TestLookup::olderCatalogueFindsChineseNames()
