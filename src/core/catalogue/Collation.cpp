@@ -196,15 +196,9 @@ void formLike(sqlite3_context* context, int argc, sqlite3_value** argv)
             if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
                 continue;
             const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
-            std::string_view text(bytes ? bytes : "", sqlite3_value_bytes(argv[i]));
-            for (;;) {
-                const size_t end = text.find('\n');
-                if (pattern.matchesUtf8(text.substr(0, end), &functions->textBuffer))
-                    return 1;
-                if (end == std::string_view::npos)
-                    break;
-                text.remove_prefix(end + 1);
-            }
+            const std::string_view text(bytes ? bytes : "", sqlite3_value_bytes(argv[i]));
+            if (pattern.matchesAnyLine(text, &functions->textBuffer))
+                return 1;
         }
         return 0;
     };

@@ -45,7 +45,8 @@ std::optional<LikePattern> LikePattern::compileByCodePoint(std::u32string_view p
     const bool starLast = !tokens.empty() && tokens.back().kind == Token::AnyRun;
     std::string ascii;
     for (size_t i = starFirst ? 1 : 0; i < tokens.size() - (starLast && tokens.size() > 1 ? 1 : 0); ++i) {
-        if (tokens[i].kind != Token::Literal || tokens[i].characterClass >= 0x80)
+        if (tokens[i].kind != Token::Literal || tokens[i].characterClass >= 0x80 ||
+            tokens[i].characterClass == '\n')
             return compiled;
         ascii.push_back(static_cast<char>(tokens[i].characterClass));
     }
@@ -196,25 +197,72 @@ bool LikePattern::matches(std::u32string_view text) const
                        [this](const Token& token, char32_t c) { return matchesOneByCodePoint(token, c); });
 }
 
-bool LikePattern::matchesUtf8(std::string_view text, std::u32string* buffer) const
+namespace {
+
+// The texts here are a few dozen bytes: plain loops beat the library's vector
+// routines at that length, and keep the vector units out of the walk over every row.
+bool sameBytes(const char* a, const char* b, size_t length)
 {
-    Q_ASSERT(m_byCodePoint);
+    for (size_t i = 0; i < length; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+bool containsBytes(std::string_view text, std::string_view part)
+{
+    if (part.size() > text.size())
+        return false;
+    if (part.empty())
+        return true;
+    const size_t last = text.size() - part.size();
+    for (size_t i = 0; i <= last; ++i) {
+        if (text[i] == part[0] && sameBytes(text.data() + i + 1, part.data() + 1, part.size() - 1))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool LikePattern::matchesLine(std::string_view line, std::u32string* buffer) const
+{
     // An ASCII byte in UTF-8 is always that character and never part of another, so
     // finding the bytes is finding the characters.
     switch (m_search) {
     case Search::Whole:
-        return text == m_ascii;
+        return line.size() == m_ascii.size() && sameBytes(line.data(), m_ascii.data(), line.size());
     case Search::Prefix:
-        return text.starts_with(m_ascii);
+        return line.size() >= m_ascii.size() && sameBytes(line.data(), m_ascii.data(), m_ascii.size());
     case Search::Suffix:
-        return text.ends_with(m_ascii);
+        return line.size() >= m_ascii.size() &&
+               sameBytes(line.data() + line.size() - m_ascii.size(), m_ascii.data(), m_ascii.size());
     case Search::Inside:
-        return text.find(m_ascii) != std::string_view::npos;
+        return containsBytes(line, m_ascii);
     case Search::None:
         break;
     }
-    toCodePoints(text, buffer);
+    toCodePoints(line, buffer);
     return matches(*buffer);
+}
+
+bool LikePattern::matchesAnyLine(std::string_view text, std::u32string* buffer) const
+{
+    Q_ASSERT(m_byCodePoint);
+    // Characters inside a line, no line break among them: found in the whole text, it
+    // is found in one of its lines.
+    if (m_search == Search::Inside)
+        return containsBytes(text, m_ascii);
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n') {
+            if (matchesLine(text.substr(start, i - start), buffer))
+                return true;
+            start = i + 1;
+        }
+    }
+    return false;
 }
 
 template <typename MatchesOne>

@@ -36,10 +36,11 @@ public:
     bool matches(const QString& text, ChineseCollator& collator) const;
     // Only for a pattern compiled by code point.
     bool matches(std::u32string_view text) const;
-    // The same on UTF-8 text. A pattern of plain ASCII characters with a star at
-    // either end or none (the usual keyword) is a byte search, with no decoding; any
-    // other is matched on the text decoded into `buffer`.
-    bool matchesUtf8(std::string_view text, std::u32string* buffer) const;
+    // Whether any line of the UTF-8 text matches (the search forms keep one form a
+    // line). A pattern of plain ASCII characters with a star at either end or none (the
+    // usual keyword) is a byte search, with no decoding; any other is matched on each
+    // line decoded into `buffer`.
+    bool matchesAnyLine(std::string_view text, std::u32string* buffer) const;
 
 private:
     struct Range
@@ -70,6 +71,7 @@ private:
     bool matchTokens(std::u32string_view text, MatchesOne matchesOne) const;
     bool matchesOne(const Token& token, char32_t c, ChineseCollator& collator) const;
     bool matchesOneByCodePoint(const Token& token, char32_t c) const;
+    bool matchesLine(std::string_view line, std::u32string* buffer) const;
 
     std::vector<Token> m_tokens;
     bool m_byCodePoint = false;
