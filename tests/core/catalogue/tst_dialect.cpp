@@ -169,6 +169,8 @@ void TestDialect::formLike_data()
     QTest::newRow("never across lines") << u"juhua*jh"_s << QVariant(u"juhua\njh"_s) << none << 0;
     QTest::newRow("a line break is no character of a form")
         << u"*a?j*"_s << QVariant(u"juhua\njh"_s) << none << 0;
+    QTest::newRow("a line break in the keyword finds nothing")
+        << u"*a\nj*"_s << QVariant(u"juhua\njh"_s) << none << 0;
     QTest::newRow("start of a line") << u"chrysanthemum*"_s << QVariant(u"x\nchrysanthemum morifolium"_s)
                                      << none << 1;
     QTest::newRow("end of a line") << u"*morifolium"_s << QVariant(u"chrysanthemum morifolium\nx"_s) << none
