@@ -100,9 +100,8 @@ inline QString noPhotoCaption()
 inline constexpr char16_t timeFormat[] = u"yyyy-MM-dd HH:mm:ss.zzz";
 inline constexpr char16_t secondsTimeFormat[] = u"yyyy-MM-dd HH:mm:ss";
 
-// Every text column of Chinese text is declared with the Chinese collation, so `=` and
-// `order by` compare under it without each statement having to say so. The search
-// forms are plain lower-case letters and compare as bytes.
+// Every text column is declared with the Chinese collation, so `=` and `order by`
+// compare under it without each statement having to say so.
 inline QString createStatements()
 {
     return QStringLiteral(
@@ -119,7 +118,9 @@ inline QString createStatements()
 }
 
 // The search forms' tables, written with the rows of `list` by the catalogue builder
-// (a catalogue that has them has a row there for each of its names and families).
+// (a catalogue that has them has a row there for each of its names and families). The
+// forms are plain lower-case letters, compared as bytes, and have no index: the
+// keyword may stand anywhere in a form, so a search reads every row.
 inline QString createFormsStatements()
 {
     return QStringLiteral(

@@ -108,8 +108,7 @@ bool Database::hasTable(const QString& name)
     }
     const bool found = !rows->atEnd();
     if (!found)
-        qCInfo(lcCatalogue).noquote()
-            << u"%1 has no table %2 (written by an older version)"_s.arg(m_path, name);
+        qCInfo(lcCatalogue).noquote() << u"%1 has no table %2"_s.arg(m_path, name);
     m_tables.insert(name, found);
     return found;
 }

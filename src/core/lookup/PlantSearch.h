@@ -42,10 +42,12 @@ bool lacksKeyword(const SearchRequest& request);
 // also matches the pinyin, its initials and the Latin name.
 std::optional<Statement> statementFor(const SearchRequest& request, bool withForms);
 
-// Runs the search, with the search forms where the catalogue has them. A name search lists the distinct plant
-// names found in name order; a family search lists the distinct families of the rows found, in the order of
-// each one's first row. The walk reads a result set of its own, which becomes `*plantRows` when the walk ends
-// unless a newer lookup took over; a rejected statement leaves `*plantRows` as it was and finds nothing.
+// Runs the search, with the search forms where the catalogue has them. A name search
+// lists the distinct plant names found in name order; a family search lists the
+// distinct families of the rows found, in the order of each one's first row. The walk
+// reads a result set of its own, which becomes `*plantRows` when the walk ends unless
+// a newer lookup took over; a rejected statement leaves `*plantRows` as it was and
+// finds nothing.
 WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& request,
                   std::unique_ptr<ResultSet>* plantRows, SearchResult* result, QString* error = nullptr);
 
