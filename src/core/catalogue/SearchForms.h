@@ -30,8 +30,9 @@ bool hasLatinLetter(const QString& keyword);
 // A keyword (a `like` pattern of the catalogue's dialect) in the form it is matched
 // against the stored forms. Wildcards and bracket lists keep their meaning; the
 // literal characters are brought to the stored form. For the pinyin and initials the
-// blanks, hyphens and apostrophes between syllables are dropped, and "v" stands for
-// "ü" as on Chinese keyboards; for the Latin name a run of blanks is one blank.
+// blanks, hyphens and apostrophes between syllables and tones typed as digits are
+// dropped, and "v" stands for "ü" as on Chinese keyboards; for the Latin name a run of
+// blanks is one blank.
 QString pinyinPattern(const QString& keyword);
 QString latinPattern(const QString& keyword);
 
