@@ -190,6 +190,21 @@ bool makeScaledCatalogue(const QString& from, const QString& to)
                                "科', 照片内容, URL from list where rowid <= " + rows;
         raw.exec(sql.constData());
     }
+    // The search forms alike, where the catalogue has them: each copy is found by the
+    // same pinyin and Latin name as its original.
+    const QByteArray forms = scalarText(to, "select count(*) from search_forms").toUtf8();
+    const QByteArray familyForms = scalarText(to, "select count(*) from family_forms").toUtf8();
+    for (int k = 1; !forms.isEmpty() && k < 10; ++k) {
+        const QByteArray n = QByteArray::number(k);
+        const QByteArray sql = "insert into search_forms select 中文名 || '" + n +
+                               "', substr(科名, 1, length(科名) - 1) || '" + n +
+                               "科', pinyin_forms, latin_forms from search_forms where rowid <= " + forms;
+        raw.exec(sql.constData());
+        const QByteArray families =
+            "insert into family_forms select substr(科名, 1, length(科名) - 1) || '" + n +
+            "科', pinyin_forms, latin_forms from family_forms where rowid <= " + familyForms;
+        raw.exec(families.constData());
+    }
     raw.exec("commit");
     return true;
 }
@@ -278,6 +293,26 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
         timePair([&] { search(u"*花"_s, false); },
                  [&] { raw.step("select * from list where 中文名 like '%花' order by 中文名 asc", {}, 0); });
     report({u"search exact *花"_s, label, exact, exactFloor});
+
+    // Finding a plant by another form of its name: the Chinese search for 菊 against its
+    // floor, then pinyin, initials, Latin name and traditional characters, each against
+    // that same search for 菊, run by turns with it (their floor column is 菊's time).
+    // Each starts from an empty list, as after a search that found nothing: taken by
+    // turns, a search would otherwise pay for clearing the other one's list.
+    const auto emptyList = [&] { search(u"无此植物"_s, true); };
+    const auto [chrysanthemum, chrysanthemumFloor] =
+        timePair([&] { search(u"菊"_s, true); },
+                 [&] { raw.step("select * from list where 中文名 like '%菊%' order by 中文名 asc", {}, 0); },
+                 emptyList);
+    report({u"search fuzzy 菊"_s, label, chrysanthemum, chrysanthemumFloor});
+    std::printf("    (%s, %d items)\n", form.lblSta->text().toUtf8().constData(), form.List->count());
+    for (const QString& keyword : {u"juhua"_s, u"jh"_s, u"Chrysanthemum"_s, u"銀荊"_s}) {
+        const auto [found, chinese] =
+            timePair([&] { search(keyword, true); }, [&] { search(u"菊"_s, true); }, emptyList, emptyList);
+        report({u"search fuzzy "_s + keyword + u" (/菊)"_s, label, found, chinese});
+        search(keyword, true);
+        std::printf("    (%s, %d items)\n", form.lblSta->text().toUtf8().constData(), form.List->count());
+    }
 
     // Drill-down: the plants of the largest family.
     searchButton->setFocus();

@@ -13,7 +13,7 @@ packages=(
     qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
     # Qt's own texts (buttons of standard windows, context menus) in Chinese
     qt6-translations-l10n
-    libsqlite3-dev libicu-dev
+    libsqlite3-dev libicu-dev libopencc-dev libopencc-data
     fonts-noto-cjk fonts-arphic-uming
     xvfb xauth x11-utils xdotool openbox
     # the AT-SPI test (tests/gui/atspi): a session bus, the accessibility bus, Python's client

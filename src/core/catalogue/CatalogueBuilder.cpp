@@ -5,6 +5,7 @@
 
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/Collation.h"
+#include "catalogue/SearchForms.h"
 #include "catalogue/SqliteSupport.h"
 #include "support/Errors.h"
 #include "support/Logging.h"
@@ -22,8 +23,11 @@
 #include <QTime>
 
 #include <sqlite3.h>
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -232,15 +236,62 @@ private:
     qsizetype m_columns = 0;
 };
 
+// Pinyin for Chinese text the checklist gives none for, by ICU's Han-Latin
+// transliteration: tone marks, a blank between syllables, as the checklist writes it.
+// Each character gets its most common reading.
+class HanPinyin final
+{
+public:
+    bool toPinyin(const QString& text, QString* pinyin, QString* error)
+    {
+        if (!m_transliterator) {
+            UErrorCode status = U_ZERO_ERROR;
+            m_transliterator.reset(icu::Transliterator::createInstance("Han-Latin", UTRANS_FORWARD, status));
+            if (U_FAILURE(status) || !m_transliterator) {
+                m_transliterator.reset();
+                return fail(error, u"ICU has no Han-Latin transliteration: %1"_s.arg(
+                                       QString::fromLatin1(u_errorName(status))));
+            }
+        }
+        icu::UnicodeString unicode(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+        m_transliterator->transliterate(unicode);
+        *pinyin = QString(reinterpret_cast<const QChar*>(unicode.getBuffer()), unicode.length()).simplified();
+        return true;
+    }
+
+private:
+    std::unique_ptr<icu::Transliterator> m_transliterator;
+};
+
 struct Tables
 {
     QList<QStringList> list;
     QList<QStringList> plantNames;
     QList<QStringList> photoSources;
     QList<QStringList> history;
+    QList<QStringList> searchForms;
+    QList<QStringList> familyForms;
 };
 
-bool readChecklist(const QString& path, Tables* tables, QStringList* plantOrder,
+// Positions in a plant_names row.
+enum PlantColumn
+{
+    PlantName,
+    PlantFamily,
+    PlantLatin,
+    PlantAuthor,
+    PlantFamilyLatin,
+    PlantGenus,
+    PlantGenusLatin,
+    PlantPinyin,
+    PlantFamilyPinyin,
+    PlantGenusPinyin,
+    PlantPhylum,
+    PlantMarker,
+    PlantId
+};
+
+bool readChecklist(const QString& path, HanPinyin& hanPinyin, Tables* tables, QStringList* plantOrder,
                    QHash<QString, QStringList>* plantOfKey, QString* error)
 {
     const QStringList columns = {u"SP_ID"_s,          u"species_c"_s,
@@ -283,11 +334,28 @@ bool readChecklist(const QString& path, Tables* tables, QStringList* plantOrder,
         if (name.isEmpty())
             continue; // nothing to look it up by
         const QString family = field(row, Family);
-        tables->plantNames.append({name, family, field(row, Latin), field(row, Author),
-                                   field(row, FamilyLatin), field(row, Genus), field(row, GenusLatin),
-                                   infra.isEmpty() ? field(row, SpeciesPy) : field(row, InfraPy),
-                                   field(row, FamilyPy), field(row, GenusPy), field(row, Phylum),
-                                   field(row, Marker), field(row, Id)});
+        QStringList plant = {name,
+                             family,
+                             field(row, Latin),
+                             field(row, Author),
+                             field(row, FamilyLatin),
+                             field(row, Genus),
+                             field(row, GenusLatin),
+                             infra.isEmpty() ? field(row, SpeciesPy) : field(row, InfraPy),
+                             field(row, FamilyPy),
+                             field(row, GenusPy),
+                             field(row, Phylum),
+                             field(row, Marker),
+                             field(row, Id)};
+        // The checklist's pinyin where it has one, ICU's where it has none.
+        for (const auto& [text, pinyin] :
+             {std::pair{PlantName, PlantPinyin}, std::pair{PlantFamily, PlantFamilyPinyin},
+              std::pair{PlantGenus, PlantGenusPinyin}}) {
+            if (plant.at(pinyin).isEmpty() && !plant.at(text).isEmpty() &&
+                !hanPinyin.toPinyin(plant.at(text), &plant[pinyin], error))
+                return false;
+        }
+        tables->plantNames.append(plant);
         const QString key = plantKey(name, family);
         if (!plantOfKey->contains(key)) {
             plantOfKey->insert(key, {name, family});
@@ -299,7 +367,7 @@ bool readChecklist(const QString& path, Tables* tables, QStringList* plantOrder,
 
 bool readPhotos(const QString& path, const QHash<QString, QStringList>& plantOfKey, Tables* tables,
                 QHash<QString, QList<QStringList>>* photosOfPlant, QList<QStringList>* unmatched,
-                QString* firstUnmatched, QString* error)
+                QHash<QString, QString>* latinOfUnmatched, QString* firstUnmatched, QString* error)
 {
     const QStringList columns = {u"chinese_name"_s, u"family_c"_s, u"caption"_s, u"relative_path"_s,
                                  u"base_address"_s, u"licence"_s,  u"author"_s,  u"latin_name"_s};
@@ -350,6 +418,8 @@ bool readPhotos(const QString& path, const QHash<QString, QStringList>& plantOfK
             if (unmatched->isEmpty())
                 *firstUnmatched = tsv.where(row);
             unmatched->append(listRow);
+            if (!field(row, Latin).isEmpty())
+                latinOfUnmatched->insert(key, field(row, Latin));
         }
     }
     return true;
@@ -377,16 +447,69 @@ bool readHistory(const QString& path, Tables* tables, QString* error)
     return true;
 }
 
+// The search forms of every plant and family: a row for each plant_names row (a
+// plant listed twice may have two Latin names), and one for each plant that only a
+// photo names, with ICU's pinyin and the photo's Latin name.
+bool makeSearchForms(const QList<QStringList>& unmatched, const QHash<QString, QString>& latinOfUnmatched,
+                     HanPinyin& hanPinyin, Tables* tables, QString* error)
+{
+    using namespace SearchForms;
+    QSet<QString> taken;
+    const auto add = [&](QList<QStringList>* table, const QStringList& row) {
+        if (!taken.contains(row.join(u'\t'))) {
+            taken.insert(row.join(u'\t'));
+            table->append(row);
+        }
+    };
+    const auto addPlant = [&](const QString& name, const QString& family, const QString& namePinyin,
+                              const QString& latinName, const QString& marker) {
+        add(&tables->searchForms, {name, family, lines({pinyin(namePinyin), initials(namePinyin)}),
+                                   lines({latin(latinName), latinWithoutMarker(latinName, marker)})});
+    };
+    const auto addFamily = [&](const QString& family, const QString& familyPinyin, const QString& latinName) {
+        add(&tables->familyForms,
+            {family, lines({pinyin(familyPinyin), initials(familyPinyin)}), lines({latin(latinName)})});
+    };
+
+    QSet<QString> families;
+    for (const QStringList& plant : std::as_const(tables->plantNames)) {
+        addPlant(plant.at(PlantName), plant.at(PlantFamily), plant.at(PlantPinyin), plant.at(PlantLatin),
+                 plant.at(PlantMarker));
+        if (!plant.at(PlantFamily).isEmpty()) {
+            addFamily(plant.at(PlantFamily), plant.at(PlantFamilyPinyin), plant.at(PlantFamilyLatin));
+            families.insert(plant.at(PlantFamily));
+        }
+    }
+    for (const QStringList& row : unmatched) {
+        const QString& name = row.at(CatalogueSchema::Name);
+        const QString& family = row.at(CatalogueSchema::Family);
+        QString namePinyin;
+        if (!hanPinyin.toPinyin(name, &namePinyin, error))
+            return false;
+        addPlant(name, family, namePinyin, latinOfUnmatched.value(plantKey(name, family)), QString());
+        if (!family.isEmpty() && !families.contains(family)) {
+            QString familyPinyin;
+            if (!hanPinyin.toPinyin(family, &familyPinyin, error))
+                return false;
+            addFamily(family, familyPinyin, QString());
+            families.insert(family);
+        }
+    }
+    return true;
+}
+
 bool readSources(const CatalogueSources& sources, Tables* tables, QString* error)
 {
+    HanPinyin hanPinyin;
     QStringList plantOrder;
     QHash<QString, QStringList> plantOfKey;
     QHash<QString, QList<QStringList>> photosOfPlant;
     QList<QStringList> unmatched;
+    QHash<QString, QString> latinOfUnmatched;
     QString firstUnmatched;
-    if (!readChecklist(sources.checklistPath, tables, &plantOrder, &plantOfKey, error) ||
-        !readPhotos(sources.photosPath, plantOfKey, tables, &photosOfPlant, &unmatched, &firstUnmatched,
-                    error) ||
+    if (!readChecklist(sources.checklistPath, hanPinyin, tables, &plantOrder, &plantOfKey, error) ||
+        !readPhotos(sources.photosPath, plantOfKey, tables, &photosOfPlant, &unmatched, &latinOfUnmatched,
+                    &firstUnmatched, error) ||
         !readHistory(sources.historyPath, tables, error)) {
         return false;
     }
@@ -410,7 +533,7 @@ bool readSources(const CatalogueSources& sources, Tables* tables, QString* error
         }
     }
     tables->list.append(unmatched);
-    return true;
+    return makeSearchForms(unmatched, latinOfUnmatched, hanPinyin, tables, error);
 }
 
 bool insertAll(Connection& db, const QString& table, const QStringList& columns,
@@ -438,7 +561,8 @@ bool writeTables(const QString& path, const Tables& tables, QString* error)
     // the disk twice, and readers never block the writer. The mode is kept in the
     // file, so every copy made of it opens so; the log is folded back in on close.
     if (!db.exec(u"PRAGMA journal_mode = WAL"_s, &why) || !db.exec(u"BEGIN"_s, &why) ||
-        !db.exec(CatalogueSchema::createStatements(), &why))
+        !db.exec(CatalogueSchema::createStatements(), &why) ||
+        !db.exec(CatalogueSchema::createFormsStatements(), &why))
         return fail(error, u"%1: %2"_s.arg(path, why));
 
     using namespace CatalogueSchema;
@@ -453,6 +577,11 @@ bool writeTables(const QString& path, const Tables& tables, QString* error)
         !insertAll(db, plantsTable(), plantColumns, tables.plantNames, &why) ||
         !insertAll(db, photoSourcesTable(), photoColumns, tables.photoSources, &why) ||
         !insertAll(db, historyTable(), {keywordColumn(), timeColumn()}, tables.history, &why) ||
+        !insertAll(db, searchFormsTable(),
+                   {nameColumn(), familyColumn(), u"pinyin_forms"_s, u"latin_forms"_s}, tables.searchForms,
+                   &why) ||
+        !insertAll(db, familyFormsTable(), {familyColumn(), u"pinyin_forms"_s, u"latin_forms"_s},
+                   tables.familyForms, &why) ||
         !db.exec(createIndexStatements(), &why) || !db.exec(u"COMMIT"_s, &why) || !db.close(&why)) {
         return fail(error, u"%1: %2"_s.arg(path, why));
     }

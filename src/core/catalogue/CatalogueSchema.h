@@ -70,6 +70,23 @@ inline QString photoSourcesTable()
     return QStringLiteral("photo_sources");
 }
 
+// The forms each plant and each family is also found by (see SearchForms), a row for
+// each name of `list` (and each family), so that a search can find every name there:
+// `pinyin_forms` holds the pinyin without tones or blanks and its initials, one
+// per line ("juhua\njh"); `latin_forms` the Latin name in lower case and, on a line
+// of its own, the same without its infraspecific marker where it has one. A search
+// reads every row, and two columns of lines read faster than a column for each form.
+// Catalogues written before these tables existed lack them; a search then matches
+// Chinese names only.
+inline QString searchFormsTable()
+{
+    return QStringLiteral("search_forms");
+}
+inline QString familyFormsTable()
+{
+    return QStringLiteral("family_forms");
+}
+
 // Name of the collation every text column of the catalogue is declared with.
 inline constexpr char collationName[] = "zh_pinyin";
 
@@ -101,6 +118,18 @@ inline QString createStatements()
         "CREATE TABLE photo_sources (URL TEXT, base_address TEXT, licence TEXT, author TEXT, "
         "source TEXT, latin_name TEXT);"
         "CREATE INDEX photo_sources_url ON photo_sources (URL);");
+}
+
+// The search forms' tables, written with the rows of `list` by the catalogue builder
+// (a catalogue that has them has a row there for each of its names and families). The
+// forms are plain lower-case letters, compared as bytes, and have no index: the
+// keyword may stand anywhere in a form, so a search reads every row.
+inline QString createFormsStatements()
+{
+    return QStringLiteral(
+        "CREATE TABLE search_forms (中文名 TEXT COLLATE zh_pinyin, 科名 TEXT COLLATE zh_pinyin, "
+        "pinyin_forms TEXT, latin_forms TEXT);"
+        "CREATE TABLE family_forms (科名 TEXT COLLATE zh_pinyin, pinyin_forms TEXT, latin_forms TEXT);");
 }
 
 // Made once the rows are in. A plant's rows come from the name index, and a search's

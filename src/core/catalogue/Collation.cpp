@@ -181,6 +181,46 @@ void like(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_set_auxdata(context, 0, pattern, deletePattern); // SQLite owns it from here
 }
 
+// form_like(pattern, value, ...): whether any line of any of the values matches the
+// pattern, in one call per row (a value holds several search forms, one per line).
+// Character for character: the search forms and the keyword are folded alike
+// beforehand (SearchForms), so the collation has nothing left to do.
+void formLike(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (argc < 2) {
+        sqlite3_result_error(context, "form_like takes a pattern and at least one value", -1);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return;
+    auto* functions = static_cast<CatalogueFunctions*>(sqlite3_user_data(context));
+    const auto anyMatches = [&](const LikePattern& pattern) {
+        for (int i = 1; i < argc; ++i) {
+            if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+                continue;
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+            const std::string_view text(bytes ? bytes : "", sqlite3_value_bytes(argv[i]));
+            if (pattern.matchesAnyLine(text, &functions->textBuffer))
+                return 1;
+        }
+        return 0;
+    };
+    if (const auto* cached = static_cast<const LikePattern*>(sqlite3_get_auxdata(context, 0))) {
+        sqlite3_result_int(context, anyMatches(*cached));
+        return;
+    }
+    QString error;
+    std::u32string patternBuffer;
+    auto compiled = LikePattern::compileByCodePoint(argumentText(argv[0], &patternBuffer), &error);
+    if (!compiled) {
+        sqlite3_result_error(context, error.toUtf8().constData(), -1);
+        return;
+    }
+    auto* pattern = new LikePattern(std::move(*compiled));
+    sqlite3_result_int(context, anyMatches(*pattern));
+    sqlite3_set_auxdata(context, 0, pattern, deletePattern); // SQLite owns it from here
+}
+
 void likeWithEscape(sqlite3_context* context, int, sqlite3_value**)
 {
     sqlite3_result_error(context, "like ... escape is not supported: use [*], [?], [#] or [[]", -1);
@@ -203,6 +243,9 @@ bool registerCatalogueFunctions(sqlite3* db, QString* error)
         rc = sqlite3_create_function_v2(db, "like", 2, flags, shared, like, nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_create_function_v2(db, "like", 3, flags, shared, likeWithEscape, nullptr, nullptr,
+                                            nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_create_function_v2(db, "form_like", -1, flags, shared, formLike, nullptr, nullptr,
                                             nullptr);
     }
     if (rc != SQLITE_OK)

@@ -37,5 +37,7 @@ private:
 
 // Registers on a connection what every catalogue needs: the collation named
 // CatalogueSchema::collationName and the function behind `like`, with the wildcards
-// `*`, `?`, `#`, `[list]`, `[!list]` and ranges compared under the collation.
+// `*`, `?`, `#`, `[list]`, `[!list]` and ranges compared under the collation; and
+// `form_like(pattern, value, ...)`, true when any value matches the same wildcards
+// code point for code point (for the search forms, folded beforehand).
 bool registerCatalogueFunctions(sqlite3* db, QString* error = nullptr);

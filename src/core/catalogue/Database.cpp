@@ -31,6 +31,7 @@ Database::~Database()
 void Database::close()
 {
     m_cache.reset();
+    m_tables.clear();
     // Deferred until the last result set on it is released.
     m_connection.reset();
 }
@@ -91,6 +92,28 @@ bool Database::execute(const Statement& statement, QString* error)
 bool Database::isReadOnly() const
 {
     return m_connection && sqlite3_db_readonly(m_connection.get(), "main") == 1;
+}
+
+bool Database::hasTable(const QString& name)
+{
+    if (!m_connection)
+        return false;
+    const auto known = m_tables.constFind(name);
+    if (known != m_tables.cend())
+        return *known;
+    QString error;
+    std::unique_ptr<ResultSet> rows =
+        query({u"select 1 from sqlite_schema where type = 'table' and name = ?"_s, {name}}, &error);
+    if (!rows) {
+        // Not remembered: a file busy or damaged now may answer later.
+        qCWarning(lcCatalogue) << "cannot read the catalogue's tables:" << error;
+        return false;
+    }
+    const bool found = !rows->atEnd();
+    if (!found)
+        qCInfo(lcCatalogue).noquote() << u"%1 has no table %2"_s.arg(m_path, name);
+    m_tables.insert(name, found);
+    return found;
 }
 
 bool Database::writeTransaction(const std::function<bool(QString* error)>& work, QString* error)

@@ -5,6 +5,7 @@
 
 #include "catalogue/SqliteSupport.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -71,6 +72,10 @@ public:
     // check that finds damage goes on with the full one, to say what it is.
     bool checkCatalogue(Check check, QString* error = nullptr);
 
+    // Whether the catalogue has the table `name`. Asked of the file once per name while
+    // it is open: a catalogue written by an older version lacks the newer tables.
+    bool hasTable(const QString& name);
+
     void close();
 
 private:
@@ -81,4 +86,5 @@ private:
     // Declared after the connection, so that its statements go first.
     std::shared_ptr<sqlite::StatementCache> m_cache;
     QString m_path;
+    QHash<QString, bool> m_tables;
 };

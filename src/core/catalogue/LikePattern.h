@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,9 +28,22 @@ public:
                                               QString* error = nullptr);
     static std::optional<LikePattern> compile(const QString& pattern, ChineseCollator& collator,
                                               QString* error = nullptr);
+    // The same wildcards, but characters compare as they are, code point for code
+    // point, and ranges run in code point order: for text that is folded to one form
+    // beforehand (the search forms), where the collation has nothing left to do.
+    static std::optional<LikePattern> compileByCodePoint(std::u32string_view pattern,
+                                                         QString* error = nullptr);
 
+    // `collator` is not used by a pattern compiled by code point.
     bool matches(std::u32string_view text, ChineseCollator& collator) const;
     bool matches(const QString& text, ChineseCollator& collator) const;
+    // Only for a pattern compiled by code point.
+    bool matches(std::u32string_view text) const;
+    // Whether any line of the UTF-8 text matches (the search forms keep one form a
+    // line). A pattern of plain ASCII characters with a star at either end or none (the
+    // usual keyword) is a byte search, with no decoding; any other is matched on each
+    // line decoded into `buffer`.
+    bool matchesAnyLine(std::string_view text, std::u32string* buffer) const;
 
 private:
     struct Range
@@ -53,9 +67,27 @@ private:
         std::vector<Range> ranges; // Set
     };
 
+    template <typename ClassOf, typename Compare>
+    static std::optional<LikePattern> compileWith(std::u32string_view pattern, ClassOf classOf,
+                                                  Compare compareCharacters, QString* error);
+    template <typename MatchesOne>
+    bool matchTokens(std::u32string_view text, MatchesOne matchesOne) const;
     bool matchesOne(const Token& token, char32_t c, ChineseCollator& collator) const;
+    bool matchesOneByCodePoint(const Token& token, char32_t c) const;
+    bool matchesLine(std::string_view line, std::u32string* buffer) const;
 
     std::vector<Token> m_tokens;
+    bool m_byCodePoint = false;
+    // The byte search for a pattern by code point that allows one.
+    enum class Search
+    {
+        None,
+        Whole,
+        Prefix,
+        Suffix,
+        Inside
+    } m_search = Search::None;
+    std::string m_ascii;
 };
 
 // UTF-8 or UTF-16 text as code points, for matching. The first form reuses `out`'s

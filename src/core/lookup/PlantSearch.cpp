@@ -5,6 +5,8 @@
 
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/ResultSet.h"
+#include "catalogue/SearchForms.h"
+#include "lookup/ChineseScript.h"
 #include "lookup/DistinctValues.h"
 #include "lookup/LookupGate.h"
 #include "support/Errors.h"
@@ -18,7 +20,16 @@ bool lacksKeyword(const SearchRequest& request)
     return request.nameText.isEmpty() || request.familyText.isEmpty();
 }
 
-std::optional<Statement> statementFor(const SearchRequest& request)
+namespace {
+
+bool isFamilySearch(const SearchRequest& request)
+{
+    return !request.nameBoxEnabled && request.familyBoxEnabled;
+}
+
+} // namespace
+
+std::optional<Statement> statementFor(const SearchRequest& request, bool withForms)
 {
     QString column;
     QString keyword;
@@ -31,19 +42,58 @@ std::optional<Statement> statementFor(const SearchRequest& request)
     } else {
         return std::nullopt;
     }
-    if (request.fuzzy)
-        keyword = u'*' + keyword + u'*';
-    return Statement{u"select * from list where "_s + column + u" like ?order by 中文名 asc"_s, {keyword}};
+    const auto pattern = [&](const QString& text) { return request.fuzzy ? u'*' + text + u'*' : text; };
+
+    QVariantList values = {pattern(keyword)};
+    QString chinese = column + u" like ?1"_s;
+    const QString simplified = ChineseScript::instance().toSimplified(keyword);
+    if (simplified != keyword) {
+        values.append(pattern(simplified));
+        chinese += u" or "_s + column + u" like ?2"_s;
+    }
+    const QString order = u" order by 中文名 asc"_s;
+    if (!withForms || !SearchForms::hasLatinLetter(keyword))
+        return Statement{u"select * from list where "_s + chinese + order, values};
+
+    const bool family = isFamilySearch(request);
+    const QString pinyin = pattern(SearchForms::pinyinPattern(keyword));
+    const QString latin = pattern(SearchForms::latinPattern(keyword));
+    QString match;
+    values.append(pinyin);
+    if (latin == pinyin) {
+        match = u"form_like(?%1, pinyin_forms, latin_forms)"_s.arg(values.size());
+    } else {
+        values.append(latin);
+        match = u"form_like(?%1, pinyin_forms) or form_like(?%2, latin_forms)"_s.arg(values.size() - 1)
+                    .arg(values.size());
+    }
+    if (family) {
+        // A few hundred families: the set of those found is small, and each row looks
+        // its family up there as the name index is walked. Families compare as stored
+        // (the forms hold the very text of `list`): bytes, not the collation.
+        return Statement{
+            u"select * from list where "_s + chinese +
+                u" or 科名 collate binary in (select 科名 from family_forms where %1)"_s.arg(match) + order,
+            values};
+    }
+    // The forms hold every name of `list` beside its other forms: one pass over them
+    // finds the names, whose rows then come from the name index in name order, each
+    // name once and its rows in stored order.
+    return Statement{u"select * from list where 中文名 in (select 中文名 from search_forms where "_s +
+                         chinese + u" or "_s + match + u")"_s + order,
+                     values};
 }
 
 WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& request,
                   std::unique_ptr<ResultSet>* plantRows, SearchResult* result, QString* error)
 {
     *result = SearchResult();
-    const bool familySearch = !request.nameBoxEnabled && request.familyBoxEnabled;
+    const bool familySearch = isFamilySearch(request);
     if (request.nameBoxEnabled || request.familyBoxEnabled)
         result->nameList = !familySearch;
-    const std::optional<Statement> statement = statementFor(request);
+    const std::optional<Statement> statement =
+        statementFor(request, db.hasTable(familySearch ? CatalogueSchema::familyFormsTable()
+                                                       : CatalogueSchema::searchFormsTable()));
     if (!statement) {
         fail(error, u"both boxes are disabled: nothing to search"_s);
         return WalkStatus::Failed;

@@ -40,13 +40,17 @@ bool lacksKeyword(const SearchRequest& request);
 
 // The statement the search runs; none when both boxes are disabled. The keyword is
 // a bound value: fuzzy mode wraps it in "*", exact mode takes it as the pattern.
-std::optional<Statement> statementFor(const SearchRequest& request);
+// It matches the Chinese name (or family), also in simplified characters; with
+// `withForms` (the catalogue has the search forms) a keyword holding Latin letters
+// also matches the pinyin, its initials and the Latin name.
+std::optional<Statement> statementFor(const SearchRequest& request, bool withForms);
 
-// Runs the search. A name search lists the distinct plant names found in name
-// order; a family search lists the distinct families of the rows found, in the
-// order of each one's first row. The walk reads a result set of its own, which
-// becomes `*plantRows` when the walk ends unless a newer lookup took over; a rejected
-// statement leaves `*plantRows` as it was and finds nothing.
+// Runs the search, with the search forms where the catalogue has them. A name search
+// lists the distinct plant names found in name order; a family search lists the
+// distinct families of the rows found, in the order of each one's first row. The walk
+// reads a result set of its own, which becomes `*plantRows` when the walk ends unless
+// a newer lookup took over; a rejected statement leaves `*plantRows` as it was and
+// finds nothing.
 WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& request,
                   std::unique_ptr<ResultSet>* plantRows, SearchResult* result, QString* error = nullptr);
 

@@ -4,6 +4,11 @@
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/Collation.h"
+#include "catalogue/Database.h"
+#include "catalogue/ResultSet.h"
+#include "lookup/LookupGate.h"
+#include "lookup/PlantSearch.h"
+#include "support/BuiltCatalogue.h"
 #include "support/Files.h"
 
 #include <QDir>
@@ -152,6 +157,8 @@ private Q_SLOTS:
     void listOrderAndPlaceholders();
     void plantNames();
     void photoSources();
+    void searchForms();
+    void pinyinMadeWhereMissing();
     void historyRowsAndTimes();
     void columnsInPositionOrder();
     void report();
@@ -159,6 +166,8 @@ private Q_SLOTS:
     void badInput_data();
     void badInput();
     void realData();
+    void realDataFinds_data();
+    void realDataFinds();
 
 private:
     // Rows of the fixture's catalogue, or of the one at `path`.
@@ -168,6 +177,7 @@ private:
     QTemporaryDir m_dir;
     QString m_output;
     CatalogueBuildReport m_report;
+    QString m_realOutput; // built by realData
 };
 
 CatalogueSources tst_CatalogueBuilder::writeFixture(const QString& directory)
@@ -249,6 +259,75 @@ void tst_CatalogueBuilder::photoSources()
         {u"1/11/Acacia_2.jpg"_s, commons, u"CC BY 3.0"_s, u""_s, source, u"Acacia dealbata"_s},
     };
     QCOMPARE(rows(u"SELECT * FROM photo_sources ORDER BY rowid"_s), expected);
+}
+
+namespace {
+
+// A search finds the names of `list` through the forms: every name and family of
+// `list` has its row there.
+const QString namesWithoutForms =
+    u"SELECT (SELECT count(*) FROM list WHERE 中文名 COLLATE BINARY NOT IN (SELECT 中文名 FROM "
+    u"search_forms)), "
+    u"(SELECT count(*) FROM list WHERE 科名 COLLATE BINARY NOT IN (SELECT 科名 FROM family_forms))"_s;
+
+} // namespace
+
+void tst_CatalogueBuilder::searchForms()
+{
+    // A row per plant_names row, and one for the plant only a photo names (木兰 of
+    // 樟科: ICU's pinyin, the photo's Latin name). Pinyin without tones or blanks and
+    // its initials; the Latin name in lower case, and without its marker where it has one.
+    const QList<QStringList> plants = {
+        {u"银荆"_s, u"豆科"_s, u"yinjing\nyj"_s, u"acacia dealbata"_s},
+        {u"山荆子(原变种)"_s, u"蔷薇科"_s, u"shanjingziyuanbianzhong\nsjzybz"_s,
+         u"malus baccata var. baccata\nmalus baccata baccata"_s},
+        {u"木兰"_s, u"木兰科"_s, u"mulan\nml"_s, u"magnolia liliiflora"_s},
+        {u"鸭腱藤"_s, u"豆科"_s, u"yajianteng\nyjt"_s, u"entada pursaetha"_s},
+        {u"鸭腱藤"_s, u"豆科"_s, u"yajianteng\nyjt"_s,
+         u"entada pursaetha subsp. pursaetha\nentada pursaetha pursaetha"_s},
+        {u"水蕨"_s, u"凤尾蕨科"_s, u"shuijue\nsj"_s, u"ceratopteris thalictroides"_s},
+        {u"水蕨"_s, u"水蕨科"_s, u"shuijue\nsj"_s, u"ceratopteris pteridoides"_s},
+        {u"木兰"_s, u"木兰科"_s, u"mulan\nml"_s, u"yulania liliiflora"_s},
+        {u"木兰"_s, u"樟科"_s, u"mulan\nml"_s, u"magnolia liliiflora"_s},
+    };
+    QCOMPARE(rows(u"SELECT * FROM search_forms ORDER BY rowid"_s), plants);
+    QCOMPARE(rows(namesWithoutForms), QList<QStringList>({{u"0"_s, u"0"_s}}));
+    const QList<QStringList> families = {
+        {u"豆科"_s, u"douke\ndk"_s, u"fabaceae"_s},
+        {u"蔷薇科"_s, u"qiangweike\nqwk"_s, u"rosaceae"_s},
+        {u"木兰科"_s, u"mulanke\nmlk"_s, u"magnoliaceae"_s},
+        {u"凤尾蕨科"_s, u"fengweijueke\nfwjk"_s, u"pteridaceae"_s},
+        {u"水蕨科"_s, u"shuijueke\nsjk"_s, u"parkeriaceae"_s},
+        {u"樟科"_s, u"zhangke\nzk"_s, u""_s},
+    };
+    QCOMPARE(rows(u"SELECT * FROM family_forms ORDER BY rowid"_s), families);
+}
+
+void tst_CatalogueBuilder::pinyinMadeWhereMissing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString output = dir.filePath(u"db.dat"_s);
+    // 银荆 has no pinyin at all; 长叶女贞 has the checklist's reading of 长 (cháng),
+    // where ICU, one reading per character, would say zhǎng.
+    QString error;
+    QVERIFY2(
+        BuiltCatalogue::build(output,
+                              {{u""_s, u"银荆"_s, u""_s, u"Acacia dealbata"_s, u"豆科"_s, u"Fabaceae"_s,
+                                u"金合欢属"_s, u"Acacia"_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s},
+                               {u""_s, u"长叶女贞"_s, u""_s, u"Ligustrum compactum"_s, u"木樨科"_s,
+                                u"Oleaceae"_s, u"女贞属"_s, u"Ligustrum"_s, u"cháng yè nǚ zhēn"_s, u""_s,
+                                u"mù xī kē"_s, u"nǚ zhēn shǔ"_s, u""_s, u""_s, u""_s}},
+                              {}, &error),
+        qPrintable(error));
+    QCOMPARE(
+        rows(u"SELECT name_pinyin, family_pinyin, genus_pinyin FROM plant_names ORDER BY rowid"_s, output),
+        QList<QStringList>({{u"yín jīng"_s, u"dòu kē"_s, u"jīn hé huān shǔ"_s},
+                            {u"cháng yè nǚ zhēn"_s, u"mù xī kē"_s, u"nǚ zhēn shǔ"_s}}));
+    QCOMPARE(rows(u"SELECT pinyin_forms FROM search_forms ORDER BY rowid"_s, output),
+             QList<QStringList>({{u"yinjing\nyj"_s}, {u"changyenuzhen\ncynz"_s}}));
+    QCOMPARE(rows(u"SELECT pinyin_forms FROM family_forms ORDER BY rowid"_s, output),
+             QList<QStringList>({{u"douke\ndk"_s}, {u"muxike\nmxk"_s}}));
 }
 
 void tst_CatalogueBuilder::historyRowsAndTimes()
@@ -372,9 +451,8 @@ void tst_CatalogueBuilder::realData()
     const QString data = QStringLiteral(VERDALIS_SOURCE_DIR) + u"/data/"_s;
     const CatalogueSources sources{data + u"checklist-2023.tsv"_s, data + u"commons-photos.tsv"_s,
                                    data + u"search-history.tsv"_s};
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString output = dir.filePath(u"db.dat"_s);
+    // Kept for realDataFinds.
+    const QString output = m_dir.filePath(u"real.dat"_s);
     CatalogueBuildReport report;
     QString error;
     QElapsedTimer timer;
@@ -407,6 +485,7 @@ void tst_CatalogueBuilder::realData()
     QCOMPARE(report.families, 483);
     QCOMPARE(report.historyRows, 8);
 
+    QCOMPARE(rows(namesWithoutForms, output), QList<QStringList>({{u"0"_s, u"0"_s}}));
     // Every photo found its plant in the checklist: none is left at the end.
     QVERIFY(rows(u"SELECT URL FROM list ORDER BY rowid DESC LIMIT 1"_s, output).value(0).value(0).isEmpty());
     QCOMPARE(rows(u"SELECT count(*) FROM list WHERE 中文名 IS NULL OR 科名 IS NULL OR 照片内容 IS NULL "
@@ -421,6 +500,43 @@ void tst_CatalogueBuilder::realData()
         {u"*花"_s, u"2008-03-28 12:03:37"_s}, {u"花*"_s, u"2008-03-28 12:03:50"_s},
     };
     QCOMPARE(rows(u"SELECT * FROM 搜索历史 ORDER BY rowid"_s, output), history);
+    m_realOutput = output;
+}
+
+void tst_CatalogueBuilder::realDataFinds_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("familySearch");
+    QTest::addColumn<QString>("found"); // among the items listed
+    QTest::newRow("pinyin") << u"juhua"_s << false << u"菊花"_s;
+    QTest::newRow("initials") << u"jh"_s << false << u"菊花"_s;
+    QTest::newRow("Latin genus") << u"Chrysanthemum"_s << false << u"菊花"_s;
+    // 菊花 is written with the same characters in traditional script.
+    QTest::newRow("traditional characters of 菊花") << u"菊花"_s << false << u"菊花"_s;
+    QTest::newRow("pinyin of 银荆") << u"yinjing"_s << false << u"银荆"_s;
+    QTest::newRow("traditional characters") << u"銀荊"_s << false << u"银荆"_s;
+    QTest::newRow("family pinyin") << u"lanke"_s << true << u"兰科"_s;
+}
+
+void tst_CatalogueBuilder::realDataFinds()
+{
+    QFETCH(QString, keyword);
+    QFETCH(bool, familySearch);
+    QFETCH(QString, found);
+    if (m_realOutput.isEmpty())
+        QSKIP("realData did not build the catalogue");
+    Database db;
+    QString error;
+    QVERIFY2(db.open(m_realOutput, false, false, QString(), &error), qPrintable(error));
+    LookupGate gate;
+    auto ticket = gate.begin();
+    std::unique_ptr<ResultSet> plantRows;
+    SearchResult result;
+    const SearchRequest request = familySearch ? SearchRequest{u"中文名"_s, keyword, false, true, true}
+                                               : SearchRequest{keyword, u"科名"_s, true, true, true};
+    QCOMPARE(PlantSearch::search(db, ticket, request, &plantRows, &result, &error), WalkStatus::Done);
+    QVERIFY2(result.items.contains(found), qPrintable(result.items.mid(0, 20).join(u' ')));
+    QCOMPARE(result.items.count(found), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_CatalogueBuilder)

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void malformedPattern_data();
     void malformedPattern();
     void longPatternStaysFast();
+    void formLike_data();
+    void formLike();
     void equality_data();
     void equality();
     void chineseOrder();
@@ -154,6 +156,58 @@ void TestDialect::longPatternStaysFast()
     auto rows = m_db.query({u"select ? like ?"_s, {text, pattern}});
     QVERIFY(rows);
     QCOMPARE(rows->value(0).toInt(), 0);
+}
+
+void TestDialect::formLike_data()
+{
+    // form_like(pattern, value, ...): the same wildcards on search forms, which are
+    // folded beforehand, so characters compare as they are; a value holds one form a line.
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QVariant>("first");
+    QTest::addColumn<QVariant>("second");
+    QTest::addColumn<int>("matches"); // -1: rejected
+    const QVariant none;
+    QTest::newRow("inside a line") << u"*jh*"_s << QVariant(u"juhua\njh"_s) << none << 1;
+    QTest::newRow("a whole line") << u"jh"_s << QVariant(u"juhua\njh"_s) << none << 1;
+    QTest::newRow("never across lines") << u"juhua*jh"_s << QVariant(u"juhua\njh"_s) << none << 0;
+    QTest::newRow("a line break is no character of a form")
+        << u"*a?j*"_s << QVariant(u"juhua\njh"_s) << none << 0;
+    QTest::newRow("a line break in the keyword finds nothing")
+        << u"*a\nj*"_s << QVariant(u"juhua\njh"_s) << none << 0;
+    QTest::newRow("start of a line") << u"chrysanthemum*"_s << QVariant(u"x\nchrysanthemum morifolium"_s)
+                                     << none << 1;
+    QTest::newRow("end of a line") << u"*morifolium"_s << QVariant(u"chrysanthemum morifolium\nx"_s) << none
+                                   << 1;
+    QTest::newRow("the second value")
+        << u"*alba"_s << QVariant(u"bailan"_s) << QVariant(u"michelia alba"_s) << 1;
+    QTest::newRow("a missing value is skipped") << u"jh"_s << none << QVariant(u"jh"_s) << 1;
+    QTest::newRow("case is not folded here") << u"jh"_s << QVariant(u"JH"_s) << none << 0;
+    QTest::newRow("question: one character beyond ASCII") << u"?花"_s << QVariant(u"菊花"_s) << none << 1;
+    QTest::newRow("hash: digit") << u"a#"_s << QVariant(u"a5"_s) << none << 1;
+    QTest::newRow("range by code point") << u"[a-c]x"_s << QVariant(u"bx"_s) << none << 1;
+    QTest::newRow("range by code point, not by case") << u"[a-c]x"_s << QVariant(u"Bx"_s) << none << 0;
+    QTest::newRow("negated list") << u"[!a-c]*"_s << QVariant(u"dx"_s) << none << 1;
+    QTest::newRow("bracketed star is a star") << u"*[*]*"_s << QVariant(u"a*b"_s) << none << 1;
+    QTest::newRow("bracketed star is no wildcard") << u"*[*]*"_s << QVariant(u"ab"_s) << none << 0;
+    QTest::newRow("unclosed bracket") << u"ju[hua"_s << QVariant(u"juhua"_s) << none << -1;
+    QTest::newRow("range backwards") << u"[z-a]"_s << QVariant(u"b"_s) << none << -1;
+}
+
+void TestDialect::formLike()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QVariant, first);
+    QFETCH(QVariant, second);
+    QFETCH(int, matches);
+    QString error;
+    auto rows = m_db.query({u"select form_like(?, ?, ?)"_s, {pattern, first, second}}, &error);
+    if (matches < 0) {
+        QVERIFY(!rows);
+        QVERIFY2(error.contains(u"malformed"_s), qPrintable(error));
+        return;
+    }
+    QVERIFY2(rows, qPrintable(error));
+    QCOMPARE(rows->value(0).toInt(), matches);
 }
 
 void TestDialect::equality_data()

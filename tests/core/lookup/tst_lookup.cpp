@@ -4,15 +4,20 @@
 // The family browser, the plant search and the search history, on a small real
 // catalogue whose names and families hold one another.
 #include "catalogue/ResultSet.h"
+#include "catalogue/SearchForms.h"
+#include "lookup/ChineseScript.h"
 #include "lookup/DistinctValues.h"
 #include "lookup/FamilyBrowser.h"
 #include "lookup/LookupGate.h"
 #include "lookup/PlantSearch.h"
 #include "lookup/SearchHistory.h"
+#include "support/BuiltCatalogue.h"
 #include "support/TestCatalogue.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +33,63 @@ const QList<ListRow> fixtureRows = {
     {u"菊花"_s, u"菊科"_s, u"花"_s, u"a/7.jpg"_s},    {u"野菊"_s, u"菊科"_s, u""_s, u"a/8.jpg"_s},
     {u"菊花"_s, u"菊科"_s, u"叶"_s, u"a/9.jpg"_s},    {u"大豆"_s, u"豆科"_s, u""_s, u"a/10.jpg"_s},
     {u"紫玉兰"_s, u"木兰科"_s, u""_s, u"a/11.jpg"_s},
+};
+
+// A checklist row: name, Latin name, family and its Latin name, pinyin of the name and
+// of the family; a variety has the species' name and pinyin before its own.
+QStringList plant(const QString& name, const QString& latin, const QString& family,
+                  const QString& familyLatin, const QString& pinyin, const QString& familyPinyin,
+                  const QString& species = {}, const QString& speciesPinyin = {}, const QString& marker = {})
+{
+    const bool variety = !species.isEmpty();
+    return {QString(),
+            variety ? species : name,
+            variety ? name : QString(),
+            latin,
+            family,
+            familyLatin,
+            QString(),
+            latin.section(u' ', 0, 0),
+            variety ? speciesPinyin : pinyin,
+            variety ? pinyin : QString(),
+            familyPinyin,
+            QString(),
+            QString(),
+            marker,
+            QString()};
+}
+
+// Plants to find by pinyin, initials and Latin name: 菊芋 without pinyin (the
+// builder makes it), a variety with its marker, a hybrid, two names under one pair
+// of initials, families held in one another (兰科, 木兰科), a name holding a Latin
+// letter, and 荷花 of 莲科 known only from a photo.
+const QList<QStringList> formsChecklist = {
+    plant(u"菊花"_s, u"Chrysanthemum morifolium"_s, u"菊科"_s, u"Asteraceae"_s, u"jú huā"_s, u"jú kē"_s),
+    plant(u"野菊"_s, u"Chrysanthemum indicum"_s, u"菊科"_s, u"Asteraceae"_s, u"yě jú"_s, u"jú kē"_s),
+    plant(u"菊芋"_s, u"Helianthus tuberosus"_s, u"菊科"_s, u"Asteraceae"_s, u""_s, u"jú kē"_s),
+    plant(u"金合欢"_s, u"Acacia farnesiana"_s, u"豆科"_s, u"Fabaceae"_s, u"jīn hé huān"_s, u"dòu kē"_s),
+    plant(u"银荆"_s, u"Acacia dealbata"_s, u"豆科"_s, u"Fabaceae"_s, u"yín jīng"_s, u"dòu kē"_s),
+    plant(u"绿豆"_s, u"Vigna radiata"_s, u"豆科"_s, u"Fabaceae"_s, u"lǜ dòu"_s, u"dòu kē"_s),
+    plant(u"樱桃李"_s, u"Prunus cerasifera"_s, u"蔷薇科"_s, u"Rosaceae"_s, u"yīng táo lǐ"_s,
+          u"qiáng wēi kē"_s),
+    plant(u"紫叶李"_s, u"Prunus cerasifera var. atropurpurea"_s, u"蔷薇科"_s, u"Rosaceae"_s, u"zǐ yè lǐ"_s,
+          u"qiáng wēi kē"_s, u"樱桃李"_s, u"yīng táo lǐ"_s, u"var."_s),
+    plant(u"白兰"_s, u"Michelia × alba"_s, u"木兰科"_s, u"Magnoliaceae"_s, u"bái lán"_s, u"mù lán kē"_s),
+    plant(u"建兰"_s, u"Cymbidium ensifolium"_s, u"兰科"_s, u"Orchidaceae"_s, u"jiàn lán"_s, u"lán kē"_s),
+    plant(u"Z形草"_s, u"Zygia zeta"_s, u"豆科"_s, u"Fabaceae"_s, u"Z xíng cǎo"_s, u"dòu kē"_s),
+};
+
+QStringList photo(const QString& name, const QString& family, const QString& path, const QString& latin)
+{
+    return {name,    family,    QString(), path, u"https://upload.wikimedia.org/wikipedia/commons/"_s,
+            u"PD"_s, QString(), latin};
+}
+
+// Two photos of 菊花, so that a name's rows are seen to come once each.
+const QList<QStringList> formsPhotos = {
+    photo(u"菊花"_s, u"菊科"_s, u"a/a1/Chrysanthemum_1.jpg"_s, u"Chrysanthemum morifolium"_s),
+    photo(u"菊花"_s, u"菊科"_s, u"b/b1/Chrysanthemum_2.jpg"_s, u"Chrysanthemum morifolium"_s),
+    photo(u"荷花"_s, u"莲科"_s, u"c/c1/Nelumbo.jpg"_s, u"Nelumbo nucifera"_s),
 };
 
 // Run as a second copy of the program by `twoCopiesLoseNoHistory`: records `count`
@@ -79,13 +141,25 @@ private Q_SLOTS:
     void twoCopiesLoseNoHistory();
     void readOnlyCatalogueKeepsItsHistory();
     void repeatsFoundAmongManyNames();
+    void keywordForms_data();
+    void keywordForms();
+    void simplifiedKeyword_data();
+    void simplifiedKeyword();
+    void findByOtherForms_data();
+    void findByOtherForms();
+    void malformedPatternFailsInEveryForm_data();
+    void malformedPatternFailsInEveryForm();
+    void olderCatalogueFindsChineseNames();
 
 private:
     QStringList history();
+    QString formsCatalogue();
+    QStringList rowsFound(Database& db, const SearchRequest& request, bool withForms);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Database> m_db;
     LookupGate m_gate;
+    QTemporaryDir m_formsDir;
 };
 
 void TestLookup::init()
@@ -193,6 +267,7 @@ void TestLookup::search_data()
         << 1;
     QTest::newRow("unclosed bracket is rejected")
         << u"[兰"_s << family << true << true << false << WalkStatus::Failed << QStringList{} << 0 << 1;
+
     QTest::newRow("both boxes disabled")
         << u"兰"_s << family << false << false << true << WalkStatus::Failed << QStringList{} << 0 << -1;
 }
@@ -430,6 +505,257 @@ void TestLookup::repeatsFoundAmongManyNames()
         QVERIFY(!taken.take(u"植物"_s + QString::number(i)));
     QVERIFY(taken.take(u"植物40000"_s));
     QCOMPARE(taken.size(), 40001);
+}
+
+void TestLookup::keywordForms_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("pinyin");
+    QTest::addColumn<QString>("latin");
+    QTest::newRow("case, tones and blanks") << u"Jú  Huā"_s << u"juhua"_s << u"ju hua"_s;
+    QTest::newRow("hyphen and apostrophes") << u"xī’ān-ju'hua"_s << u"xianjuhua"_s << u"xi'an-ju'hua"_s;
+    QTest::newRow("tones as digits") << u"ju2 hua1"_s << u"juhua"_s << u"ju2 hua1"_s;
+    QTest::newRow("ü, and v for it") << u"lǜ lvdou"_s << u"luludou"_s << u"lu lvdou"_s;
+    QTest::newRow("full width") << u"ＪＵＨＵＡ"_s << u"juhua"_s << u"juhua"_s;
+    QTest::newRow("blanks around a Latin name")
+        << u" Prunus   cerasifera var. "_s << u"prunuscerasiferauar."_s << u"prunus cerasifera var."_s;
+    QTest::newRow("hybrid sign") << u"Michelia × alba"_s << u"micheliaxalba"_s << u"michelia x alba"_s;
+    QTest::newRow("wildcards kept") << u"Ju* h?a#"_s << u"ju*h?a#"_s << u"ju* h?a#"_s;
+    QTest::newRow("lists: letters folded, ranges and negation kept")
+        << u"[A-C][!Ü]-"_s << u"[a-c][!u]"_s << u"[a-c][!u]-"_s;
+    QTest::newRow("a list keeps what would change its meaning")
+        << u"[！－a]"_s << u"[！－a]"_s << u"[！－a]"_s;
+    QTest::newRow("full-width wildcards stay literal")
+        << u"ju＊hua？"_s << u"ju[*]hua[?]"_s << u"ju[*]hua[?]"_s;
+    QTest::newRow("unclosed bracket left for the engine") << u"Ju[Hua"_s << u"ju[Hua"_s << u"ju[Hua"_s;
+    QTest::newRow("Chinese characters stay") << u"菊hua"_s << u"菊hua"_s << u"菊hua"_s;
+}
+
+void TestLookup::keywordForms()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, pinyin);
+    QFETCH(QString, latin);
+    QCOMPARE(SearchForms::pinyinPattern(keyword), pinyin);
+    QCOMPARE(SearchForms::latinPattern(keyword), latin);
+}
+
+void TestLookup::simplifiedKeyword_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("simplified");
+    QTest::newRow("traditional") << u"銀荊"_s << u"银荆"_s;
+    QTest::newRow("simplified stays") << u"银荆"_s << u"银荆"_s;
+    QTest::newRow("wildcards and letters stay") << u"[銀]荊*?#juhua"_s << u"[银]荆*?#juhua"_s;
+    QTest::newRow("unpaired surrogate stays") << QChar(0xD800) + u"蘭"_s << QChar(0xD800) + u"兰"_s;
+}
+
+void TestLookup::simplifiedKeyword()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, simplified);
+    QVERIFY(ChineseScript::instance().isLoaded());
+    QCOMPARE(ChineseScript::instance().toSimplified(keyword), simplified);
+}
+
+QString TestLookup::formsCatalogue()
+{
+    const QString path = m_formsDir.filePath(u"forms.dat"_s);
+    if (QFile::exists(path))
+        return path;
+    QString error;
+    // 荷花 is named by a photo only.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^1 photo row\\(s\\) name no plant"_s));
+    if (!BuiltCatalogue::build(path, formsChecklist, formsPhotos, &error))
+        qWarning("%s", qPrintable(error));
+    return path;
+}
+
+// The names of the rows a search's statement yields, in their order.
+QStringList TestLookup::rowsFound(Database& db, const SearchRequest& request, bool withForms)
+{
+    QStringList names;
+    QString error;
+    std::unique_ptr<ResultSet> rows = db.query(*PlantSearch::statementFor(request, withForms), &error);
+    if (!rows)
+        return {u"<rejected: "_s + error + u'>'};
+    for (; !rows->atEnd(); rows->next())
+        names.append(rows->text(0));
+    return names;
+}
+
+void TestLookup::findByOtherForms_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("familySearch");
+    QTest::addColumn<bool>("fuzzy");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<int>("count");
+
+    const auto names = [](const QString& keyword, bool fuzzy, const QStringList& items) {
+        QTest::addRow("%s %s", fuzzy ? "fuzzy" : "exact", qPrintable(keyword))
+            << keyword << false << fuzzy << items << int(items.size());
+    };
+    // Pinyin, with or without blanks, tones and the like.
+    names(u"juhua"_s, true, {u"菊花"_s});
+    names(u"ju hua"_s, true, {u"菊花"_s});
+    names(u"Jú Huā"_s, true, {u"菊花"_s});
+    names(u"ju-hua"_s, true, {u"菊花"_s});
+    names(u"ju2hua1"_s, true, {u"菊花"_s});
+    names(u"juhua"_s, false, {u"菊花"_s});
+    names(u"juhu"_s, false, {});
+    names(u"lvdou"_s, true, {u"绿豆"_s});
+    names(u"lüdou"_s, false, {u"绿豆"_s});
+    // Anywhere in the name, in name order; 菊芋's pinyin is ICU's.
+    names(u"ju"_s, true, {u"菊花"_s, u"菊芋"_s, u"野菊"_s});
+    names(u"juyu"_s, false, {u"菊芋"_s});
+    // Exact mode's wildcards on the pinyin.
+    names(u"ju*"_s, false, {u"菊花"_s, u"菊芋"_s});
+    names(u"?uhua"_s, false, {u"菊花"_s});
+    names(u"ju[!h]*"_s, false, {u"菊芋"_s});
+    names(u"ju＊"_s, false, {});
+    // Initials.
+    names(u"jh"_s, true, {u"金合欢"_s, u"菊花"_s});
+    names(u"jh"_s, false, {u"菊花"_s});
+    names(u"J H"_s, false, {u"菊花"_s});
+    // Latin names: genus, the start of a binomial, a variety with and without its
+    // marker, a hybrid with the sign typed as x or left out.
+    names(u"Chrysanthemum"_s, true, {u"菊花"_s, u"野菊"_s});
+    names(u"Chrysanthemum"_s, false, {});
+    names(u"chrysanthemum*"_s, false, {u"菊花"_s, u"野菊"_s});
+    names(u"CHRYSANTHEMUM  mor"_s, true, {u"菊花"_s});
+    names(u"Prunus cerasifera"_s, true, {u"樱桃李"_s, u"紫叶李"_s});
+    names(u"Prunus cerasifera"_s, false, {u"樱桃李"_s});
+    names(u"Prunus cerasifera var. atropurpurea"_s, false, {u"紫叶李"_s});
+    names(u"Prunus cerasifera atropurpurea"_s, false, {u"紫叶李"_s});
+    names(u"cerasifera atro"_s, true, {u"紫叶李"_s});
+    names(u"Michelia x alba"_s, false, {u"白兰"_s});
+    names(u"Michelia alba"_s, false, {u"白兰"_s});
+    // A plant only a photo names: ICU's pinyin, the photo's Latin name.
+    names(u"hehua"_s, false, {u"荷花"_s});
+    names(u"Nelumbo"_s, true, {u"荷花"_s});
+    // Traditional characters, and Chinese as before.
+    names(u"銀荊"_s, true, {u"银荆"_s});
+    names(u"銀荊"_s, false, {u"银荆"_s});
+    names(u"蘭"_s, true, {u"白兰"_s, u"建兰"_s});
+    names(u"菊"_s, true, {u"菊花"_s, u"菊芋"_s, u"野菊"_s});
+    // Found by its Chinese name and its pinyin alike: listed once, its rows once (in
+    // the collation's order, Chinese characters before Latin letters).
+    names(u"z*"_s, false, {u"紫叶李"_s, u"Z形草"_s});
+    // Nothing in any form.
+    names(u"juhua菊"_s, true, {});
+    names(u"菊hua"_s, true, {});
+    names(u"xyz"_s, true, {});
+
+    const auto families = [](const QString& keyword, bool fuzzy, const QStringList& items, int count) {
+        QTest::addRow("family, %s %s", fuzzy ? "fuzzy" : "exact", qPrintable(keyword))
+            << keyword << true << fuzzy << items << count;
+    };
+    // 白兰 of 木兰科 comes before 建兰 of 兰科 in name order.
+    families(u"lanke"_s, true, {u"木兰科"_s, u"兰科"_s}, 2);
+    families(u"lanke"_s, false, {u"兰科"_s}, 1);
+    families(u"lk"_s, false, {u"莲科"_s, u"兰科"_s}, 2);
+    families(u"Orchidaceae"_s, true, {u"兰科"_s}, 1);
+    families(u"dou ke"_s, false, {u"豆科"_s}, 4);
+    families(u"lianke"_s, false, {u"莲科"_s}, 1);
+    families(u"蘭科"_s, true, {u"木兰科"_s, u"兰科"_s}, 2);
+    families(u"Rosa"_s, false, {}, 0);
+}
+
+void TestLookup::findByOtherForms()
+{
+    QFETCH(QString, keyword);
+    QFETCH(bool, familySearch);
+    QFETCH(bool, fuzzy);
+    QFETCH(QStringList, items);
+    QFETCH(int, count);
+
+    Database db;
+    QString error;
+    QVERIFY2(db.open(formsCatalogue(), false, false, QString(), &error), qPrintable(error));
+    const SearchRequest request = familySearch ? SearchRequest{u"中文名"_s, keyword, false, true, fuzzy}
+                                               : SearchRequest{keyword, u"科名"_s, true, true, fuzzy};
+    std::unique_ptr<ResultSet> plantRows;
+    SearchResult result;
+    auto ticket = m_gate.begin();
+    QCOMPARE(PlantSearch::search(db, ticket, request, &plantRows, &result, &error), WalkStatus::Done);
+    QCOMPARE(result.items, items);
+    QCOMPARE(result.plantCount, count);
+    QCOMPARE(PlantSearch::foundText(result.plantCount), u"找到%1种植物"_s.arg(count));
+
+    if (!familySearch) {
+        // Every row of each name found, once, the names in the order listed.
+        QStringList expected;
+        for (const QString& name : std::as_const(items))
+            expected += QStringList(name == u"菊花"_s ? 2 : 1, name);
+        QCOMPARE(rowsFound(db, request, true), expected);
+    }
+}
+
+void TestLookup::malformedPatternFailsInEveryForm_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<bool>("familySearch");
+    QTest::newRow("unclosed bracket") << u"ju[hua"_s << false;
+    QTest::newRow("backward range") << u"[z-a]*"_s << false;
+    QTest::newRow("family, unclosed bracket") << u"lan[ke"_s << true;
+}
+
+void TestLookup::malformedPatternFailsInEveryForm()
+{
+    QFETCH(QString, keyword);
+    QFETCH(bool, familySearch);
+    Database db;
+    QString error;
+    QVERIFY2(db.open(formsCatalogue(), false, false, QString(), &error), qPrintable(error));
+    const SearchRequest request = familySearch ? SearchRequest{u"中文名"_s, keyword, false, true, false}
+                                               : SearchRequest{keyword, u"科名"_s, true, true, false};
+    std::unique_ptr<ResultSet> plantRows;
+    SearchResult result;
+    auto ticket = m_gate.begin();
+    QCOMPARE(PlantSearch::search(db, ticket, request, &plantRows, &result, &error), WalkStatus::Failed);
+    QVERIFY2(error.contains(u"malformed"_s), qPrintable(error));
+    QVERIFY(!plantRows);
+}
+
+void TestLookup::olderCatalogueFindsChineseNames()
+{
+    // A catalogue written before the search forms: the Chinese names (in either
+    // script) are found as before, other forms find nothing, and nothing fails.
+    const QString path = m_formsDir.filePath(u"older.dat"_s);
+    QFile::remove(path);
+    QVERIFY(QFile::copy(formsCatalogue(), path));
+    {
+        Database db;
+        QVERIFY(db.open(path, false, false, QString()));
+        QVERIFY(db.hasTable(u"search_forms"_s));
+        QVERIFY(db.execute({u"drop table search_forms"_s, {}}));
+        QVERIFY(db.execute({u"drop table family_forms"_s, {}}));
+    }
+    Database db;
+    QString error;
+    QVERIFY2(db.open(path, false, false, QString(), &error), qPrintable(error));
+    QVERIFY(db.checkCatalogue(Database::Check::Quick, &error));
+    const struct
+    {
+        SearchRequest request;
+        QStringList items;
+    } cases[] = {
+        {{u"juhua"_s, u"科名"_s, true, true, true}, {}},
+        {{u"Chrysanthemum"_s, u"科名"_s, true, true, true}, {}},
+        {{u"菊"_s, u"科名"_s, true, true, true}, {u"菊花"_s, u"菊芋"_s, u"野菊"_s}},
+        {{u"銀荊"_s, u"科名"_s, true, true, false}, {u"银荆"_s}},
+        {{u"z*"_s, u"科名"_s, true, true, false}, {u"Z形草"_s}},
+        {{u"中文名"_s, u"lanke"_s, false, true, true}, {}},
+        {{u"中文名"_s, u"兰科"_s, false, true, true}, {u"木兰科"_s, u"兰科"_s}},
+    };
+    for (const auto& [request, items] : cases) {
+        std::unique_ptr<ResultSet> plantRows;
+        SearchResult result;
+        auto ticket = m_gate.begin();
+        QCOMPARE(PlantSearch::search(db, ticket, request, &plantRows, &result, &error), WalkStatus::Done);
+        QCOMPARE(result.items, items);
+    }
 }
 
 int main(int argc, char** argv)

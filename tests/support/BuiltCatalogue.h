@@ -1,0 +1,54 @@
+#pragma once
+
+#include "catalogue/CatalogueBuilder.h"
+#include "support/Files.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A catalogue built the way the program's is, by the builder from source files
+// written for the test: every table, the search forms included.
+namespace BuiltCatalogue {
+
+inline QString checklistHeader()
+{
+    return QStringLiteral(
+        "SP_ID\tspecies_c\tinfraspecies_c\tcanonical_name\tfamily_c\tfamily\tgenus_c\tgenus\t"
+        "species_c_py\tinfraspecies_c_py\tfamily_c_py\tgenus_c_py\tphylum_c\t"
+        "infraspecies_marker\tauthor");
+}
+
+inline QString photosHeader()
+{
+    return QStringLiteral(
+        "chinese_name\tfamily_c\tcaption\trelative_path\tbase_address\tlicence\tauthor\tlatin_name");
+}
+
+inline QString tsv(const QString& header, const QList<QStringList>& rows)
+{
+    QString text = header + u'\n';
+    for (const QStringList& row : rows)
+        text += row.join(u'\t') + u'\n';
+    return text;
+}
+
+// Writes the checklist and photo rows (in the columns of the headers above) and an
+// empty history beside `output`, then builds the catalogue there.
+inline bool build(const QString& output, const QList<QStringList>& checklist,
+                  const QList<QStringList>& photos, QString* error)
+{
+    const CatalogueSources sources{output + QStringLiteral(".checklist.tsv"),
+                                   output + QStringLiteral(".photos.tsv"),
+                                   output + QStringLiteral(".history.tsv")};
+    if (!writeFile(sources.checklistPath, tsv(checklistHeader(), checklist).toUtf8()) ||
+        !writeFile(sources.photosPath, tsv(photosHeader(), photos).toUtf8()) ||
+        !writeFile(sources.historyPath, QByteArrayLiteral("关键字\t时间\n"))) {
+        if (error)
+            *error = QStringLiteral("cannot write the sources beside ") + output;
+        return false;
+    }
+    return buildCatalogue(sources, output, nullptr, error);
+}
+
+} // namespace BuiltCatalogue
