@@ -305,13 +305,15 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
                  [&] { raw.step("select * from list where 中文名 like '%菊%' order by 中文名 asc", {}, 0); },
                  emptyList);
     report({u"search fuzzy 菊"_s, label, chrysanthemum, chrysanthemumFloor});
-    std::printf("    (%s, %d items)\n", form.lblSta->text().toUtf8().constData(), form.List->count());
+    std::printf("    (%s, %d items)\n", control<QLabel>(form, u"lblSta"_s)->text().toUtf8().constData(),
+                resultList->count());
     for (const QString& keyword : {u"juhua"_s, u"jh"_s, u"Chrysanthemum"_s, u"銀荊"_s}) {
         const auto [found, chinese] =
             timePair([&] { search(keyword, true); }, [&] { search(u"菊"_s, true); }, emptyList, emptyList);
         report({u"search fuzzy "_s + keyword + u" (/菊)"_s, label, found, chinese});
         search(keyword, true);
-        std::printf("    (%s, %d items)\n", form.lblSta->text().toUtf8().constData(), form.List->count());
+        std::printf("    (%s, %d items)\n", control<QLabel>(form, u"lblSta"_s)->text().toUtf8().constData(),
+                    resultList->count());
     }
 
     // Drill-down: the plants of the largest family.
