@@ -317,6 +317,11 @@ QString LookupWindow::photoMarkHint()
     return u"带相机标记的植物有照片"_s;
 }
 
+QString LookupWindow::photoMarkMeaning()
+{
+    return u"有照片"_s;
+}
+
 QString LookupWindow::exportedText(qsizetype plants, const QString& path)
 {
     return u"已导出"_s + QString::number(plants) + u"种植物到 "_s + QFileInfo(path).fileName();
@@ -482,8 +487,11 @@ void LookupWindow::markPhotos(int first)
         return;
     for (int row = first; row < m_resultList->count(); ++row) {
         QListWidgetItem* item = m_resultList->item(row);
-        if (m_photoCounts.hasPhotos(item->text()))
+        if (m_photoCounts.hasPhotos(item->text())) {
             item->setIcon(m_photoMark);
+            // Said to screen readers as they read the item.
+            item->setData(Qt::AccessibleDescriptionRole, photoMarkMeaning());
+        }
     }
 }
 

@@ -68,6 +68,8 @@ public:
     // What the mark on a listed plant means, in words; the list's tool tip shows the
     // mark itself.
     static QString photoMarkHint();
+    // What a marked item says to screen readers beside its name.
+    static QString photoMarkMeaning();
     // The status line after an export of `plants` plants to `path`, or its failure.
     static QString exportedText(qsizetype plants, const QString& path);
     static QString exportFailedText(const QString& reason);

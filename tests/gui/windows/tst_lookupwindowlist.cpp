@@ -72,12 +72,19 @@ QStringList items(const QListWidget* list)
     return out;
 }
 
+// The items with the mark; screen readers read what it means on the same items (a
+// list item's accessible description is its description role).
 QStringList marked(const QListWidget* list)
 {
     QStringList out;
     for (int i = 0; i < list->count(); ++i) {
-        if (!list->item(i)->icon().isNull())
-            out << list->item(i)->text();
+        const QListWidgetItem* item = list->item(i);
+        const bool told =
+            item->data(Qt::AccessibleDescriptionRole).toString() == LookupWindow::photoMarkMeaning();
+        if (!item->icon().isNull())
+            out << item->text() + (told ? QString() : u" (not told)"_s);
+        else if (told)
+            out << item->text() + u" (told, not marked)"_s;
     }
     return out;
 }
