@@ -20,6 +20,7 @@ bool PhotoCounts::refresh(Database& db, QString* error)
         return true;
 
     m_counts.clear();
+    m_ends.reset();
     m_version = -1;
     // Paths compared as bytes: the column's collation would take a path of ignorable
     // characters alone for an empty one, and is slow besides. No distinct either:
@@ -33,6 +34,8 @@ bool PhotoCounts::refresh(Database& db, QString* error)
         if (!rows->next(error))
             return false;
     }
+    for (auto name = counts.keyBegin(); name != counts.keyEnd(); ++name)
+        m_ends.set(ends(*name));
     m_counts = std::move(counts);
     m_version = now;
     m_path = db.path();

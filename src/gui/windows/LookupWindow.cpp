@@ -309,7 +309,7 @@ void LookupWindow::showResults(const QStringList& items, ListContent content)
     m_resultList->addItems(items);
     m_listContent = content;
     if (content == ListContent::Plants && refreshPhotoCounts())
-        markPhotos(0);
+        markPhotos(0, items);
 }
 
 QString LookupWindow::photoMarkHint()
@@ -464,9 +464,10 @@ bool LookupWindow::fillResultList(LookupTicket& ticket, const QStringList& items
         if (first > 0 && !ticket.keepGoing())
             return false;
         const int row = m_resultList->count();
-        m_resultList->addItems(items.mid(first, part));
+        const QStringList names = items.mid(first, part);
+        m_resultList->addItems(names);
         if (marked)
-            markPhotos(row);
+            markPhotos(row, names);
     }
     return true;
 }
@@ -480,14 +481,15 @@ bool LookupWindow::refreshPhotoCounts()
     return false;
 }
 
-void LookupWindow::markPhotos(int first)
+void LookupWindow::markPhotos(int firstRow, const QStringList& names)
 {
-    // A few hundred plants have photos: most lists hold none of them.
+    // Looked up by the names listed, not the items' texts, which cost more to read
+    // than a list of tens of thousands can spare; only the few marked items are touched.
     if (m_photoCounts.plantCount() == 0)
         return;
-    for (int row = first; row < m_resultList->count(); ++row) {
-        QListWidgetItem* item = m_resultList->item(row);
-        if (m_photoCounts.hasPhotos(item->text())) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (m_photoCounts.hasPhotos(names.at(i))) {
+            QListWidgetItem* item = m_resultList->item(firstRow + static_cast<int>(i));
             item->setIcon(m_photoMark);
             // Said to screen readers as they read the item.
             item->setData(Qt::AccessibleDescriptionRole, photoMarkMeaning());

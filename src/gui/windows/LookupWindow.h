@@ -112,8 +112,8 @@ private:
     // False when a newer lookup took over while the list was being emptied or filled.
     bool clearResultList(LookupTicket& ticket);
     bool fillResultList(LookupTicket& ticket, const QStringList& items, ListContent content);
-    // Marks the listed plants from row `first` on that have photos.
-    void markPhotos(int first);
+    // Marks those of `names`, listed from row `firstRow` on, that have photos.
+    void markPhotos(int firstRow, const QStringList& names);
     bool refreshPhotoCounts();
     // The result list's menu, for `item` (none: the list as a whole).
     void showListMenu(QListWidgetItem* item, const QPoint& globalPosition);

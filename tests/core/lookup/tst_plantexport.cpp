@@ -213,6 +213,8 @@ void TestPlantExport::photoCountsFollowTheCatalogue()
     QVERIFY(!counts.hasPhotos(u"白兰"_s));
     QCOMPARE(counts.count(u"白兰"_s), 0);
     QVERIFY(counts.hasPhotos(u"紫玉兰"_s));
+    QVERIFY(!counts.hasPhotos(u"兰花兰"_s)); // begins and ends as 兰 does
+    QVERIFY(!counts.hasPhotos(QString()));
 
     // Another program adds a photo and takes one away: the next refresh sees both.
     {
