@@ -11,12 +11,14 @@
 #include "catalogue/Collation.h"
 #include "catalogue/ResultSet.h"
 #include "lookup/FamilyBrowser.h"
+#include "lookup/PhotoCounts.h"
 #include "lookup/SearchHistory.h"
 #include "photopage/PhotoPage.h"
 #include "settings/Settings.h"
 #include "support/ProgramContext.h"
 #include "windows/LookupWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -289,6 +291,60 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
     report({u"search fuzzy 花"_s, label, fuzzy, fuzzyFloor});
     std::printf("    (%s, %d items)\n", control<QLabel>(form, u"lblSta"_s)->text().toUtf8().constData(),
                 resultList->count());
+
+    // Export: the plants 花 found, to a CSV file. Its floor reads each plant's checklist
+    // row with one prepared statement and writes the lines.
+    QStringList listed;
+    for (int row = 0; row < resultList->count(); ++row)
+        listed << resultList->item(row)->text();
+    const QString exported = QDir::temp().filePath(u"verdalis-bench-%1.csv"_s.arg(label));
+    form.setSavePathChooser([&](QWidget*, const QString&) { return exported; });
+    QAction* exportAction = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == u"ListMenu"_s)
+            exportAction = window->findChild<QAction*>(u"ExportList"_s);
+    }
+    if (!exportAction)
+        qFatal("the result list's menu has no export");
+    const auto [exporting, exportingFloor] = timePair(
+        [&] { exportAction->trigger(); },
+        [&] {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(raw.db,
+                               "select latin_name, 科名, family_latin "
+                               "from plant_names where 中文名 = ? limit 1",
+                               -1, &stmt, nullptr);
+            QByteArray text;
+            for (const QString& name : std::as_const(listed)) {
+                const QByteArray bytes = name.toUtf8();
+                sqlite3_bind_text(stmt, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                text += bytes;
+                if (sqlite3_step(stmt) == SQLITE_ROW) {
+                    for (int column = 0; column < 3; ++column)
+                        text += ',' +
+                                QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
+                }
+                text += "\r\n";
+                sqlite3_reset(stmt);
+            }
+            sqlite3_finalize(stmt);
+            QFile out(exported + u".floor"_s);
+            out.open(QIODevice::WriteOnly);
+            out.write(text);
+        });
+    report({u"export 花 list"_s, label, exporting, exportingFloor});
+    std::printf("    (%s)\n", control<QLabel>(form, u"lblSta"_s)->text().toUtf8().constData());
+    QFile::remove(exported);
+    QFile::remove(QDir::temp().filePath(u"verdalis-bench-%1.来源.txt"_s.arg(label)));
+    QFile::remove(exported + u".floor"_s);
+
+    // Which plants have photos, read afresh as at the first plant list after a start or
+    // after another program changed the catalogue; later lists ask the catalogue's data
+    // version alone.
+    const auto [photoCounts, photoCountsFloor] =
+        timePair([&] { PhotoCounts().refresh(catalogue); },
+                 [&] { raw.step("select 中文名 from list where URL collate binary <> ''", {}, 0); });
+    report({u"photo marks: first read"_s, label, photoCounts, photoCountsFloor});
     const auto [exact, exactFloor] =
         timePair([&] { search(u"*花"_s, false); },
                  [&] { raw.step("select * from list where 中文名 like '%花' order by 中文名 asc", {}, 0); });

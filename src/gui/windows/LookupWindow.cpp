@@ -6,12 +6,14 @@
 #include "catalogue/Database.h"
 #include "catalogue/ResultSet.h"
 #include "lookup/FamilyBrowser.h"
+#include "lookup/PlantExport.h"
 #include "lookup/PlantSearch.h"
 #include "lookup/SearchHistory.h"
 #include "photopage/PhotoPage.h"
 #include "settings/Settings.h"
 #include "support/Accessibility.h"
 #include "support/Logging.h"
+#include "support/PhotoMark.h"
 #include "support/ProgramContext.h"
 #include "support/Twips.h"
 #include "windows/AboutWindow.h"
@@ -20,12 +22,18 @@
 #include "windows/SponsorshipWindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -33,6 +41,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <utility>
 
@@ -108,6 +118,42 @@ QString clickedName(const QListWidget* list)
     return item && item->isSelected() ? item->text() : QString();
 }
 
+// The key that opens a menu where there is no menu key, as on Windows.
+bool opensMenu(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+}
+
+// The photo mark at the right end of its row: the names stay where they always were,
+// one under the other, and the marks line up in a column of their own.
+class MarkOnTheRightDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->decorationPosition = QStyleOptionViewItem::Right;
+    }
+};
+
+QString chooseSavePathInDialog(QWidget* parent, const QString& suggestedPath)
+{
+    QFileDialog dialog(parent, u"导出植物列表"_s);
+    dialog.setObjectName(u"ExportDialog"_s);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({u"CSV 文件 (*.csv)"_s, u"所有文件 (*)"_s});
+    dialog.setDefaultSuffix(u"csv"_s);
+    const QFileInfo suggested(suggestedPath);
+    dialog.setDirectory(suggested.absolutePath());
+    dialog.selectFile(suggested.fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace
 
 LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
@@ -132,6 +178,14 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     m_resultList = place<QListWidget>(this, u"List"_s, twipsRect(30, 750, 2535, 2940));
     // One line of text an item: the view need not measure each of tens of thousands.
     m_resultList->setUniformItemSizes(true);
+    // The photo mark no taller than a line, so that marked rows are no taller than
+    // the others (every row has the first one's height).
+    const int markSize = m_resultList->fontMetrics().height();
+    m_resultList->setIconSize(QSize(markSize, markSize));
+    m_resultList->setItemDelegate(new MarkOnTheRightDelegate(m_resultList));
+    const QPalette& palette = m_resultList->palette();
+    m_photoMark =
+        PhotoMark::icon(markSize, palette.color(QPalette::Text), palette.color(QPalette::HighlightedText));
     m_searchButton = place<QPushButton>(this, u"Command1"_s, twipsRect(2700, 810, 1215, 315));
     m_searchButton->setText(u"查询"_s);
     m_helpButton = place<QPushButton>(this, u"Command3"_s, twipsRect(2700, 1230, 1215, 315));
@@ -154,7 +208,11 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     Accessibility::describe(m_exactOption, u"精确"_s,
                             u"关键字作为模式与整个名称比较：* 任意个字符，? 一个字符，# 一个数字"_s);
     Accessibility::describe(m_resultList, u"查询结果"_s,
-                            u"回车键或空格键：打开所选植物的照片页，或列出所选科的植物"_s);
+                            photoMarkHint() + u"。回车键或空格键：打开所选植物的照片页，或列出所选科的植物；"
+                                              u"菜单键或 Shift+F10：复制名称、导出列表"_s);
+    m_resultList->setToolTip(u"<p style=\"white-space:pre\">带 "_s +
+                             PhotoMark::html(markSize, QToolTip::palette().color(QPalette::ToolTipText)) +
+                             u" 标记的植物有照片<br>右键或菜单键：复制名称、导出列表</p>"_s);
     Accessibility::describe(m_searchButton, u"查询"_s, u"按所用的框中的关键字查询"_s);
     Accessibility::describe(m_helpButton, u"说明"_s, u"打开查询说明"_s);
     Accessibility::describe(m_aboutButton, u"关于"_s, u"关于本程序"_s);
@@ -167,6 +225,7 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     m_familyBox->installEventFilter(this);
     m_nameBox->installEventFilter(this);
     m_resultList->installEventFilter(this);
+    m_resultList->viewport()->installEventFilter(this);
     connect(new QShortcut(switchBoxesKey(), this), &QShortcut::activated, this, &LookupWindow::switchBoxes);
     connect(m_familyBox, &QComboBox::activated, this, &LookupWindow::onFamilyChosen);
     connect(m_nameBox, &QComboBox::activated, this, &LookupWindow::onHistoryChosen);
@@ -175,6 +234,30 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     connect(m_resultList, &QListWidget::itemClicked, this, &LookupWindow::onResultClicked);
     connect(m_aboutButton, &QPushButton::clicked, this, &LookupWindow::onAboutClicked);
     connect(m_helpButton, &QPushButton::clicked, this, &LookupWindow::showSearchHelp);
+
+    // The result list's menu: copies of the item's names, and the list as a file.
+    m_listMenu = std::make_unique<QMenu>();
+    m_listMenu->setObjectName(u"ListMenu"_s);
+    const auto addAction = [this](const QString& name, const QString& text, auto slot) {
+        QAction* action = m_listMenu->addAction(text);
+        action->setObjectName(name);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    m_copyNameAction = addAction(u"CopyName"_s, u"复制中文名"_s, [this] { copyToClipboard(m_menuName); });
+    // The key the list copies the name by; here it only says so.
+    m_copyNameAction->setShortcut(QKeySequence::Copy);
+    m_copyNameAction->setShortcutContext(Qt::WidgetShortcut);
+    m_copyLatinAction =
+        addAction(u"CopyLatinName"_s, u"复制学名"_s, [this] { copyToClipboard(m_menuLatin); });
+    m_copyNameAndLatinAction = addAction(u"CopyNameAndLatinName"_s, u"复制中文名和学名"_s, [this] {
+        copyToClipboard(PlantExport::nameAndLatin({m_menuName, m_menuLatin, {}, {}, 0}));
+    });
+    m_copyFamilyAction =
+        addAction(u"CopyFamilyName"_s, u"复制科名"_s, [this] { copyToClipboard(m_menuName); });
+    m_exportSeparator = m_listMenu->addSeparator();
+    m_exportAction = addAction(u"ExportList"_s, u"导出…"_s, &LookupWindow::exportList);
+    m_chooseSavePath = chooseSavePathInDialog;
 
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
@@ -191,6 +274,7 @@ LookupWindow::~LookupWindow()
         box->disconnect(this);
     }
     m_resultList->removeEventFilter(this);
+    m_resultList->viewport()->removeEventFilter(this);
 }
 
 void LookupWindow::noteReadOnlyCatalogue()
@@ -224,6 +308,33 @@ void LookupWindow::showResults(const QStringList& items, ListContent content)
     m_resultList->clear();
     m_resultList->addItems(items);
     m_listContent = content;
+    if (content == ListContent::Plants && refreshPhotoCounts())
+        markPhotos(0, items);
+}
+
+QString LookupWindow::photoMarkHint()
+{
+    return u"带相机标记的植物有照片"_s;
+}
+
+QString LookupWindow::photoMarkMeaning()
+{
+    return u"有照片"_s;
+}
+
+QString LookupWindow::exportedText(qsizetype plants, const QString& path)
+{
+    return u"已导出"_s + QString::number(plants) + u"种植物到 "_s + QFileInfo(path).fileName();
+}
+
+QString LookupWindow::exportFailedText(const QString& reason)
+{
+    return u"导出失败："_s + reason;
+}
+
+QString LookupWindow::suggestedExportName()
+{
+    return u"植物列表.csv"_s;
 }
 
 QKeySequence LookupWindow::switchBoxesKey()
@@ -241,6 +352,28 @@ bool LookupWindow::eventFilter(QObject* watched, QEvent* event)
         if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
             search();
         return true;
+    }
+    if (watched == m_resultList->viewport() && type == QEvent::ContextMenu) {
+        // A right click: the press has made the item under the pointer the current one.
+        const auto* menu = static_cast<QContextMenuEvent*>(event);
+        showListMenu(m_resultList->itemAt(menu->pos()), menu->globalPos());
+        return true;
+    }
+    if (watched == m_resultList && type == QEvent::ContextMenu) {
+        showListMenuByKey(); // the menu key
+        return true;
+    }
+    if (watched == m_resultList && type == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            if (const QListWidgetItem* item = selectedItem())
+                copyToClipboard(item->text());
+            return true;
+        }
+        if (opensMenu(key)) {
+            showListMenuByKey();
+            return true;
+        }
     }
     if (watched == m_resultList && type == QEvent::KeyPress && opensItem(static_cast<QKeyEvent*>(event))) {
         QListWidgetItem* item = m_resultList->currentItem();
@@ -303,7 +436,7 @@ void LookupWindow::onFamilyChosen(int index)
     QString error;
     const WalkStatus status = FamilyBrowser::listPlants(
         m_context.catalogue(), ticket, m_familyBox->itemText(index), &m_results, &names, &error);
-    if (status == WalkStatus::Superseded || !fillResultList(ticket, names))
+    if (status == WalkStatus::Superseded || !fillResultList(ticket, names, ListContent::Plants))
         return;
     m_listContent = ListContent::Plants;
 }
@@ -321,17 +454,47 @@ bool LookupWindow::clearResultList(LookupTicket& ticket)
     return true;
 }
 
-bool LookupWindow::fillResultList(LookupTicket& ticket, const QStringList& items)
+bool LookupWindow::fillResultList(LookupTicket& ticket, const QStringList& items, ListContent content)
 {
+    const bool marked = content == ListContent::Plants && refreshPhotoCounts();
     // A search can find tens of thousands of plants: list them a part at a time and
     // serve the window between parts, as the walk did.
     constexpr qsizetype part = 2000;
     for (qsizetype first = 0; first < items.size(); first += part) {
         if (first > 0 && !ticket.keepGoing())
             return false;
-        m_resultList->addItems(items.mid(first, part));
+        const int row = m_resultList->count();
+        const QStringList names = items.mid(first, part);
+        m_resultList->addItems(names);
+        if (marked)
+            markPhotos(row, names);
     }
     return true;
+}
+
+bool LookupWindow::refreshPhotoCounts()
+{
+    QString error;
+    if (m_photoCounts.refresh(m_context.catalogue(), &error))
+        return true;
+    qCWarning(lcLookup).noquote() << "the plants with photos cannot be read:" << error;
+    return false;
+}
+
+void LookupWindow::markPhotos(int firstRow, const QStringList& names)
+{
+    // Looked up by the names listed, not the items' texts, which cost more to read
+    // than a list of tens of thousands can spare; only the few marked items are touched.
+    if (m_photoCounts.plantCount() == 0)
+        return;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (m_photoCounts.hasPhotos(names.at(i))) {
+            QListWidgetItem* item = m_resultList->item(firstRow + static_cast<int>(i));
+            item->setIcon(m_photoMark);
+            // Said to screen readers as they read the item.
+            item->setData(Qt::AccessibleDescriptionRole, photoMarkMeaning());
+        }
+    }
 }
 
 void LookupWindow::onNameBoxEntered()
@@ -389,7 +552,8 @@ void LookupWindow::search()
     QString error;
     if (PlantSearch::search(catalogue, ticket, request, &m_results, &result, &error) ==
             WalkStatus::Superseded ||
-        !fillResultList(ticket, result.items))
+        !fillResultList(ticket, result.items,
+                        result.nameList.value_or(true) ? ListContent::Plants : ListContent::Families))
         return;
     if (result.nameList)
         m_listContent = *result.nameList ? ListContent::Plants : ListContent::Families;
@@ -439,6 +603,89 @@ void LookupWindow::listFamilyPlants(const QString& family)
     if (!PhotoPage::plantsOfFamily(m_context.catalogue(), family, &m_results, &names, &error))
         qCWarning(lcPhotos).noquote() << "the family's plants cannot be listed:" << error;
     showResults(names, ListContent::Plants);
+}
+
+QListWidgetItem* LookupWindow::selectedItem() const
+{
+    QListWidgetItem* item = m_resultList->currentItem();
+    return item && item->isSelected() ? item : nullptr;
+}
+
+void LookupWindow::showListMenuByKey()
+{
+    // At the selected item, as a right click on it; at the list's corner without one.
+    QListWidgetItem* item = selectedItem();
+    const QRect rect = item ? m_resultList->visualItemRect(item) : QRect();
+    const QPoint at =
+        item && m_resultList->viewport()->rect().intersects(rect) ? rect.bottomLeft() : QPoint();
+    showListMenu(item, m_resultList->viewport()->mapToGlobal(at));
+}
+
+void LookupWindow::showListMenu(QListWidgetItem* item, const QPoint& globalPosition)
+{
+    if (m_resultList->count() == 0)
+        return;
+    const bool plants = m_listContent == ListContent::Plants;
+    m_menuName = item ? item->text() : QString();
+    m_menuLatin.clear();
+    if (plants && item && refreshPhotoCounts()) {
+        PlantRecord record;
+        QString error;
+        if (PlantExport::readRecord(m_context.catalogue(), m_menuName, m_photoCounts, &record, &error))
+            m_menuLatin = record.latin;
+        else
+            qCWarning(lcLookup).noquote() << "the plant's Latin name cannot be read:" << error;
+    }
+    // Export is of plants: a family's plants are one click away, and export from there.
+    m_copyNameAction->setVisible(plants);
+    m_copyLatinAction->setVisible(plants);
+    m_copyNameAndLatinAction->setVisible(plants);
+    m_copyFamilyAction->setVisible(!plants);
+    m_exportSeparator->setVisible(plants);
+    m_exportAction->setVisible(plants);
+    m_copyNameAction->setEnabled(item != nullptr);
+    m_copyLatinAction->setEnabled(!m_menuLatin.isEmpty());
+    m_copyNameAndLatinAction->setEnabled(!m_menuLatin.isEmpty());
+    m_copyFamilyAction->setEnabled(item != nullptr);
+    m_listMenu->popup(globalPosition);
+}
+
+void LookupWindow::copyToClipboard(const QString& text)
+{
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void LookupWindow::exportList()
+{
+    if (m_listContent != ListContent::Plants || m_resultList->count() == 0)
+        return;
+    QStringList names;
+    names.reserve(m_resultList->count());
+    for (int row = 0; row < m_resultList->count(); ++row)
+        names.append(m_resultList->item(row)->text());
+    const QString folder = m_exportFolder.isEmpty() ? QDir::homePath() : m_exportFolder;
+    const QString path = m_chooseSavePath(this, QDir(folder).filePath(suggestedExportName()));
+    if (path.isEmpty())
+        return;
+    m_exportFolder = QFileInfo(path).absolutePath();
+
+    Database& catalogue = m_context.catalogue();
+    QList<PlantRecord> records;
+    QStringList sources;
+    QString error;
+    if (!m_photoCounts.refresh(catalogue, &error) ||
+        !PlantExport::readRecords(catalogue, names, m_photoCounts, &records, &error) ||
+        !PlantExport::photoSources(catalogue, &sources, &error)) {
+        qCWarning(lcLookup).noquote() << "the list cannot be exported:" << error;
+        setStatus(exportFailedText(u"无法读取目录"_s));
+        return;
+    }
+    if (!PlantExport::write(path, records, sources, &error)) {
+        setStatus(exportFailedText(error));
+        return;
+    }
+    setStatus(exportedText(records.size(), path));
 }
 
 void LookupWindow::onAboutClicked()

@@ -4,18 +4,24 @@
 #pragma once
 
 #include "lookup/LookupGate.h"
+#include "lookup/PhotoCounts.h"
 #include "support/SingleWindow.h"
 
+#include <QIcon>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class AboutWindow;
 class ProgramContext;
+class QAction;
 class QComboBox;
 class QKeySequence;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class ResultSet;
@@ -59,6 +65,23 @@ public:
     // The boxes' keys, as their tool tips say them.
     static QString keysHint();
 
+    // What the mark on a listed plant means, in words; the list's tool tip shows the
+    // mark itself.
+    static QString photoMarkHint();
+    // What a marked item says to screen readers beside its name.
+    static QString photoMarkMeaning();
+    // The status line after an export of `plants` plants to `path`, or its failure.
+    static QString exportedText(qsizetype plants, const QString& path);
+    static QString exportFailedText(const QString& reason);
+    // The file an export suggests, in the folder of the last export (the home folder at
+    // first).
+    static QString suggestedExportName();
+
+    // Asks where to save an export, suggesting `suggestedPath`: the path chosen, or the
+    // empty text when the user cancels. A save dialog unless a test hands in its own.
+    using SavePathChooser = std::function<QString(QWidget* parent, const QString& suggestedPath)>;
+    void setSavePathChooser(SavePathChooser chooser) { m_chooseSavePath = std::move(chooser); }
+
 public Q_SLOTS:
     // Entering the family box lists the families; entering the name box, the history.
     void onFamilyBoxEntered();
@@ -88,7 +111,17 @@ private:
     void listFamilyPlants(const QString& family);
     // False when a newer lookup took over while the list was being emptied or filled.
     bool clearResultList(LookupTicket& ticket);
-    bool fillResultList(LookupTicket& ticket, const QStringList& items);
+    bool fillResultList(LookupTicket& ticket, const QStringList& items, ListContent content);
+    // Marks those of `names`, listed from row `firstRow` on, that have photos.
+    void markPhotos(int firstRow, const QStringList& names);
+    bool refreshPhotoCounts();
+    // The result list's menu, for `item` (none: the list as a whole).
+    void showListMenu(QListWidgetItem* item, const QPoint& globalPosition);
+    void showListMenuByKey();
+    // The selected item of the result list, if any.
+    QListWidgetItem* selectedItem() const;
+    void copyToClipboard(const QString& text);
+    void exportList();
     bool isBackground(const QPoint& position) const;
     void backgroundClicked();
     void switchBoxes();
@@ -106,6 +139,24 @@ private:
     QPushButton* m_helpButton = nullptr;
     QRadioButton* m_fuzzyOption = nullptr;
     QRadioButton* m_exactOption = nullptr;
+
+    // The result list's menu. A window of its own, outside the main window's tab
+    // order; deleted with the window.
+    std::unique_ptr<QMenu> m_listMenu;
+    QAction* m_copyNameAction = nullptr;
+    QAction* m_copyLatinAction = nullptr;
+    QAction* m_copyNameAndLatinAction = nullptr;
+    QAction* m_copyFamilyAction = nullptr;
+    QAction* m_exportSeparator = nullptr;
+    QAction* m_exportAction = nullptr;
+    // What the menu's copies copy: the item's text, and for a plant its Latin name.
+    QString m_menuName;
+    QString m_menuLatin;
+
+    QIcon m_photoMark;
+    PhotoCounts m_photoCounts;
+    SavePathChooser m_chooseSavePath;
+    QString m_exportFolder;
 
     std::unique_ptr<ResultSet> m_results;
     ListContent m_listContent = ListContent::Families;

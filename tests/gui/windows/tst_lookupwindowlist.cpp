@@ -1,0 +1,481 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+// The result list beyond its names: the mark of the plants with photos, copying names
+// by key and by the list's menu, and exporting the listed plants, on a small catalogue
+// built as the program's is.
+#include "gui/windows/TestProgram.h"
+#include "lookup/PlantExport.h"
+#include "support/BuiltCatalogue.h"
+#include "support/Files.h"
+#include "windows/LookupWindow.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QStringList plant(const QString& name, const QString& latin, const QString& family,
+                  const QString& familyLatin, const QString& pinyin)
+{
+    return {QString(), name,        QString(), latin,
+            family,    familyLatin, QString(), latin.section(u' ', 0, 0),
+            pinyin,    QString(),   QString(), QString(),
+            QString(), QString(),   QString()};
+}
+
+QStringList photo(const QString& name, const QString& family, const QString& path, const QString& latin)
+{
+    return {name, family, QString(), path, u"https://example.org/"_s, u"PD"_s, QString(), latin};
+}
+
+// Two plants named 野百合: only the one of 豆科 has a photo, and its photo page is the
+// name's. 无名草 is known from a photo without a Latin name.
+const QList<QStringList> checklist = {
+    plant(u"菊花"_s, u"Chrysanthemum morifolium"_s, u"菊科"_s, u"Asteraceae"_s, u"jú huā"_s),
+    plant(u"野菊"_s, u"Chrysanthemum indicum"_s, u"菊科"_s, u"Asteraceae"_s, u"yě jú"_s),
+    plant(u"菊芋"_s, u"Helianthus tuberosus"_s, u"菊科"_s, u"Asteraceae"_s, u"jú yù"_s),
+    plant(u"建兰"_s, u"Cymbidium ensifolium"_s, u"兰科"_s, u"Orchidaceae"_s, u"jiàn lán"_s),
+    plant(u"野百合"_s, u"Lilium brownii"_s, u"百合科"_s, u"Liliaceae"_s, u"yě bǎi hé"_s),
+    plant(u"野百合"_s, u"Crotalaria sessiliflora"_s, u"豆科"_s, u"Fabaceae"_s, u"yě bǎi hé"_s),
+};
+
+const QList<QStringList> photos = {
+    photo(u"菊花"_s, u"菊科"_s, u"a/1.jpg"_s, u"Chrysanthemum morifolium"_s),
+    photo(u"菊花"_s, u"菊科"_s, u"a/2.jpg"_s, u"Chrysanthemum morifolium"_s),
+    photo(u"菊芋"_s, u"菊科"_s, u"a/3.jpg"_s, u"Helianthus tuberosus"_s),
+    photo(u"野百合"_s, u"豆科"_s, u"a/4.jpg"_s, u"Crotalaria sessiliflora"_s),
+    photo(u"无名草"_s, u"菊科"_s, u"a/5.jpg"_s, QString()),
+};
+
+QStringList items(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// The items with the mark; screen readers read what it means on the same items (a
+// list item's accessible description is its description role).
+QStringList marked(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        const bool told =
+            item->data(Qt::AccessibleDescriptionRole).toString() == LookupWindow::photoMarkMeaning();
+        if (!item->icon().isNull())
+            out << item->text() + (told ? QString() : u" (not told)"_s);
+        else if (told)
+            out << item->text() + u" (told, not marked)"_s;
+    }
+    return out;
+}
+
+// The list's menu, once it is up.
+QMenu* openMenu()
+{
+    QMenu* menu = nullptr;
+    const bool up = QTest::qWaitFor([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+    });
+    return up && menu->objectName() == u"ListMenu"_s ? menu : nullptr;
+}
+
+QStringList shownActions(const QMenu* menu, bool enabledOnly)
+{
+    QStringList out;
+    for (const QAction* action : menu->actions()) {
+        if (action->isVisible() && !action->isSeparator() && (action->isEnabled() || !enabledOnly))
+            out << action->text();
+    }
+    return out;
+}
+
+} // namespace
+
+class TestLookupWindowList final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void findByPinyin();
+    void marks_data();
+    void marks();
+    void marksFollowTheCatalogue();
+    void markIsExplained();
+    void copyKey_data();
+    void copyKey();
+    void menu_data();
+    void menu();
+    void menuCopies_data();
+    void menuCopies();
+    void exportList();
+
+private:
+    void list(const QString& how);
+    void searchName(const QString& keyword);
+    void openMenuBy(const QString& opener, int row);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestProgram> m_program;
+    std::unique_ptr<LookupWindow> m_form;
+    QComboBox* m_nameBox = nullptr;
+    QComboBox* m_familyBox = nullptr;
+    QListWidget* m_list = nullptr;
+    QPushButton* m_searchButton = nullptr;
+};
+
+void TestLookupWindowList::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QString error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^1 photo row\\(s\\) name no plant"_s));
+    QVERIFY2(BuiltCatalogue::build(m_dir.filePath(u"built.dat"_s), checklist, photos, &error),
+             qPrintable(error));
+}
+
+void TestLookupWindowList::init()
+{
+    const QString path = m_dir.filePath(u"db.dat"_s);
+    QFile::remove(path);
+    QVERIFY(QFile::copy(m_dir.filePath(u"built.dat"_s), path));
+    m_program = std::make_unique<TestProgram>(m_dir.path());
+    QString error;
+    QVERIFY2(m_program->catalogue.open(path, false, false, QString(), &error), qPrintable(error));
+    m_form = std::make_unique<LookupWindow>(m_program->context);
+    m_nameBox = m_form->findChild<QComboBox*>(u"Cobo"_s);
+    m_familyBox = m_form->findChild<QComboBox*>(u"cmboKE"_s);
+    m_list = m_form->findChild<QListWidget*>(u"List"_s);
+    m_searchButton = m_form->findChild<QPushButton*>(u"Command1"_s);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QGuiApplication::clipboard()->setText(u"earlier"_s);
+}
+
+void TestLookupWindowList::cleanup()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    m_form.reset();
+    m_program.reset();
+}
+
+void TestLookupWindowList::searchName(const QString& keyword)
+{
+    m_nameBox->setFocus(Qt::MouseFocusReason);
+    QInputMethodEvent typed; // Chinese comes through the input method
+    typed.setCommitString(keyword);
+    QApplication::sendEvent(m_nameBox->lineEdit(), &typed);
+    QTest::mouseClick(m_searchButton, Qt::LeftButton);
+}
+
+// Fills the list as a user does: a name search, a family chosen from the family box,
+// a family search, or a family search and a click on the family found.
+void TestLookupWindowList::list(const QString& how)
+{
+    const QString keyword = how.section(u' ', 1);
+    if (how.startsWith(u"search "_s)) {
+        searchName(keyword);
+    } else if (how.startsWith(u"family "_s)) {
+        m_familyBox->setFocus(Qt::MouseFocusReason);
+        m_form->onFamilyChosen(m_familyBox->findText(keyword));
+    } else {
+        m_familyBox->setFocus(Qt::MouseFocusReason);
+        QInputMethodEvent typed;
+        typed.setCommitString(keyword);
+        QApplication::sendEvent(m_familyBox->lineEdit(), &typed);
+        QTest::mouseClick(m_searchButton, Qt::LeftButton);
+        if (how.startsWith(u"click "_s))
+            QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {},
+                              m_list->visualItemRect(m_list->item(0)).center());
+    }
+}
+
+void TestLookupWindowList::findByPinyin()
+{
+    m_nameBox->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(m_nameBox->lineEdit(), u"juhua"_s);
+    QTest::mouseClick(m_searchButton, Qt::LeftButton);
+    QCOMPARE(items(m_list), QStringList{u"菊花"_s});
+    QCOMPARE(marked(m_list), QStringList{u"菊花"_s});
+    QCOMPARE(m_form->listContent(), LookupWindow::ListContent::Plants);
+}
+
+void TestLookupWindowList::marks_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QStringList>("marked");
+
+    QTest::newRow("name search") << u"search 菊"_s << QStringList{u"菊花"_s, u"菊芋"_s, u"野菊"_s}
+                                 << QStringList{u"菊花"_s, u"菊芋"_s};
+    QTest::newRow("family box") << u"family 菊科"_s
+                                << QStringList{u"菊花"_s, u"菊芋"_s, u"无名草"_s, u"野菊"_s}
+                                << QStringList{u"菊花"_s, u"菊芋"_s, u"无名草"_s};
+    // The name's photo page shows the photo of the other plant of that name.
+    QTest::newRow("a name of two plants")
+        << u"family 百合科"_s << QStringList{u"野百合"_s} << QStringList{u"野百合"_s};
+    QTest::newRow("families are not marked") << u"families 菊"_s << QStringList{u"菊科"_s} << QStringList{};
+    QTest::newRow("a listed family's plants")
+        << u"click 豆"_s << QStringList{u"野百合"_s} << QStringList{u"野百合"_s};
+}
+
+void TestLookupWindowList::marks()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, marked);
+    list(how);
+    QCOMPARE(items(m_list), listed);
+    QCOMPARE(::marked(m_list), marked);
+}
+
+void TestLookupWindowList::marksFollowTheCatalogue()
+{
+    searchName(u"菊"_s);
+    QCOMPARE(marked(m_list), (QStringList{u"菊花"_s, u"菊芋"_s}));
+
+    // Another program adds a photo of 野菊 and takes away 菊芋's: the next lookup shows it.
+    {
+        Database other;
+        QString error;
+        QVERIFY2(other.open(m_program->catalogue.path(), false, false, QString(), &error), qPrintable(error));
+        QVERIFY2(
+            other.execute({u"update list set URL = ? where 中文名 = ?"_s, {u"b/1.jpg"_s, u"野菊"_s}}, &error),
+            qPrintable(error));
+        QVERIFY2(other.execute({u"delete from list where 中文名 = ?"_s, {u"菊芋"_s}}, &error),
+                 qPrintable(error));
+        QVERIFY2(other.execute({u"insert into list values (?, ?, ?, ?)"_s,
+                                {u"菊芋"_s, u"菊科"_s, u"暂无照片"_s, u""_s}},
+                               &error),
+                 qPrintable(error));
+    }
+    QCOMPARE(marked(m_list), (QStringList{u"菊花"_s, u"菊芋"_s})); // until then the list stays
+    searchName(u"菊"_s);
+    QCOMPARE(items(m_list), (QStringList{u"菊花"_s, u"菊芋"_s, u"野菊"_s}));
+    QCOMPARE(marked(m_list), (QStringList{u"菊花"_s, u"野菊"_s}));
+}
+
+void TestLookupWindowList::markIsExplained()
+{
+    // The tool tip shows the mark itself: a picture of the list's mark size.
+    const QRegularExpressionMatch image =
+        QRegularExpression(u"<img src=\"data:image/png;base64,([^\"]+)\" width=\"(\\d+)\""_s)
+            .match(m_list->toolTip());
+    QVERIFY2(image.hasMatch(), qPrintable(m_list->toolTip()));
+    QVERIFY(m_list->toolTip().contains(u"标记的植物有照片"_s));
+    QCOMPARE(image.captured(2).toInt(), m_list->iconSize().width());
+    const QImage picture = QImage::fromData(QByteArray::fromBase64(image.captured(1).toLatin1()), "PNG");
+    QVERIFY(!picture.isNull());
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(m_list);
+    QVERIFY(accessible);
+    QVERIFY(accessible->text(QAccessible::Description).startsWith(LookupWindow::photoMarkHint()));
+}
+
+void TestLookupWindowList::copyKey_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("plant") << u"search 菊"_s << 1 << u"菊芋"_s;
+    QTest::newRow("family") << u"families 菊"_s << 0 << u"菊科"_s;
+    QTest::newRow("nothing selected") << u"search 菊"_s << -1 << u"earlier"_s;
+}
+
+void TestLookupWindowList::copyKey()
+{
+    QFETCH(QString, how);
+    QFETCH(int, row);
+    QFETCH(QString, copied);
+    list(how);
+    m_list->setFocus(Qt::TabFocusReason);
+    if (row >= 0)
+        m_list->setCurrentRow(row);
+    else
+        m_list->setCurrentRow(0, QItemSelectionModel::Current); // current, not selected
+    QTest::keyClick(m_list, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+}
+
+// Opens the list's menu at item `row` (-1: below the items) as a user does.
+void TestLookupWindowList::openMenuBy(const QString& opener, int row)
+{
+    m_list->setFocus(Qt::TabFocusReason);
+    if (opener == u"right click"_s) {
+        const QPoint at = row >= 0 ? m_list->visualItemRect(m_list->item(row)).center()
+                                   : QPoint(5, m_list->viewport()->height() - 5);
+        QTest::mouseClick(m_form->windowHandle(), Qt::RightButton, {},
+                          m_list->viewport()->mapTo(m_form.get(), at));
+        return;
+    }
+    if (row >= 0)
+        m_list->setCurrentRow(row);
+    if (opener == u"Shift+F10"_s) {
+        QTest::keyClick(m_list, Qt::Key_F10, Qt::ShiftModifier);
+    } else {
+        // What the window sends the focused control on the menu key.
+        const QPoint at = m_list->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, at, m_list->mapToGlobal(at));
+        QApplication::sendEvent(m_list, &key);
+    }
+}
+
+void TestLookupWindowList::menu_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("enabled");
+
+    const QStringList plantMenu{u"复制中文名"_s, u"复制学名"_s, u"复制中文名和学名"_s, u"导出…"_s};
+    for (const QString& opener : {u"right click"_s, u"menu key"_s, u"Shift+F10"_s})
+        QTest::addRow("plant, %s", qPrintable(opener))
+            << u"search 菊"_s << opener << 0 << plantMenu << plantMenu;
+    QTest::newRow("plant without a Latin name")
+        << u"family 菊科"_s << u"right click"_s << 2 << plantMenu << QStringList{u"复制中文名"_s, u"导出…"_s};
+    QTest::newRow("below the plants")
+        << u"search 菊"_s << u"right click"_s << -1 << plantMenu << QStringList{u"导出…"_s};
+    QTest::newRow("family") << u"families 菊"_s << u"right click"_s << 0 << QStringList{u"复制科名"_s}
+                            << QStringList{u"复制科名"_s};
+    QTest::newRow("family, menu key")
+        << u"families 菊"_s << u"menu key"_s << 0 << QStringList{u"复制科名"_s} << QStringList{u"复制科名"_s};
+}
+
+void TestLookupWindowList::menu()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, opener);
+    QFETCH(int, row);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, enabled);
+    list(how);
+    const QStringList listed = items(m_list);
+    openMenuBy(opener, row);
+    QMenu* menu = openMenu();
+    QVERIFY(menu);
+    QCOMPARE(shownActions(menu, false), shown);
+    QCOMPARE(shownActions(menu, true), enabled);
+    // Opening it opened nothing else, and the list is as it was.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    QCOMPARE(
+        std::count_if(windows.cbegin(), windows.cend(),
+                      [](const QWidget* w) { return w->isVisible() && w->objectName() != u"ListMenu"_s; }),
+        1);
+    QCOMPARE(items(m_list), listed);
+    if (row >= 0)
+        QCOMPARE(m_list->currentRow(), row);
+}
+
+void TestLookupWindowList::menuCopies_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("name") << u"search 菊"_s << u"CopyName"_s << u"菊花"_s;
+    QTest::newRow("Latin name") << u"search 菊"_s << u"CopyLatinName"_s << u"Chrysanthemum morifolium"_s;
+    QTest::newRow("both") << u"search 菊"_s << u"CopyNameAndLatinName"_s
+                          << u"菊花 Chrysanthemum morifolium"_s;
+    QTest::newRow("family") << u"families 菊"_s << u"CopyFamilyName"_s << u"菊科"_s;
+}
+
+void TestLookupWindowList::menuCopies()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, action);
+    QFETCH(QString, copied);
+    list(how);
+    openMenuBy(u"right click"_s, 0);
+    QMenu* menu = openMenu();
+    QVERIFY(menu);
+    auto* chosen = menu->findChild<QAction*>(action);
+    QVERIFY(chosen);
+    QVERIFY(chosen->isVisible() && chosen->isEnabled());
+    // Another item selected while the menu is up changes nothing: the copy is of the
+    // item the menu was opened on.
+    m_list->setCurrentRow(m_list->count() - 1);
+    chosen->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+}
+
+void TestLookupWindowList::exportList()
+{
+    QTemporaryDir folder;
+    QStringList suggested;
+    QString answer;
+    m_form->setSavePathChooser([&](QWidget* parent, const QString& path) {
+        [&] { QCOMPARE(parent, m_form.get()); }();
+        suggested << path;
+        return answer;
+    });
+    const auto exportByMenu = [&] {
+        openMenuBy(u"right click"_s, 0);
+        QMenu* menu = openMenu();
+        QVERIFY(menu);
+        auto* action = menu->findChild<QAction*>(u"ExportList"_s);
+        QVERIFY(action);
+        action->trigger();
+        menu->close();
+    };
+    auto* statusLabel = m_form->findChild<QLabel*>(u"lblSta"_s);
+
+    // Cancelled: nothing written, nothing said.
+    searchName(u"菊"_s);
+    const QString status = statusLabel->text();
+    exportByMenu();
+    QCOMPARE(suggested, QStringList{QDir::home().filePath(u"植物列表.csv"_s)});
+    QCOMPARE(statusLabel->text(), status);
+
+    // The listed plants in their order, and the note beside them.
+    answer = folder.filePath(u"菊.csv"_s);
+    exportByMenu();
+    const QByteArray expected = "\xEF\xBB\xBF"
+                                "中文名,学名,科名,科拉丁名,照片数\r\n"
+                                "菊花,Chrysanthemum morifolium,菊科,Asteraceae,2\r\n"
+                                "菊芋,Helianthus tuberosus,菊科,Asteraceae,1\r\n"
+                                "野菊,Chrysanthemum indicum,菊科,Asteraceae,0\r\n";
+    QCOMPARE(readAll(answer), expected);
+    QCOMPARE(readAll(folder.filePath(u"菊.来源.txt"_s)),
+             PlantExport::sourceNote(u"菊.csv"_s, {u"Wikimedia Commons"_s}));
+    QCOMPARE(statusLabel->text(), LookupWindow::exportedText(3, answer));
+
+    // The next export suggests the folder of the last one.
+    list(u"family 菊科"_s);
+    answer = folder.filePath(u"菊科.csv"_s);
+    exportByMenu();
+    QCOMPARE(suggested.last(), folder.filePath(u"植物列表.csv"_s));
+    QVERIFY(readAll(answer).endsWith("无名草,,菊科,,1\r\n野菊,Chrysanthemum indicum,菊科,Asteraceae,0\r\n"));
+
+    // A folder that is gone: the status line says so and names the file.
+    answer = folder.filePath(u"gone/菊.csv"_s);
+    exportByMenu();
+    QVERIFY2(statusLabel->text().startsWith(LookupWindow::exportFailedText(QString())),
+             qPrintable(statusLabel->text()));
+    QVERIFY(statusLabel->text().contains(QDir::toNativeSeparators(answer)));
+}
+
+QTEST_MAIN(TestLookupWindowList)
+#include "tst_lookupwindowlist.moc"
