@@ -195,6 +195,7 @@ void TestPhotoWindow::initTestCase()
     m_server.add("photos/lotus-1.png", "image/png", photo(40, 30, QColor(0xd9, 0x6b, 0x8c), "PNG"));
     m_server.add("other/lotus-2.jpg", "image/jpeg", photo(64, 48, QColor(0x4f, 0x8a, 0x3c), "JPEG"));
     m_server.add("photos/lily.jpg", "image/jpeg", photo(50, 50, QColor(0x3c, 0x6e, 0xa8), "JPEG"));
+    m_server.add("pages/lotus-1.html", "text/html", "<title>lotus-1</title>");
     SettingsFile::setValue(u"photos/base"_s, m_server.address(u"photos/"_s));
 
     // The browser keeps what it caches with the program's data, on disk.
@@ -227,9 +228,15 @@ void TestPhotoWindow::init()
     QFile::remove(path);
     QString error;
     QVERIFY2(createTestCatalogue(path, rows, &m_program->catalogue, &error), qPrintable(error));
-    QVERIFY(m_program->catalogue.execute({u"insert into photo_sources values (?, ?, ?, ?, ?, ?)"_s,
-                                          {u"lotus-1.png"_s, QString(), u"CC BY-SA 3.0"_s, u"张三"_s,
-                                           u"Wikimedia Commons"_s, u"Nelumbo nucifera"_s}}));
+    QVERIFY(m_program->catalogue.execute(
+        {u"insert into photo_sources values (?, ?, ?, ?, ?, ?, ?)"_s,
+         {u"lotus-1.png"_s, QString(), u"CC BY-SA 3.0"_s, u"张三"_s, u"Wikimedia Commons"_s,
+          u"Nelumbo nucifera"_s, m_server.address(u"pages/lotus-1.html"_s)}}));
+    QVERIFY(m_program->catalogue.execute(
+        {u"insert into plant_names (中文名, 科名, latin_name, author, family_latin, genus, genus_latin, "
+         u"name_pinyin, infraspecies_marker) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+         {u"莲"_s, u"睡莲科"_s, u"Nelumbo nucifera"_s, u"Gaertn."_s, u"Nymphaeaceae"_s, u"莲属"_s,
+          u"Nelumbo"_s, u"lián"_s, QString()}}));
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -295,8 +302,14 @@ void TestPhotoWindow::clickOpensPhotoPage_data()
     // The page as the browser keeps it: it reads CR LF as LF and tag names in lower case.
     QTest::newRow("plant with photos")
         << u"莲"_s << true << u"莲-睡莲科"_s << u"睡莲科"_s
-        << u"<p>&lt;花&gt;</p>\n<p><img src=\""_s + lotus1 +
-               u"\" title=\"CC BY-SA 3.0 · 张三 · Wikimedia Commons\"></p>\n<p>&nbsp;</p>\n"
+        << u"<div class=\"card\">\n<p class=\"name\"><b>莲</b> <i>Nelumbo nucifera</i> Gaertn.</p>\n"
+           "<p>科：睡莲科 Nymphaeaceae</p>\n<p>属：莲属 <i>Nelumbo</i></p>\n<p>拼音：lián</p>\n</div>\n"
+           "<p>&lt;花&gt;</p>\n<p><img src=\""_s +
+               lotus1 +
+               u"\" title=\"CC BY-SA 3.0 · 张三 · Wikimedia Commons\"></p>\n"
+               "<p class=\"credit\">作者：张三 · CC BY-SA 3.0 · <a href=\""_s +
+               m_server.address(u"pages/lotus-1.html"_s) +
+               u"\">Wikimedia Commons</a></p>\n<p>&nbsp;</p>\n"
                "<p>&lt;&gt;</p>\n<p><img src=\""_s +
                lotus2 +
                u"\"></p>\n<p>&nbsp;</p>\n"
