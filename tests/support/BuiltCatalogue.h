@@ -43,7 +43,7 @@ inline bool build(const QString& output, const QList<QStringList>& checklist,
 {
     const CatalogueSources sources{output + QStringLiteral(".checklist.tsv"),
                                    output + QStringLiteral(".photos.tsv"),
-                                   output + QStringLiteral(".history.tsv")};
+                                   output + QStringLiteral(".history.tsv"), QString()};
     if (!writeFile(sources.checklistPath, tsv(checklistHeader(), checklist).toUtf8()) ||
         !writeFile(sources.photosPath, tsv(photosHeader(), photos).toUtf8()) ||
         !writeFile(sources.historyPath, QByteArrayLiteral("关键字\t时间\n"))) {

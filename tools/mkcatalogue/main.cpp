@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-// verdalis-mkcatalogue: builds a catalogue file from a checklist of plant names, a
-// table of photos and the search history a new catalogue starts with.
+// verdalis-mkcatalogue: builds a catalogue file from a checklist of plant names,
+// tables of photos and the search history a new catalogue starts with.
 
 #include "catalogue/CatalogueBuilder.h"
 
@@ -37,10 +37,13 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     const QCommandLineOption checklist(u"checklist"_s, u"Checklist of plant names (TSV)."_s, u"file"_s);
     const QCommandLineOption photos(u"photos"_s, u"Photos, one row per photo (TSV)."_s, u"file"_s);
+    const QCommandLineOption inatPhotos(
+        u"inat-photos"_s, u"More photos, named by Latin name, from iNaturalist (TSV; optional)."_s,
+        u"file"_s);
     const QCommandLineOption history(u"history"_s, u"Starting search history (TSV)."_s, u"file"_s);
     const QCommandLineOption output(u"output"_s, u"Catalogue file to write (replaced when complete)."_s,
                                     u"file"_s);
-    parser.addOptions({checklist, photos, history, output});
+    parser.addOptions({checklist, photos, inatPhotos, history, output});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -54,7 +57,8 @@ int main(int argc, char* argv[])
         }
     }
 
-    const CatalogueSources sources{parser.value(checklist), parser.value(photos), parser.value(history)};
+    const CatalogueSources sources{parser.value(checklist), parser.value(photos), parser.value(history),
+                                   parser.value(inatPhotos)};
     const QString outputPath = parser.value(output);
     CatalogueBuildReport report;
     QString error;
@@ -64,13 +68,16 @@ int main(int argc, char* argv[])
         printLine(stderr, u"verdalis-mkcatalogue: %1"_s.arg(error));
         return 1;
     }
-    printLine(stdout, u"%1: %2 rows, %3 photos, %4 plant names, %5 families, %6 history rows (%7 ms)"_s
-                          .arg(outputPath)
-                          .arg(report.listRows)
-                          .arg(report.photoRows)
-                          .arg(report.plantNames)
-                          .arg(report.families)
-                          .arg(report.historyRows)
-                          .arg(timer.elapsed()));
+    printLine(stdout,
+              u"%1: %2 rows, %3 photos, %4 plant names, %5 families, %6 history rows; %7 photo "
+              u"rows without a Chinese name and %8 with a repeated address left out (%9 ms)"_s.arg(outputPath)
+                  .arg(report.listRows)
+                  .arg(report.photoRows)
+                  .arg(report.plantNames)
+                  .arg(report.families)
+                  .arg(report.historyRows)
+                  .arg(report.skippedPhotos)
+                  .arg(report.duplicatePhotos)
+                  .arg(timer.elapsed()));
     return 0;
 }

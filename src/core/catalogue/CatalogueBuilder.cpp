@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QTime>
+#include <QUrl>
 
 #include <sqlite3.h>
 #include <unicode/translit.h>
@@ -144,6 +145,36 @@ bool isUnknownAuthor(const QString& author)
 {
     return author.compare(u"unknown"_s, Qt::CaseInsensitive) == 0 ||
            author.compare(u"unknown author"_s, Qt::CaseInsensitive) == 0;
+}
+
+bool isWebAddress(const QString& text)
+{
+    return text.startsWith(u"http://"_s, Qt::CaseInsensitive) ||
+           text.startsWith(u"https://"_s, Qt::CaseInsensitive);
+}
+
+// Where a photo is loaded from, as the photo page makes it: the base address and the
+// path, unless the path is an address of its own. Two rows with one address are one photo.
+QString photoAddress(const QString& base, const QString& path)
+{
+    return isWebAddress(path) || path.startsWith(u"file://"_s, Qt::CaseInsensitive) ? path : base + path;
+}
+
+const QString commonsName = u"Wikimedia Commons"_s;
+const QString inaturalistName = u"iNaturalist"_s;
+
+// The Commons page of the file at `path`: the file name is the path's last part,
+// percent-encoded there (as "Dill_bl%C3%BCht.jpg"). The page's address takes the name
+// decoded, blanks as underscores, and encoded again the way Commons writes its own
+// links, so that nothing is encoded twice.
+QString commonsFilePage(const QString& path)
+{
+    QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(path.section(u'/', -1).toUtf8()));
+    name.replace(u' ', u'_');
+    if (name.isEmpty())
+        return QString();
+    return u"https://commons.wikimedia.org/wiki/File:"_s +
+           QString::fromLatin1(QUrl::toPercentEncoding(name, "!$()*,:;@"));
 }
 
 class Connection final
@@ -271,6 +302,8 @@ struct Tables
     QList<QStringList> history;
     QList<QStringList> searchForms;
     QList<QStringList> familyForms;
+    int skippedPhotos = 0;
+    int duplicatePhotos = 0;
 };
 
 // Positions in a plant_names row.
@@ -291,8 +324,10 @@ enum PlantColumn
     PlantId
 };
 
+// `keyOfLatin`: the plant of each Latin name, from its first row with a Chinese name.
 bool readChecklist(const QString& path, HanPinyin& hanPinyin, Tables* tables, QStringList* plantOrder,
-                   QHash<QString, QStringList>* plantOfKey, QString* error)
+                   QHash<QString, QStringList>* plantOfKey, QHash<QString, QString>* keyOfLatin,
+                   QString* error)
 {
     const QStringList columns = {u"SP_ID"_s,          u"species_c"_s,
                                  u"infraspecies_c"_s, u"canonical_name"_s,
@@ -361,13 +396,43 @@ bool readChecklist(const QString& path, HanPinyin& hanPinyin, Tables* tables, QS
             plantOfKey->insert(key, {name, family});
             plantOrder->append(key);
         }
+        if (!field(row, Latin).isEmpty() && !keyOfLatin->contains(field(row, Latin)))
+            keyOfLatin->insert(field(row, Latin), key);
     }
     return true;
 }
 
+// What reading the photo files gathers besides the tables.
+struct PhotoRows
+{
+    // Each plant's `list` rows, by plantKey, in the order read.
+    QHash<QString, QList<QStringList>> ofPlant;
+    // Rows naming a (name, family) the checklist lacks, and their Latin names.
+    QList<QStringList> unmatched;
+    QHash<QString, QString> latinOfUnmatched;
+    QString firstUnmatched;
+    // Every address taken, so that a photo is listed once.
+    QSet<QString> addresses;
+    int duplicates = 0;
+    QString firstDuplicate;
+    int skipped = 0;
+    QString firstSkipped;
+};
+
+// Whether `address` is new; else counts the row as a duplicate.
+bool takeAddress(PhotoRows* photos, const QString& address, const QString& where)
+{
+    if (!photos->addresses.contains(address)) {
+        photos->addresses.insert(address);
+        return true;
+    }
+    if (photos->duplicates++ == 0)
+        photos->firstDuplicate = where;
+    return false;
+}
+
 bool readPhotos(const QString& path, const QHash<QString, QStringList>& plantOfKey, Tables* tables,
-                QHash<QString, QList<QStringList>>* photosOfPlant, QList<QStringList>* unmatched,
-                QHash<QString, QString>* latinOfUnmatched, QString* firstUnmatched, QString* error)
+                PhotoRows* photos, QString* error)
 {
     const QStringList columns = {u"chinese_name"_s, u"family_c"_s, u"caption"_s, u"relative_path"_s,
                                  u"base_address"_s, u"licence"_s,  u"author"_s,  u"latin_name"_s};
@@ -389,8 +454,10 @@ bool readPhotos(const QString& path, const QHash<QString, QStringList>& plantOfK
         Latin
     };
     const auto field = [&](qsizetype row, int which) { return tsv.field(row, at.at(which)); };
-    // A collection from elsewhere may say where it comes from; ours is all from Commons.
+    // A collection from elsewhere may say where it comes from and give each photo's
+    // page; ours is all from Commons, whose pages follow from the file names.
     const qsizetype sourceColumn = tsv.column(u"source"_s);
+    const qsizetype sourcePageColumn = tsv.column(u"source_page"_s);
 
     for (qsizetype row = 0; row < tsv.rowCount(); ++row) {
         const QString name = field(row, Name);
@@ -401,26 +468,82 @@ bool readPhotos(const QString& path, const QHash<QString, QStringList>& plantOfK
         if (photo.isEmpty())
             return fail(error, u"%1: relative_path is empty"_s.arg(tsv.where(row)));
 
+        if (!takeAddress(photos, photoAddress(field(row, Base), photo), tsv.where(row)))
+            continue;
+
         QString author = field(row, Author);
         if (isUnknownAuthor(author))
             author.clear();
         QString source = tsv.field(row, sourceColumn);
         if (source.isEmpty())
-            source = u"Wikimedia Commons"_s;
+            source = commonsName;
+        QString sourcePage = tsv.field(row, sourcePageColumn);
+        if (sourcePage.isEmpty() && source == commonsName)
+            sourcePage = commonsFilePage(photo);
         tables->photoSources.append(
-            {photo, field(row, Base), field(row, Licence), author, source, field(row, Latin)});
+            {photo, field(row, Base), field(row, Licence), author, source, field(row, Latin), sourcePage});
 
         QStringList listRow = {name, family, field(row, Caption), photo};
         const QString key = plantKey(name, family);
         if (plantOfKey.contains(key)) {
-            (*photosOfPlant)[key].append(listRow);
+            photos->ofPlant[key].append(listRow);
         } else {
-            if (unmatched->isEmpty())
-                *firstUnmatched = tsv.where(row);
-            unmatched->append(listRow);
+            if (photos->unmatched.isEmpty())
+                photos->firstUnmatched = tsv.where(row);
+            photos->unmatched.append(listRow);
             if (!field(row, Latin).isEmpty())
-                latinOfUnmatched->insert(key, field(row, Latin));
+                photos->latinOfUnmatched.insert(key, field(row, Latin));
         }
+    }
+    return true;
+}
+
+// iNaturalist's photos name their plant by Latin name alone: the checklist row of that
+// name gives its Chinese name and family. A row whose name gives none is left out
+// (and counted): the program finds plants by their Chinese names. Each photo is at an
+// address of its own, credited on its page there.
+bool readInatPhotos(const QString& path, const QHash<QString, QStringList>& plantOfKey,
+                    const QHash<QString, QString>& keyOfLatin, Tables* tables, PhotoRows* photos,
+                    QString* error)
+{
+    const QStringList columns = {u"canonical_name"_s, u"url"_s, u"page"_s, u"licence"_s, u"author"_s};
+    TsvFile tsv;
+    if (!tsv.read(path, columns, error))
+        return false;
+    QList<qsizetype> at;
+    for (const QString& name : columns)
+        at.append(tsv.column(name));
+    enum
+    {
+        Latin,
+        Address,
+        Page,
+        Licence,
+        Author
+    };
+    const auto field = [&](qsizetype row, int which) { return tsv.field(row, at.at(which)); };
+
+    for (qsizetype row = 0; row < tsv.rowCount(); ++row) {
+        const QString address = field(row, Address);
+        if (!isWebAddress(address))
+            return fail(error,
+                        u"%1: url \"%2\" is not an http or https address"_s.arg(tsv.where(row), address));
+        const QString key = keyOfLatin.value(field(row, Latin));
+        if (key.isEmpty()) {
+            if (photos->skipped++ == 0)
+                photos->firstSkipped = tsv.where(row);
+            continue;
+        }
+        if (!takeAddress(photos, address, tsv.where(row)))
+            continue;
+
+        QString author = field(row, Author);
+        if (isUnknownAuthor(author))
+            author.clear();
+        tables->photoSources.append({address, QString(), field(row, Licence), author, inaturalistName,
+                                     field(row, Latin), field(row, Page)});
+        const QStringList& plant = plantOfKey.value(key);
+        photos->ofPlant[key].append({plant.at(0), plant.at(1), QString(), address});
     }
     return true;
 }
@@ -503,37 +626,51 @@ bool readSources(const CatalogueSources& sources, Tables* tables, QString* error
     HanPinyin hanPinyin;
     QStringList plantOrder;
     QHash<QString, QStringList> plantOfKey;
-    QHash<QString, QList<QStringList>> photosOfPlant;
-    QList<QStringList> unmatched;
-    QHash<QString, QString> latinOfUnmatched;
-    QString firstUnmatched;
-    if (!readChecklist(sources.checklistPath, hanPinyin, tables, &plantOrder, &plantOfKey, error) ||
-        !readPhotos(sources.photosPath, plantOfKey, tables, &photosOfPlant, &unmatched, &latinOfUnmatched,
-                    &firstUnmatched, error) ||
+    QHash<QString, QString> keyOfLatin;
+    PhotoRows photos;
+    if (!readChecklist(sources.checklistPath, hanPinyin, tables, &plantOrder, &plantOfKey, &keyOfLatin,
+                       error) ||
+        !readPhotos(sources.photosPath, plantOfKey, tables, &photos, error) ||
+        (!sources.inatPhotosPath.isEmpty() &&
+         !readInatPhotos(sources.inatPhotosPath, plantOfKey, keyOfLatin, tables, &photos, error)) ||
         !readHistory(sources.historyPath, tables, error)) {
         return false;
     }
-    if (!unmatched.isEmpty()) {
-        // Worth knowing when bringing in another collection: names that differ
-        // from the checklist's, or a family the checklist does not file them under.
+    // Worth knowing when bringing in another collection: names that differ from the
+    // checklist's, a family the checklist does not file them under, the same photo twice.
+    if (!photos.unmatched.isEmpty()) {
         qCWarning(lcCatalogue).noquote() << u"%1 photo row(s) name no plant of the checklist (first at %2); "
-                                            u"they go at the end of the list"_s.arg(unmatched.size())
-                                                .arg(firstUnmatched);
+                                            u"they go at the end of the list"_s.arg(photos.unmatched.size())
+                                                .arg(photos.firstUnmatched);
     }
+    if (photos.skipped > 0) {
+        qCWarning(lcCatalogue).noquote()
+            << u"%1 iNaturalist photo row(s) name no plant of the checklist with a Chinese name (first at "
+               u"%2); left out"_s.arg(photos.skipped)
+                   .arg(photos.firstSkipped);
+    }
+    if (photos.duplicates > 0) {
+        qCWarning(lcCatalogue).noquote()
+            << u"%1 photo row(s) have the address of an earlier row (first at %2); left out"_s
+                   .arg(photos.duplicates)
+                   .arg(photos.firstDuplicate);
+    }
+    tables->skippedPhotos = photos.skipped;
+    tables->duplicatePhotos = photos.duplicates;
 
     // Checklist order; a plant with photos is there with all of them, in their own
-    // order, and without the placeholder row.
+    // order (Commons' first), and without the placeholder row.
     for (const QString& key : std::as_const(plantOrder)) {
-        const QList<QStringList> photos = photosOfPlant.value(key);
-        if (photos.isEmpty()) {
+        const QList<QStringList> ofPlant = photos.ofPlant.value(key);
+        if (ofPlant.isEmpty()) {
             const QStringList& plant = plantOfKey.value(key);
             tables->list.append({plant.at(0), plant.at(1), CatalogueSchema::noPhotoCaption(), QString()});
         } else {
-            tables->list.append(photos);
+            tables->list.append(ofPlant);
         }
     }
-    tables->list.append(unmatched);
-    return makeSearchForms(unmatched, latinOfUnmatched, hanPinyin, tables, error);
+    tables->list.append(photos.unmatched);
+    return makeSearchForms(photos.unmatched, photos.latinOfUnmatched, hanPinyin, tables, error);
 }
 
 bool insertAll(Connection& db, const QString& table, const QStringList& columns,
@@ -571,8 +708,8 @@ bool writeTables(const QString& path, const Tables& tables, QString* error)
         nameColumn(), familyColumn(),           u"latin_name"_s,  u"author"_s,        u"family_latin"_s,
         u"genus"_s,   u"genus_latin"_s,         u"name_pinyin"_s, u"family_pinyin"_s, u"genus_pinyin"_s,
         u"phylum"_s,  u"infraspecies_marker"_s, u"checklist_id"_s};
-    const QStringList photoColumns = {pathColumn(), u"base_address"_s, u"licence"_s,
-                                      u"author"_s,  u"source"_s,       u"latin_name"_s};
+    const QStringList photoColumns = {pathColumn(), u"base_address"_s, u"licence"_s,      u"author"_s,
+                                      u"source"_s,  u"latin_name"_s,   sourcePageColumn()};
     if (!insertAll(db, listTable(), listColumns, tables.list, &why) ||
         !insertAll(db, plantsTable(), plantColumns, tables.plantNames, &why) ||
         !insertAll(db, photoSourcesTable(), photoColumns, tables.photoSources, &why) ||
@@ -640,6 +777,8 @@ bool buildCatalogue(const CatalogueSources& sources, const QString& outputPath, 
         report->plantNames = int(names.size());
         report->families = int(families.size());
         report->historyRows = int(tables.history.size());
+        report->skippedPhotos = tables.skippedPhotos;
+        report->duplicatePhotos = tables.duplicatePhotos;
     }
     return true;
 }

@@ -5,13 +5,17 @@
 
 #include <QString>
 
-// Builds a catalogue file from text data: the checklist of plant names, the table
+// Builds a catalogue file from text data: the checklist of plant names, the tables
 // of photos and the history rows a new catalogue starts with (all TSV, UTF-8).
 struct CatalogueSources
 {
     QString checklistPath;
+    // Photos named by Chinese name and family (Wikimedia Commons' layout).
     QString photosPath;
     QString historyPath;
+    // Photos named by Latin name only, at addresses of their own (iNaturalist's
+    // layout); none when empty.
+    QString inatPhotosPath;
 };
 
 struct CatalogueBuildReport
@@ -21,6 +25,11 @@ struct CatalogueBuildReport
     int plantNames = 0;
     int families = 0;
     int historyRows = 0;
+    // Rows of the iNaturalist photos left out: their Latin name gives no checklist
+    // plant with a Chinese name.
+    int skippedPhotos = 0;
+    // Photo rows left out because an earlier row has the same address.
+    int duplicatePhotos = 0;
 };
 
 // Writes a new catalogue file at `outputPath` (replacing any file there only once the

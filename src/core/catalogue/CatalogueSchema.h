@@ -60,7 +60,7 @@ enum HistoryColumn : short
 };
 
 // Our own tables beside `list`: what the checklist says of each plant, and where
-// each photo comes from (licence, author, source).
+// each photo comes from (licence, author, source, and the page that credits it).
 inline QString plantsTable()
 {
     return QStringLiteral("plant_names");
@@ -68,6 +68,13 @@ inline QString plantsTable()
 inline QString photoSourcesTable()
 {
     return QStringLiteral("photo_sources");
+}
+// The column of photo_sources with the address of each photo's page at its source.
+// Catalogues written before it was added lack it; their photos are credited without
+// a link.
+inline QString sourcePageColumn()
+{
+    return QStringLiteral("source_page");
 }
 
 // The forms each plant and each family is also found by (see SearchForms), a row for
@@ -116,7 +123,7 @@ inline QString createStatements()
         "name_pinyin TEXT, family_pinyin TEXT, genus_pinyin TEXT, phylum TEXT COLLATE zh_pinyin, "
         "infraspecies_marker TEXT, checklist_id TEXT);"
         "CREATE TABLE photo_sources (URL TEXT, base_address TEXT, licence TEXT, author TEXT, "
-        "source TEXT, latin_name TEXT);"
+        "source TEXT, latin_name TEXT, source_page TEXT);"
         "CREATE INDEX photo_sources_url ON photo_sources (URL);");
 }
 

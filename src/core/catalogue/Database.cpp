@@ -32,6 +32,7 @@ void Database::close()
 {
     m_cache.reset();
     m_tables.clear();
+    m_columns.clear();
     // Deferred until the last result set on it is released.
     m_connection.reset();
 }
@@ -113,6 +114,28 @@ bool Database::hasTable(const QString& name)
     if (!found)
         qCInfo(lcCatalogue).noquote() << u"%1 has no table %2"_s.arg(m_path, name);
     m_tables.insert(name, found);
+    return found;
+}
+
+bool Database::hasColumn(const QString& table, const QString& column)
+{
+    if (!m_connection)
+        return false;
+    const QString key = table % u'\n' % column;
+    const auto known = m_columns.constFind(key);
+    if (known != m_columns.cend())
+        return *known;
+    QString error;
+    std::unique_ptr<ResultSet> rows =
+        query({u"select 1 from pragma_table_info(?) where name = ?"_s, {table, column}}, &error);
+    if (!rows) {
+        qCWarning(lcCatalogue) << "cannot read the catalogue's columns:" << error;
+        return false;
+    }
+    const bool found = !rows->atEnd();
+    if (!found)
+        qCInfo(lcCatalogue).noquote() << u"%1 has no column %2 in table %3"_s.arg(m_path, column, table);
+    m_columns.insert(key, found);
     return found;
 }
 

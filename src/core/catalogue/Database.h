@@ -75,6 +75,9 @@ public:
     // Whether the catalogue has the table `name`. Asked of the file once per name while
     // it is open: a catalogue written by an older version lacks the newer tables.
     bool hasTable(const QString& name);
+    // Whether table `table` has column `column`, asked of the file once per pair in the
+    // same way: an older catalogue's table may lack a newer column.
+    bool hasColumn(const QString& table, const QString& column);
 
     void close();
 
@@ -87,4 +90,5 @@ private:
     std::shared_ptr<sqlite::StatementCache> m_cache;
     QString m_path;
     QHash<QString, bool> m_tables;
+    QHash<QString, bool> m_columns; // by "table\ncolumn"
 };

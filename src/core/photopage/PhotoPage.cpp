@@ -30,13 +30,27 @@ QString escaped(const QString& text)
 
 namespace {
 
+bool isWebAddress(const QString& address)
+{
+    return address.startsWith(u"http://"_s, Qt::CaseInsensitive) ||
+           address.startsWith(u"https://"_s, Qt::CaseInsensitive);
+}
+
 bool isAbsoluteAddress(const QString& path)
 {
-    for (const QString& scheme : {u"http://"_s, u"https://"_s, u"file://"_s}) {
-        if (path.startsWith(scheme, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
+    return isWebAddress(path) || path.startsWith(u"file://"_s, Qt::CaseInsensitive);
+}
+
+// A Latin name in italics, its infraspecific marker ("var.", "subsp.") upright as
+// botanists write it.
+QString latinName(const QString& name, const QString& marker)
+{
+    const QString spaced = u' ' + marker + u' ';
+    const qsizetype at = marker.isEmpty() ? -1 : name.indexOf(spaced);
+    if (at < 0)
+        return u"<i>"_s + escaped(name) + u"</i>"_s;
+    return u"<i>"_s + escaped(name.left(at)) + u"</i> "_s + escaped(marker) + u" <i>"_s +
+           escaped(name.mid(at + spaced.size())) + u"</i>"_s;
 }
 
 } // namespace
@@ -76,40 +90,121 @@ QString attribution(const QString& licence, const QString& author, const QString
     return parts.join(u" · "_s);
 }
 
-QString block(const QString& caption, const QString& path, const QString& photoBase, const QString& title)
+QString creditLine(const Credit& credit)
+{
+    if (credit.licence.isEmpty() && credit.author.isEmpty() && credit.source.isEmpty() &&
+        credit.sourcePage.isEmpty())
+        return QString();
+    // Only a web page is linked: any other address (a script's, a file's) is no place
+    // to send the reader.
+    const bool linked = isWebAddress(credit.sourcePage);
+    QStringList parts;
+    if (!credit.author.isEmpty())
+        parts.append(u"作者："_s + escaped(credit.author));
+    else
+        parts.append(linked || !credit.source.isEmpty() ? u"作者见来源页"_s : u"作者不详"_s);
+    if (!credit.licence.isEmpty())
+        parts.append(escaped(credit.licence));
+    const QString source = credit.source.isEmpty() && linked ? u"来源页"_s : escaped(credit.source);
+    if (linked)
+        parts.append(u"<a href=\""_s + escaped(credit.sourcePage) + u"\">"_s + source + u"</a>"_s);
+    else if (!source.isEmpty())
+        parts.append(source);
+    return u"<p class=\"credit\">"_s + parts.join(u" · "_s) + u"</p>\r\n"_s;
+}
+
+QString photoUnavailableText()
+{
+    return u"照片暂时无法载入，请检查网络"_s;
+}
+
+QString block(const QString& caption, const QString& path, const QString& photoBase, const QString& title,
+              const Credit& credit)
 {
     QString text = u"<p>&lt;"_s + escaped(caption) + u"&gt;</p>\r\n"_s;
     if (!path.isEmpty()) {
         text += u"<P><img src=\""_s + escaped(photoAddress(photoBase, path)) + u'"';
         if (!title.isEmpty())
             text += u" title=\""_s + escaped(title) + u'"';
-        text += u"></P>\r\n"_s;
+        text += u"></P>\r\n"_s + creditLine(credit);
     }
     return text + u"<p>&nbsp;</p>\r\n"_s;
 }
 
+QString card(const Plant& plant)
+{
+    QString text = u"<div class=\"card\">\r\n<p class=\"name\"><b>"_s + escaped(plant.name) + u"</b>"_s;
+    if (!plant.latinName.isEmpty())
+        text += u' ' + latinName(plant.latinName, plant.marker);
+    if (!plant.author.isEmpty())
+        text += u' ' + escaped(plant.author);
+    text += u"</p>\r\n"_s;
+    // The family's Latin name upright, the genus' in italics, as botanists write them.
+    if (!plant.family.isEmpty() || !plant.familyLatin.isEmpty()) {
+        text += u"<p>科："_s + escaped(plant.family);
+        if (!plant.familyLatin.isEmpty())
+            text += (plant.family.isEmpty() ? QString() : u" "_s) + escaped(plant.familyLatin);
+        text += u"</p>\r\n"_s;
+    }
+    if (!plant.genus.isEmpty() || !plant.genusLatin.isEmpty()) {
+        text += u"<p>属："_s + escaped(plant.genus);
+        if (!plant.genusLatin.isEmpty())
+            text += (plant.genus.isEmpty() ? QString() : u" "_s) + u"<i>"_s + escaped(plant.genusLatin) +
+                    u"</i>"_s;
+        text += u"</p>\r\n"_s;
+    }
+    if (!plant.pinyin.isEmpty())
+        text += u"<p>拼音："_s + escaped(plant.pinyin) + u"</p>\r\n"_s;
+    return text + u"</div>\r\n"_s;
+}
+
 bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QString* text, QString* error)
 {
+    using namespace CatalogueSchema;
     text->clear();
+    if (rows.isEmpty())
+        return true;
+    bool complete = true;
+    const QString& name = rows.first().name;
+
+    // A name the checklist gives twice is shown with the row of the page's family.
+    if (db.hasTable(plantsTable())) {
+        const auto plants =
+            db.query({u"select 中文名, 科名, latin_name, author, family_latin, genus, genus_latin, "
+                      u"name_pinyin, infraspecies_marker from plant_names where 中文名 = ? "
+                      u"order by 科名 <> ?, rowid limit 1"_s,
+                      {name, rows.first().family}},
+                     error);
+        complete = plants != nullptr;
+        if (plants && !plants->atEnd()) {
+            *text +=
+                card({plants->text(0), plants->text(1), plants->text(2), plants->text(3), plants->text(4),
+                      plants->text(5), plants->text(6), plants->text(7), plants->text(8)});
+        }
+    }
+
     // The credits of every photo of the page in one statement, rather than one each.
     // p.URL first: its plain comparison lets the statement use the index on it.
-    QHash<QString, QString> credits;
-    bool complete = true;
-    if (!rows.isEmpty()) {
-        const auto sources = db.query(
-            {u"select p.URL, p.licence, p.author, p.source from photo_sources p join list l on p.URL = l.URL "
-             "where l.中文名 = ?"_s,
-             {rows.first().name}},
-            error);
-        complete = sources != nullptr;
-        for (; sources && !sources->atEnd(); sources->next())
+    QHash<QString, Credit> credits;
+    if (db.hasTable(photoSourcesTable())) {
+        const QString sourcePage =
+            db.hasColumn(photoSourcesTable(), sourcePageColumn()) ? u"p.source_page"_s : u"''"_s;
+        const auto sources =
+            db.query({u"select p.URL, p.licence, p.author, p.source, "_s + sourcePage +
+                          u" from photo_sources p join list l on p.URL = l.URL where l.中文名 = ?"_s,
+                      {name}},
+                     error);
+        complete = complete && sources != nullptr;
+        for (; sources && !sources->atEnd(); sources->next()) {
             credits.insert(sources->text(0),
-                           attribution(sources->text(1), sources->text(2), sources->text(3)));
+                           {sources->text(1), sources->text(2), sources->text(3), sources->text(4)});
+        }
     }
     for (const Row& row : rows) {
         // A photo without its credit still shows.
-        *text +=
-            block(row.caption, row.path, photoBase, row.path.isEmpty() ? QString() : credits.value(row.path));
+        const Credit credit = row.path.isEmpty() ? Credit() : credits.value(row.path);
+        *text += block(row.caption, row.path, photoBase,
+                       attribution(credit.licence, credit.author, credit.source), credit);
     }
     return complete;
 }

@@ -39,12 +39,56 @@ QString photoAddress(const QString& photoBase, const QString& path);
 // parts known. Empty unless the licence and the author or the source are known.
 QString attribution(const QString& licence, const QString& author, const QString& source);
 
-// One row's part of the page: the caption in angle brackets, the photo (none for a
-// row without a path, which a plant without photos has) and an empty paragraph.
-// Every text is escaped, so a catalogue's markup shows as text.
-QString block(const QString& caption, const QString& path, const QString& photoBase, const QString& title);
+// Where a photo comes from, as table photo_sources keeps it.
+struct Credit
+{
+    QString licence;
+    QString author;
+    QString source;
+    // The photo's page at its source (its author and licence are there).
+    QString sourcePage;
+};
 
-// The blocks of `rows` one after the other, in their order.
+// The line under a photo that credits it: its author (or where to find the author),
+// its licence and its source, the source a link to the photo's page there when that
+// is an http or https address. Empty when nothing is known of the photo.
+QString creditLine(const Credit& credit);
+
+// What a photo that cannot be loaded shows in its place.
+QString photoUnavailableText();
+
+// One row's part of the page: the caption in angle brackets, the photo (none for a
+// row without a path, which a plant without photos has) with its credit line under
+// it, and an empty paragraph. Every text is escaped, so a catalogue's markup shows as text.
+QString block(const QString& caption, const QString& path, const QString& photoBase, const QString& title,
+              const Credit& credit = {});
+
+// What the checklist says of a plant (a row of table plant_names).
+struct Plant
+{
+    QString name;
+    QString family;
+    QString latinName;
+    QString author;
+    QString familyLatin;
+    QString genus;
+    QString genusLatin;
+    QString pinyin;
+    // "var.", "subsp."… of an infraspecific name, written upright inside it.
+    QString marker;
+};
+
+// The card above the photos: the Chinese name, the Latin name in italics with its
+// author, the family and the genus in Chinese and Latin, and the name's pinyin; the
+// parts the checklist leaves empty are left out. Escaped.
+QString card(const Plant& plant);
+
+// The page of a plant: its card, when the catalogue knows the plant (its first
+// plant_names row of that name, one of the family of its first row where there is
+// one), then the blocks of `rows` one after the other, in their order, each photo
+// credited as the catalogue says. Nothing without rows. A catalogue written by an
+// older version gives what it has: no card without plant_names, no credits without
+// photo_sources, no links without its column source_page.
 bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QString* text,
               QString* error = nullptr);
 

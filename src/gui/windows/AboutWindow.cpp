@@ -44,12 +44,18 @@ QString opensInBrowser(const QString& address)
     return address + u"。回车键或空格键在浏览器窗口中打开"_s;
 }
 
+// Under the chat picture and the button, across the window: two lines of the window's
+// font. The window is taller than it was by this line and a margin.
+constexpr int plantNamesTop = 1710;
+constexpr int plantNamesHeight = 540;
+
 } // namespace
 
 AboutWindow::AboutWindow(const ProgramContext& context, QWidget* mainWindow)
     // A dialog of the main window: no task bar entry of its own.
-    : CompanionWindow(mainWindow, mainWindow, Qt::Dialog, u"关于"_s, QSize(3900, 1725)), m_context(context),
-      m_hand(ProgramResources::handCursor())
+    : CompanionWindow(mainWindow, mainWindow, Qt::Dialog, u"关于"_s,
+                      QSize(3900, plantNamesTop + plantNamesHeight + 60)),
+      m_context(context), m_hand(ProgramResources::handCursor())
 {
     setObjectName(u"frmAbout"_s);
     setMouseTracking(true);
@@ -97,6 +103,15 @@ AboutWindow::AboutWindow(const ProgramContext& context, QWidget* mainWindow)
     sponsorButton->setGeometry(twipsRect(2070, 1290, 1665, 345));
     connect(sponsorButton, &QPushButton::clicked, this, &AboutWindow::showSponsorship);
 
+    // Where the plant names come from, as the checklist asks to be cited.
+    auto* plantNames = new QLabel(plantNamesCredit(), this);
+    plantNames->setObjectName(u"lblPlantNames"_s);
+    plantNames->setTextFormat(Qt::PlainText);
+    plantNames->setWordWrap(true);
+    plantNames->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    plantNames->setGeometry(twipsRect(60, plantNamesTop, 3780, plantNamesHeight));
+    plantNames->setToolTip(plantNamesDoi());
+
     auto* icon = new QLabel(this);
     icon->setObjectName(u"Image1"_s);
     icon->setGeometry(twipsRect(60, 60, 720, 720));
@@ -112,6 +127,7 @@ AboutWindow::AboutWindow(const ProgramContext& context, QWidget* mainWindow)
         connect(link, &QLabel::linkActivated, this, [this, link] { openLink(link); });
     Accessibility::describe(sponsorButton, sponsorButton->text(), u"打开赞助窗口"_s);
     Accessibility::describe(icon, u"Verdalis 图标"_s);
+    Accessibility::describe(plantNames, plantNamesCredit().remove(u'\n'), plantNamesDoi());
     sponsorButton->setFocus();
 
     // Moves that only track the mouse reach none but the control under it, and only
@@ -120,6 +136,17 @@ AboutWindow::AboutWindow(const ProgramContext& context, QWidget* mainWindow)
         link->setMouseTracking(true);
         link->installEventFilter(this);
     }
+}
+
+QString AboutWindow::plantNamesCredit()
+{
+    // Two lines, broken where the reader pauses rather than inside a name.
+    return u"植物名称来自《中国植物物种名录2023版》\n（中国科学院植物科学数据中心）"_s;
+}
+
+QString AboutWindow::plantNamesDoi()
+{
+    return u"DOI 10.12282/plantdata.1390"_s;
 }
 
 void AboutWindow::prepare()

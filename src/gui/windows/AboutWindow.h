@@ -11,7 +11,7 @@ class ProgramContext;
 class QLabel;
 
 // "关于": the program's name, the maker's home page and the photos' source, the chat
-// button and the way to the sponsorship window.
+// button, the way to the sponsorship window, and where the plant names come from.
 class AboutWindow final : public CompanionWindow
 {
     Q_OBJECT
@@ -19,6 +19,11 @@ class AboutWindow final : public CompanionWindow
 public:
     // A dialog of `mainWindow`, placed by it when it first shows.
     AboutWindow(const ProgramContext& context, QWidget* mainWindow);
+
+    // The line that credits the plant names' source, and that source's DOI (its
+    // tooltip and accessible description).
+    static QString plantNamesCredit();
+    static QString plantNamesDoi();
 
 Q_SIGNALS:
     // Its 支持中国自由软件 button: the sponsorship window is to show instead of this one.

@@ -4,8 +4,15 @@
 #include "windows/PhotoWindow.h"
 
 #include "browser/WebBrowser.h"
+#include "photopage/PhotoPage.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRect>
+#include <QUrl>
+#include <QWebEngineNavigationRequest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 using namespace Qt::Literals::StringLiterals;
@@ -21,9 +28,45 @@ constexpr int windowHeight = 700;
 // A blank page is ready at once; the first one also starts the web engine.
 constexpr int readyLimitMs = 30000;
 
+// Run once the page's text is in: a photo that cannot be loaded (no network, gone
+// from its server) gives way to a line that says so, rather than showing as a broken
+// image. Error events do not bubble, so it listens on the document as they go down;
+// the images that failed before it ran are complete with no width. Ours, not the
+// page's: the text carries no script of its own.
+QString unavailablePhotoScript()
+{
+    const QByteArray text =
+        QJsonDocument(QJsonArray{PhotoPage::photoUnavailableText()}).toJson(QJsonDocument::Compact);
+    return u"(function (text) {"
+           "  const replace = image => {"
+           "    if (image.parentNode) image.parentNode.replaceChild(document.createTextNode(text), image);"
+           "  };"
+           "  document.addEventListener('error', event => {"
+           "    if (event.target.tagName === 'IMG') replace(event.target);"
+           "  }, true);"
+           "  for (const image of Array.from(document.images)) {"
+           "    if (image.complete && image.naturalWidth === 0) replace(image);"
+           "  }"
+           "})("_s +
+           QString::fromUtf8(text) + u"[0]);"_s;
+}
+
 } // namespace
 
-PhotoWindow::PhotoWindow(WebBrowser* browser) : QObject(browser->view()), m_browser(browser) {}
+PhotoWindow::PhotoWindow(WebBrowser* browser) : QObject(browser->view()), m_browser(browser)
+{
+    // A link of the page (a photo's credit) would take the window away from the
+    // page, which cannot be loaded again: it opens in a link window of its own, as
+    // every link of the program does, and the page stays.
+    QWebEnginePage* page = browser->view()->page();
+    connect(page, &QWebEnginePage::navigationRequested, this, [page](QWebEngineNavigationRequest& request) {
+        if (request.navigationType() != QWebEngineNavigationRequest::LinkClickedNavigation ||
+            !request.isMainFrame())
+            return;
+        request.reject();
+        WebBrowser::openLinkWindow(page->profile(), request.url().toString(QUrl::FullyEncoded));
+    });
+}
 
 PhotoWindow* PhotoWindow::open(QWebEngineProfile* profile, const QString& title, const QString& pageText)
 {
@@ -41,6 +84,8 @@ void PhotoWindow::fill(const QString& title, const QString& pageText)
     WebDocument document = m_browser->document();
     document.setTitle(title);
     document.body().insertAdjacentHTML(u"BeforeEnd"_s, pageText);
+    // After the text, in the same world: scripts run in the order they are given.
+    m_browser->view()->page()->runJavaScript(unavailablePhotoScript(), QWebEngineScript::ApplicationWorld);
     m_filled = true;
     Q_EMIT filled();
 }

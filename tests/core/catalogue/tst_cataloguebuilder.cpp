@@ -30,7 +30,12 @@ const QString checklistHeader =
     u"infraspecies_c_py\tfamily_c_py\tgenus_c_py\tphylum_c\tinfraspecies_marker\tauthor"_s;
 const QString photosHeader =
     u"chinese_name\tfamily_c\tcaption\trelative_path\tbase_address\tlicence\tauthor\tlatin_name"_s;
+const QString inatHeader =
+    u"canonical_name\tspecies_c\tfamily_c\tphoto_id\tobservation_id\turl\tpage\tlicence\tauthor"_s;
 const QString commons = u"https://upload.wikimedia.org/wikipedia/commons/"_s;
+const QString commonsFile = u"https://commons.wikimedia.org/wiki/File:"_s;
+const QString inat = u"https://inaturalist-open-data.example/photos/"_s;
+const QString inatPage = u"https://www.inaturalist.org/photos/"_s;
 
 QString tsv(const QString& header, const QList<QStringList>& rows)
 {
@@ -78,21 +83,54 @@ QString checklistText()
 }
 
 // Photos of 木兰 and 银荆 interleaved, and one of a 木兰 the checklist files under
-// another family.
+// another family; a file name percent-encoded, with blanks and a quote; and two rows
+// whose address an earlier row has, once written out in full.
 QString photosText()
 {
-    return tsv(photosHeader, {
-                                 {u"木兰"_s, u"木兰科"_s, u""_s, u"a/a1/Magnolia_1.jpg"_s, commons,
-                                  u"CC BY 3.0"_s, u""_s, u"Magnolia liliiflora"_s},
-                                 {u"银荆"_s, u"豆科"_s, u"花枝"_s, u"0/04/Acacia_1.jpg"_s, commons, u"PD"_s,
-                                  u"unknown"_s, u"Acacia dealbata"_s},
-                                 {u"木兰"_s, u"樟科"_s, u""_s, u"x/x9/Magnolia_elsewhere.jpg"_s, commons,
-                                  u"PD"_s, u""_s, u"Magnolia liliiflora"_s},
-                                 {u"木兰"_s, u"木兰科"_s, u""_s, u"b/b2/Magnolia_2.jpg"_s, commons,
-                                  u"CC BY-SA 3.0"_s, u"H. Zell"_s, u"Magnolia liliiflora"_s},
-                                 {u"银荆"_s, u"豆科"_s, u""_s, u"1/11/Acacia_2.jpg"_s, commons,
-                                  u"CC BY 3.0"_s, u"Unknown"_s, u"Acacia dealbata"_s},
-                             });
+    return tsv(photosHeader,
+               {
+                   {u"木兰"_s, u"木兰科"_s, u""_s, u"a/a1/Magnolia_1.jpg"_s, commons, u"CC BY 3.0"_s, u""_s,
+                    u"Magnolia liliiflora"_s},
+                   {u"银荆"_s, u"豆科"_s, u"花枝"_s, u"0/04/Acacia_1.jpg"_s, commons, u"PD"_s, u"unknown"_s,
+                    u"Acacia dealbata"_s},
+                   {u"木兰"_s, u"樟科"_s, u""_s, u"x/x9/Magnolia_elsewhere.jpg"_s, commons, u"PD"_s, u""_s,
+                    u"Magnolia liliiflora"_s},
+                   {u"木兰"_s, u"木兰科"_s, u""_s, u"b/b2/Magnolia_2.jpg"_s, commons, u"CC BY-SA 3.0"_s,
+                    u"H. Zell"_s, u"Magnolia liliiflora"_s},
+                   {u"银荆"_s, u"豆科"_s, u""_s, u"1/11/Acacia_2.jpg"_s, commons, u"CC BY 3.0"_s,
+                    u"Unknown"_s, u"Acacia dealbata"_s},
+                   {u"银荆"_s, u"豆科"_s, u""_s, u"2/22/Acacia bl%C3%BCht (Mimosa) d'or & 50%25.jpg"_s,
+                    commons, u"CC BY 3.0"_s, u""_s, u"Acacia dealbata"_s},
+                   {u"银荆"_s, u"豆科"_s, u"又一张"_s, u"0/04/Acacia_1.jpg"_s, commons, u"PD"_s, u""_s,
+                    u"Acacia dealbata"_s},
+                   {u"木兰"_s, u"木兰科"_s, u""_s, commons + u"b/b2/Magnolia_2.jpg"_s, u""_s, u"PD"_s, u""_s,
+                    u"Magnolia liliiflora"_s},
+               });
+}
+
+// iNaturalist's photos, named by Latin name: 银荆's comes after its Commons photos;
+// the variety's (no species_c, as in the real file) and the second 木兰's take the
+// checklist's names; 水蕨's Latin name picks its family, whatever the row's own
+// columns say; the row of a checklist name without a Chinese name and one of a name
+// the checklist lacks are left out, and so is an address given twice.
+QString inatText()
+{
+    const auto row = [](const QString& latin, const QString& name, const QString& family, const QString& id,
+                        const QString& licence, const QString& author) {
+        return QStringList{latin,         name,    family, id, u""_s, inat + id + u"/medium.jpg"_s,
+                           inatPage + id, licence, author};
+    };
+    return tsv(inatHeader,
+               {
+                   row(u"Acacia dealbata"_s, u"银荆"_s, u"豆科"_s, u"101"_s, u"CC BY"_s, u"Jay Pruett"_s),
+                   row(u"Malus baccata var. baccata"_s, u""_s, u"蔷薇科"_s, u"102"_s, u"CC0"_s, u""_s),
+                   row(u"Cassia auriculata"_s, u""_s, u"豆科"_s, u"103"_s, u"CC BY"_s, u"A"_s),
+                   row(u"Nonexistent plantus"_s, u"无名"_s, u"无科"_s, u"104"_s, u"CC BY"_s, u"B"_s),
+                   row(u"Ceratopteris pteridoides"_s, u"水蕨"_s, u"凤尾蕨科"_s, u"105"_s, u"CC BY"_s,
+                       u"<Ann> & \"Bo\""_s),
+                   row(u"Acacia dealbata"_s, u"银荆"_s, u"豆科"_s, u"101"_s, u"CC0"_s, u"again"_s),
+                   row(u"Yulania liliiflora"_s, u"木兰"_s, u"木兰科"_s, u"106"_s, u"CC BY"_s, u"unknown"_s),
+               });
 }
 
 QString historyText()
@@ -162,6 +200,7 @@ private Q_SLOTS:
     void historyRowsAndTimes();
     void columnsInPositionOrder();
     void report();
+    void withoutInatPhotos();
     void sameInputSameBytes();
     void badInput_data();
     void badInput();
@@ -183,9 +222,10 @@ private:
 CatalogueSources tst_CatalogueBuilder::writeFixture(const QString& directory)
 {
     const CatalogueSources sources{directory + u"/checklist.tsv"_s, directory + u"/photos.tsv"_s,
-                                   directory + u"/history.tsv"_s};
+                                   directory + u"/history.tsv"_s, directory + u"/inat.tsv"_s};
     if (!writeFile(sources.checklistPath, checklistText().toUtf8()) ||
         !writeFile(sources.photosPath, photosText().toUtf8()) ||
+        !writeFile(sources.inatPhotosPath, inatText().toUtf8()) ||
         !writeFile(sources.historyPath, historyText().toUtf8()))
         qFatal("cannot write the fixture");
     return sources;
@@ -206,6 +246,12 @@ void tst_CatalogueBuilder::initTestCase()
     const CatalogueSources sources = writeFixture(m_dir.path());
     m_output = m_dir.filePath(u"out/db.dat"_s);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^1 photo row\\(s\\) name no plant"_s));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(u"^2 iNaturalist photo row\\(s\\) name no plant of the checklist "
+                                            u"with a Chinese name \\(first at .*inat.tsv:4\\)"_s));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(u"^3 photo row\\(s\\) have the address of an earlier row "
+                                            u"\\(first at .*photos.tsv:8\\)"_s));
     QString error;
     QVERIFY2(buildCatalogue(sources, m_output, &m_report, &error), qPrintable(error));
 }
@@ -213,18 +259,22 @@ void tst_CatalogueBuilder::initTestCase()
 void tst_CatalogueBuilder::listOrderAndPlaceholders()
 {
     const QString none = CatalogueSchema::noPhotoCaption();
-    // Checklist order; 银荆 and 木兰 hold all their photos (in photo file order) at
-    // their first row; the row without a name and the second 鸭腱藤 are gone; the
-    // photo of a (name, family) the checklist lacks comes last.
+    // Checklist order; 银荆, 山荆子(原变种), 木兰 and the second 水蕨 hold all their
+    // photos (Commons' then iNaturalist's, each in file order) in place of the
+    // placeholder; the row without a name and the second 鸭腱藤 are gone; the photo of
+    // a (name, family) the checklist lacks comes last. No address twice.
     const QList<QStringList> expected = {
         {u"银荆"_s, u"豆科"_s, u"花枝"_s, u"0/04/Acacia_1.jpg"_s},
         {u"银荆"_s, u"豆科"_s, u""_s, u"1/11/Acacia_2.jpg"_s},
-        {u"山荆子(原变种)"_s, u"蔷薇科"_s, none, u""_s},
+        {u"银荆"_s, u"豆科"_s, u""_s, u"2/22/Acacia bl%C3%BCht (Mimosa) d'or & 50%25.jpg"_s},
+        {u"银荆"_s, u"豆科"_s, u""_s, inat + u"101/medium.jpg"_s},
+        {u"山荆子(原变种)"_s, u"蔷薇科"_s, u""_s, inat + u"102/medium.jpg"_s},
         {u"木兰"_s, u"木兰科"_s, u""_s, u"a/a1/Magnolia_1.jpg"_s},
         {u"木兰"_s, u"木兰科"_s, u""_s, u"b/b2/Magnolia_2.jpg"_s},
+        {u"木兰"_s, u"木兰科"_s, u""_s, inat + u"106/medium.jpg"_s},
         {u"鸭腱藤"_s, u"豆科"_s, none, u""_s},
         {u"水蕨"_s, u"凤尾蕨科"_s, none, u""_s},
-        {u"水蕨"_s, u"水蕨科"_s, none, u""_s},
+        {u"水蕨"_s, u"水蕨科"_s, u""_s, inat + u"105/medium.jpg"_s},
         {u"木兰"_s, u"樟科"_s, u""_s, u"x/x9/Magnolia_elsewhere.jpg"_s},
     };
     QCOMPARE(rows(u"SELECT * FROM list ORDER BY rowid"_s), expected);
@@ -248,17 +298,35 @@ void tst_CatalogueBuilder::plantNames()
 
 void tst_CatalogueBuilder::photoSources()
 {
-    // Photo file order; "unknown" authors are left empty.
+    // File order, Commons' first; "unknown" authors are left empty. A Commons file's
+    // page has its name decoded, blanks as underscores, and encoded once again; an
+    // iNaturalist photo's page is the one its row gives.
     const QString source = u"Wikimedia Commons"_s;
     const QList<QStringList> expected = {
-        {u"a/a1/Magnolia_1.jpg"_s, commons, u"CC BY 3.0"_s, u""_s, source, u"Magnolia liliiflora"_s},
-        {u"0/04/Acacia_1.jpg"_s, commons, u"PD"_s, u""_s, source, u"Acacia dealbata"_s},
-        {u"x/x9/Magnolia_elsewhere.jpg"_s, commons, u"PD"_s, u""_s, source, u"Magnolia liliiflora"_s},
-        {u"b/b2/Magnolia_2.jpg"_s, commons, u"CC BY-SA 3.0"_s, u"H. Zell"_s, source,
-         u"Magnolia liliiflora"_s},
-        {u"1/11/Acacia_2.jpg"_s, commons, u"CC BY 3.0"_s, u""_s, source, u"Acacia dealbata"_s},
+        {u"a/a1/Magnolia_1.jpg"_s, commons, u"CC BY 3.0"_s, u""_s, source, u"Magnolia liliiflora"_s,
+         commonsFile + u"Magnolia_1.jpg"_s},
+        {u"0/04/Acacia_1.jpg"_s, commons, u"PD"_s, u""_s, source, u"Acacia dealbata"_s,
+         commonsFile + u"Acacia_1.jpg"_s},
+        {u"x/x9/Magnolia_elsewhere.jpg"_s, commons, u"PD"_s, u""_s, source, u"Magnolia liliiflora"_s,
+         commonsFile + u"Magnolia_elsewhere.jpg"_s},
+        {u"b/b2/Magnolia_2.jpg"_s, commons, u"CC BY-SA 3.0"_s, u"H. Zell"_s, source, u"Magnolia liliiflora"_s,
+         commonsFile + u"Magnolia_2.jpg"_s},
+        {u"1/11/Acacia_2.jpg"_s, commons, u"CC BY 3.0"_s, u""_s, source, u"Acacia dealbata"_s,
+         commonsFile + u"Acacia_2.jpg"_s},
+        {u"2/22/Acacia bl%C3%BCht (Mimosa) d'or & 50%25.jpg"_s, commons, u"CC BY 3.0"_s, u""_s, source,
+         u"Acacia dealbata"_s, commonsFile + u"Acacia_bl%C3%BCht_(Mimosa)_d%27or_%26_50%25.jpg"_s},
+        {inat + u"101/medium.jpg"_s, u""_s, u"CC BY"_s, u"Jay Pruett"_s, u"iNaturalist"_s,
+         u"Acacia dealbata"_s, inatPage + u"101"_s},
+        {inat + u"102/medium.jpg"_s, u""_s, u"CC0"_s, u""_s, u"iNaturalist"_s,
+         u"Malus baccata var. baccata"_s, inatPage + u"102"_s},
+        {inat + u"105/medium.jpg"_s, u""_s, u"CC BY"_s, u"<Ann> & \"Bo\""_s, u"iNaturalist"_s,
+         u"Ceratopteris pteridoides"_s, inatPage + u"105"_s},
+        {inat + u"106/medium.jpg"_s, u""_s, u"CC BY"_s, u""_s, u"iNaturalist"_s, u"Yulania liliiflora"_s,
+         inatPage + u"106"_s},
     };
     QCOMPARE(rows(u"SELECT * FROM photo_sources ORDER BY rowid"_s), expected);
+    QCOMPARE(column(rows(u"SELECT name FROM pragma_table_info('photo_sources') ORDER BY cid"_s), 0).last(),
+             CatalogueSchema::sourcePageColumn());
 }
 
 namespace {
@@ -355,11 +423,33 @@ void tst_CatalogueBuilder::columnsInPositionOrder()
 
 void tst_CatalogueBuilder::report()
 {
-    QCOMPARE(m_report.listRows, 9);
-    QCOMPARE(m_report.photoRows, 5);
+    QCOMPARE(m_report.listRows, 12);
+    QCOMPARE(m_report.photoRows, 10);
     QCOMPARE(m_report.plantNames, 5); // 银荆 山荆子(原变种) 木兰 鸭腱藤 水蕨
     QCOMPARE(m_report.families, 6);
     QCOMPARE(m_report.historyRows, 2);
+    QCOMPARE(m_report.skippedPhotos, 2);   // Cassia auriculata, Nonexistent plantus
+    QCOMPARE(m_report.duplicatePhotos, 3); // one of Commons', written two ways, and iNaturalist's 101
+}
+
+void tst_CatalogueBuilder::withoutInatPhotos()
+{
+    // The iNaturalist file is optional: without it the Commons photos alone.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    CatalogueSources sources = writeFixture(dir.path());
+    sources.inatPhotosPath.clear();
+    const QString output = dir.filePath(u"db.dat"_s);
+    CatalogueBuildReport report;
+    QString error;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^1 photo row\\(s\\) name no plant"_s));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^2 photo row\\(s\\) have the address"_s));
+    QVERIFY2(buildCatalogue(sources, output, &report, &error), qPrintable(error));
+    QCOMPARE(report.skippedPhotos, 0);
+    QCOMPARE(rows(u"SELECT count(*), count(DISTINCT URL) FROM list WHERE URL <> ''"_s, output),
+             QList<QStringList>({{u"6"_s, u"6"_s}}));
+    QCOMPARE(rows(u"SELECT count(*) FROM photo_sources WHERE source <> 'Wikimedia Commons'"_s, output),
+             QList<QStringList>({{u"0"_s}}));
 }
 
 void tst_CatalogueBuilder::sameInputSameBytes()
@@ -371,7 +461,8 @@ void tst_CatalogueBuilder::sameInputSameBytes()
     const QString second = dir.filePath(u"second.dat"_s);
     QVERIFY(writeFile(second, "an older catalogue"));
     QString error;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"photo row"_s));
+    for (int warning = 0; warning < 3; ++warning)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"photo row"_s));
     QVERIFY2(buildCatalogue(sources, second, nullptr, &error), qPrintable(error));
     QCOMPARE(readAll(second), readAll(m_output));
 }
@@ -384,12 +475,15 @@ void tst_CatalogueBuilder::badInput_data()
 
     const QByteArray checklistLines = checklistText().toUtf8();
     const QByteArray photosLines = photosText().toUtf8();
+    const QByteArray inatLines = inatText().toUtf8();
     const QByteArray goodRow = checklistLines.split('\n').at(1);
 
     QTest::newRow("checklist missing")
         << u"checklist.tsv"_s << QByteArray() << u"checklist.tsv: cannot read"_s;
     QTest::newRow("photos missing") << u"photos.tsv"_s << QByteArray() << u"photos.tsv: cannot read"_s;
     QTest::newRow("history missing") << u"history.tsv"_s << QByteArray() << u"history.tsv: cannot read"_s;
+    QTest::newRow("iNaturalist photos missing")
+        << u"inat.tsv"_s << QByteArray() << u"inat.tsv: cannot read"_s;
     QTest::newRow("empty checklist") << u"checklist.tsv"_s << QByteArray("")
                                      << u"checklist.tsv:1: empty file"_s;
     QTest::newRow("checklist without a column")
@@ -406,6 +500,16 @@ void tst_CatalogueBuilder::badInput_data()
     QTest::newRow("photos row a field long")
         << u"photos.tsv"_s << QByteArray(photosLines).replace("H. Zell", "H. Zell\textra")
         << u"photos.tsv:5: 9 fields where the header has 8"_s;
+    QTest::newRow("iNaturalist photos without their pages")
+        << u"inat.tsv"_s << QByteArray(inatLines).replace("\tpage\t", "\tpages\t")
+        << u"inat.tsv:1: missing column(s) page"_s;
+    QTest::newRow("iNaturalist photo address not on the web")
+        << u"inat.tsv"_s
+        << QByteArray(inatLines).replace(QByteArray(inat.toUtf8() + "102/"), "file:///photos/102/")
+        << u"inat.tsv:3: url \"file:///photos/102/medium.jpg\" is not an http or https address"_s;
+    QTest::newRow("iNaturalist photo without its address")
+        << u"inat.tsv"_s << QByteArray(inatLines).replace(QByteArray(inat.toUtf8() + "105/medium.jpg"), "")
+        << u"inat.tsv:6: url \"\" is not an http or https address"_s;
     QTest::newRow("photo without its path")
         << u"photos.tsv"_s << QByteArray(photosLines).replace("0/04/Acacia_1.jpg", "")
         << u"photos.tsv:3: relative_path is empty"_s;
@@ -450,7 +554,7 @@ void tst_CatalogueBuilder::realData()
 {
     const QString data = QStringLiteral(VERDALIS_SOURCE_DIR) + u"/data/"_s;
     const CatalogueSources sources{data + u"checklist-2023.tsv"_s, data + u"commons-photos.tsv"_s,
-                                   data + u"search-history.tsv"_s};
+                                   data + u"search-history.tsv"_s, data + u"inat-photos.tsv"_s};
     // Kept for realDataFinds.
     const QString output = m_dir.filePath(u"real.dat"_s);
     CatalogueBuildReport report;
@@ -476,14 +580,42 @@ void tst_CatalogueBuilder::realData()
                              .arg(QFileInfo(output).size())
                              .arg(elapsed);
     // The counts of data/ as it is kept in the repository: 46,209 checklist rows
-    // with a name make 46,195 plants (14 are listed twice), 86 of which have their
-    // 981 photos in place of the single placeholder row.
-    QCOMPARE(totals, QStringList({u"47090"_s, u"46195"_s, u"483"_s, u"981"_s, u"981"_s, u"46209"_s, u"8"_s}));
-    QCOMPARE(report.listRows, 47090);
-    QCOMPARE(report.photoRows, 981);
+    // with a name make 46,195 plants (14 are listed twice), 295 of which have their
+    // photos in place of the single placeholder row: 981 from Commons (86 plants) and
+    // 616 from iNaturalist (229 plants, 20 of them with Commons photos too). Every
+    // iNaturalist row's Latin name gives a plant with a Chinese name, the 11 rows
+    // without species_c included (varieties and subspecies, named by infraspecies_c).
+    QCOMPARE(totals,
+             QStringList({u"47497"_s, u"46195"_s, u"483"_s, u"1597"_s, u"1597"_s, u"46209"_s, u"8"_s}));
+    QCOMPARE(report.listRows, 47497);
+    QCOMPARE(report.photoRows, 1597);
     QCOMPARE(report.plantNames, 46195);
     QCOMPARE(report.families, 483);
     QCOMPARE(report.historyRows, 8);
+    QCOMPARE(report.skippedPhotos, 0);
+    QCOMPARE(report.duplicatePhotos, 0);
+    QCOMPARE(rows(u"SELECT count(*) FROM (SELECT DISTINCT 中文名 COLLATE BINARY, 科名 COLLATE BINARY "
+                  u"FROM list WHERE URL <> '')"_s,
+                  output),
+             QList<QStringList>({{u"295"_s}}));
+    // No address twice; no plant with photos keeps its placeholder; every photo has its
+    // source and page, a Commons page's name encoded once.
+    QCOMPARE(rows(u"SELECT count(DISTINCT URL COLLATE BINARY) FROM list WHERE URL <> ''"_s, output),
+             QList<QStringList>({{u"1597"_s}}));
+    QCOMPARE(rows(u"SELECT count(*) FROM list a JOIN list b ON a.中文名 = b.中文名 COLLATE BINARY "
+                  u"AND a.科名 = b.科名 COLLATE BINARY WHERE a.URL = '' AND b.URL <> ''"_s,
+                  output),
+             QList<QStringList>({{u"0"_s}}));
+    QCOMPARE(
+        rows(
+            u"SELECT source, count(*), "
+            u"sum(instr(source_page, 'https://commons.wikimedia.org/wiki/File:') = 1 "
+            u"OR instr(source_page, 'https://www.inaturalist.org/photos/') = 1), "
+            u"sum(instr(source_page, '%25') > 0 OR instr(source_page, ' ') > 0) "
+            u"FROM photo_sources p JOIN list l ON l.URL = p.URL COLLATE BINARY GROUP BY source ORDER BY source"_s,
+            output),
+        QList<QStringList>({{u"Wikimedia Commons"_s, u"981"_s, u"981"_s, u"0"_s},
+                            {u"iNaturalist"_s, u"616"_s, u"616"_s, u"0"_s}}));
 
     QCOMPARE(rows(namesWithoutForms, output), QList<QStringList>({{u"0"_s, u"0"_s}}));
     // Every photo found its plant in the checklist: none is left at the end.

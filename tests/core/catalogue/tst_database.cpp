@@ -34,6 +34,7 @@ private Q_SLOTS:
     void writeTransaction();
     void writeTransactionWaitsForTheOtherWriter();
     void sharedOpenSeesTheOtherCopysWrites();
+    void tablesAndColumnsAskedOnce();
     void openFailures_data();
     void openFailures();
 
@@ -288,6 +289,27 @@ void TestDatabase::sharedOpenSeesTheOtherCopysWrites()
                  &error),
              qPrintable(error));
     QCOMPARE(keywords().first(), u"木"_s);
+}
+
+void TestDatabase::tablesAndColumnsAskedOnce()
+{
+    // What an older catalogue lacks, asked of the file once while it is open: the
+    // answer stays the same when the file changes under it, and is asked again after
+    // the next open.
+    QVERIFY(m_db.hasTable(u"photo_sources"_s));
+    QVERIFY(m_db.hasColumn(u"photo_sources"_s, u"source_page"_s));
+    QVERIFY(m_db.hasColumn(u"list"_s, u"中文名"_s));
+    QVERIFY(!m_db.hasColumn(u"list"_s, u"source_page"_s));
+    QVERIFY(!m_db.hasColumn(u"no_such_table"_s, u"URL"_s));
+    QVERIFY(m_db.execute({u"alter table photo_sources drop column source_page"_s, {}}));
+    QVERIFY(m_db.hasColumn(u"photo_sources"_s, u"source_page"_s));
+
+    const QString path = m_db.path();
+    m_db.close();
+    QVERIFY(!m_db.hasColumn(u"photo_sources"_s, u"URL"_s));
+    QVERIFY(m_db.open(path, false, false, QString()));
+    QVERIFY(!m_db.hasColumn(u"photo_sources"_s, u"source_page"_s));
+    QVERIFY(m_db.hasColumn(u"photo_sources"_s, u"URL"_s));
 }
 
 void TestDatabase::openFailures_data()

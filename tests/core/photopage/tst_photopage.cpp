@@ -14,6 +14,21 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString base = u"http://photos.example/commons/"_s;
+const QString lotusPage = u"https://commons.wikimedia.org/wiki/File:Lotus.jpg"_s;
+
+// A credit as a table cell: licence, author, source, source page.
+PhotoPage::Credit credit(const QStringList& parts)
+{
+    return {parts.value(0), parts.value(1), parts.value(2), parts.value(3)};
+}
+
+// 莲's card as its plant_names row of the page's family gives it.
+const QString lotusCard = u"<div class=\"card\">\r\n"
+                          "<p class=\"name\"><b>莲</b> <i>Nelumbo nucifera</i> Gaertn.</p>\r\n"
+                          "<p>科：睡莲科 Nymphaeaceae</p>\r\n"
+                          "<p>属：莲属 <i>Nelumbo</i></p>\r\n"
+                          "<p>拼音：lián</p>\r\n"
+                          "</div>\r\n"_s;
 
 // 莲's rows are apart from one another, 睡莲 holds 莲, and stored order is not
 // pinyin order (白睡莲 would sort first).
@@ -40,7 +55,14 @@ private Q_SLOTS:
     void block();
     void attribution_data();
     void attribution();
+    void creditLine_data();
+    void creditLine();
+    void card_data();
+    void card();
     void pageOfAPlant();
+    void pageOfAPlantWithoutPhotos();
+    void olderCatalogue_data();
+    void olderCatalogue();
     void plantWithoutRows_data();
     void plantWithoutRows();
     void failedStatementKeepsTheResultSet();
@@ -59,13 +81,26 @@ void TestPhotoPage::init()
     QString error;
     QVERIFY2(createTestCatalogue(m_dir->filePath(u"db.dat"_s), fixtureRows, m_db.get(), &error),
              qPrintable(error));
-    QVERIFY(m_db->execute({u"insert into photo_sources values (?, ?, ?, ?, ?, ?)"_s,
+    QVERIFY(m_db->execute({u"insert into photo_sources values (?, ?, ?, ?, ?, ?, ?)"_s,
                            {u"a/lotus.jpg"_s, base, u"CC BY-SA 3.0"_s, u"Jane <Doe>"_s,
-                            u"Wikimedia Commons"_s, u"Nelumbo nucifera"_s}}));
-    // Known licence but neither author nor source: no credit to give.
-    QVERIFY(m_db->execute(
-        {u"insert into photo_sources values (?, ?, ?, ?, ?, ?)"_s,
-         {u"https://elsewhere.example/lotus-2.jpg"_s, QString(), u"PD"_s, QString(), QString(), QString()}}));
+                            u"Wikimedia Commons"_s, u"Nelumbo nucifera"_s, lotusPage}}));
+    // Known licence but neither author nor source: no title to give, a line all the same.
+    QVERIFY(m_db->execute({u"insert into photo_sources values (?, ?, ?, ?, ?, ?, ?)"_s,
+                           {u"https://elsewhere.example/lotus-2.jpg"_s, QString(), u"PD"_s, QString(),
+                            QString(), QString(), QString()}}));
+    // 莲 twice: the page shows the row of its own family, not merely the first.
+    const QString plant =
+        u"insert into plant_names (中文名, 科名, latin_name, author, family_latin, genus, "
+        u"genus_latin, name_pinyin, infraspecies_marker) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
+    QVERIFY(m_db->execute({plant,
+                           {u"莲"_s, u"莲科"_s, u"Nelumbo lutea"_s, u"Pers."_s, u"Nelumbonaceae"_s, u"莲属"_s,
+                            u"Nelumbo"_s, u"lián"_s, QString()}}));
+    QVERIFY(m_db->execute({plant,
+                           {u"莲"_s, u"睡莲科"_s, u"Nelumbo nucifera"_s, u"Gaertn."_s, u"Nymphaeaceae"_s,
+                            u"莲属"_s, u"Nelumbo"_s, u"lián"_s, QString()}}));
+    QVERIFY(m_db->execute({plant,
+                           {u"菊花"_s, u"菊科"_s, u"Chrysanthemum morifolium"_s, u"Ramat."_s, u"Asteraceae"_s,
+                            u"菊属"_s, u"Chrysanthemum"_s, u"jú huā"_s, QString()}}));
 }
 
 void TestPhotoPage::cleanup()
@@ -79,41 +114,55 @@ void TestPhotoPage::block_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("credit"); // licence, author, source, source page
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("plain row") << u"花"_s << u"0/04/Acacia.jpg"_s << QString()
+    QTest::newRow("plain row") << u"花"_s << u"0/04/Acacia.jpg"_s << QString() << QStringList()
                                << u"<p>&lt;花&gt;</p>\r\n"
                                   "<P><img src=\"http://photos.example/commons/0/04/Acacia.jpg\"></P>\r\n"
                                   "<p>&nbsp;</p>\r\n"_s;
-    QTest::newRow("empty caption") << QString() << u"x.jpg"_s << QString()
+    QTest::newRow("empty caption") << QString() << u"x.jpg"_s << QString() << QStringList()
                                    << u"<p>&lt;&gt;</p>\r\n"
                                       "<P><img src=\"http://photos.example/commons/x.jpg\"></P>\r\n"
                                       "<p>&nbsp;</p>\r\n"_s;
-    QTest::newRow("empty path: no image") << u"暂无照片"_s << QString() << u"PD · Commons"_s
+    QTest::newRow("empty path: no image") << u"暂无照片"_s << QString() << u"PD · Commons"_s << QStringList()
                                           << u"<p>&lt;暂无照片&gt;</p>\r\n<p>&nbsp;</p>\r\n"_s;
     QTest::newRow("http address as it stands")
-        << u"叶"_s << u"http://a.example/1.jpg"_s << QString()
+        << u"叶"_s << u"http://a.example/1.jpg"_s << QString() << QStringList()
         << u"<p>&lt;叶&gt;</p>\r\n<P><img src=\"http://a.example/1.jpg\"></P>\r\n<p>&nbsp;</p>\r\n"_s;
     QTest::newRow("https address, any letter case")
-        << u"叶"_s << u"HTTPS://a.example/1.jpg"_s << QString()
+        << u"叶"_s << u"HTTPS://a.example/1.jpg"_s << QString() << QStringList()
         << u"<p>&lt;叶&gt;</p>\r\n<P><img src=\"HTTPS://a.example/1.jpg\"></P>\r\n<p>&nbsp;</p>\r\n"_s;
     QTest::newRow("file address as it stands")
-        << u"叶"_s << u"file:///srv/1.jpg"_s << QString()
+        << u"叶"_s << u"file:///srv/1.jpg"_s << QString() << QStringList()
         << u"<p>&lt;叶&gt;</p>\r\n<P><img src=\"file:///srv/1.jpg\"></P>\r\n<p>&nbsp;</p>\r\n"_s;
     QTest::newRow("a scheme only inside the path is relative")
-        << u"叶"_s << u"x/http://1.jpg"_s << QString()
+        << u"叶"_s << u"x/http://1.jpg"_s << QString() << QStringList()
         << u"<p>&lt;叶&gt;</p>\r\n<P><img src=\"http://photos.example/commons/x/http://1.jpg\"></P>\r\n"
            "<p>&nbsp;</p>\r\n"_s;
     QTest::newRow("markup and quotes show as text")
         << u"<script>alert(\"花\")</script> & 'x'"_s << u"a\" onerror=\"alert(1)&b=<c>.jpg"_s << QString()
+        << QStringList()
         << u"<p>&lt;&lt;script&gt;alert(&quot;花&quot;)&lt;/script&gt; &amp; 'x'&gt;</p>\r\n"
            "<P><img src=\"http://photos.example/commons/a&quot; onerror=&quot;alert(1)&amp;b=&lt;c&gt;.jpg\">"
            "</P>\r\n<p>&nbsp;</p>\r\n"_s;
     QTest::newRow("attribution title, escaped")
-        << u"花"_s << u"1.jpg"_s << u"CC BY-SA 3.0 · \"Jane\" <Doe> · Wikimedia Commons"_s
+        << u"花"_s << u"1.jpg"_s << u"CC BY-SA 3.0 · \"Jane\" <Doe> · Wikimedia Commons"_s << QStringList()
         << u"<p>&lt;花&gt;</p>\r\n<P><img src=\"http://photos.example/commons/1.jpg\" "
            "title=\"CC BY-SA 3.0 · &quot;Jane&quot; &lt;Doe&gt; · Wikimedia Commons\"></P>\r\n"
            "<p>&nbsp;</p>\r\n"_s;
+    QTest::newRow("credit line under the photo")
+        << u"花"_s << u"1.jpg"_s << u"CC BY · Jay Pruett · iNaturalist"_s
+        << QStringList{u"CC BY"_s, u"Jay Pruett"_s, u"iNaturalist"_s,
+                       u"https://www.inaturalist.org/photos/486113480"_s}
+        << u"<p>&lt;花&gt;</p>\r\n<P><img src=\"http://photos.example/commons/1.jpg\" "
+           "title=\"CC BY · Jay Pruett · iNaturalist\"></P>\r\n"
+           "<p class=\"credit\">作者：Jay Pruett · CC BY · "
+           "<a href=\"https://www.inaturalist.org/photos/486113480\">iNaturalist</a></p>\r\n"
+           "<p>&nbsp;</p>\r\n"_s;
+    QTest::newRow("no photo, no credit line")
+        << u"暂无照片"_s << QString() << QString() << QStringList{u"PD"_s, u"张三"_s}
+        << u"<p>&lt;暂无照片&gt;</p>\r\n<p>&nbsp;</p>\r\n"_s;
 }
 
 void TestPhotoPage::block()
@@ -121,8 +170,9 @@ void TestPhotoPage::block()
     QFETCH(QString, caption);
     QFETCH(QString, path);
     QFETCH(QString, title);
+    QFETCH(QStringList, credit);
     QFETCH(QString, expected);
-    QCOMPARE(PhotoPage::block(caption, path, base, title), expected);
+    QCOMPARE(PhotoPage::block(caption, path, base, title, ::credit(credit)), expected);
 }
 
 void TestPhotoPage::attribution_data()
@@ -149,6 +199,122 @@ void TestPhotoPage::attribution()
     QCOMPARE(PhotoPage::attribution(licence, author, source), expected);
 }
 
+void TestPhotoPage::creditLine_data()
+{
+    QTest::addColumn<QStringList>("credit"); // licence, author, source, source page
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("author, licence, linked source")
+        << QStringList{u"CC BY"_s, u"Jay Pruett"_s, u"iNaturalist"_s,
+                       u"https://www.inaturalist.org/photos/486113480"_s}
+        << u"<p class=\"credit\">作者：Jay Pruett · CC BY · "
+           "<a href=\"https://www.inaturalist.org/photos/486113480\">iNaturalist</a></p>\r\n"_s;
+    QTest::newRow("unknown author: see the source's page")
+        << QStringList{u"CC BY 3.0"_s, QString(), u"Wikimedia Commons"_s, lotusPage}
+        << u"<p class=\"credit\">作者见来源页 · CC BY 3.0 · <a href=\"https://commons.wikimedia.org/wiki/"
+           "File:Lotus.jpg\">Wikimedia Commons</a></p>\r\n"_s;
+    QTest::newRow("no page: the source unlinked")
+        << QStringList{u"CC BY-SA 3.0"_s, u"张三"_s, u"Wikimedia Commons"_s, QString()}
+        << u"<p class=\"credit\">作者：张三 · CC BY-SA 3.0 · Wikimedia Commons</p>\r\n"_s;
+    QTest::newRow("a page that is no web page is not linked")
+        << QStringList{u"CC0"_s, QString(), u"iNaturalist"_s, u"javascript:alert(1)"_s}
+        << u"<p class=\"credit\">作者见来源页 · CC0 · iNaturalist</p>\r\n"_s;
+    QTest::newRow("nor a file") << QStringList{u"CC0"_s, QString(), u"iNaturalist"_s, u"file:///etc/passwd"_s}
+                                << u"<p class=\"credit\">作者见来源页 · CC0 · iNaturalist</p>\r\n"_s;
+    QTest::newRow("web page in capitals, without a source name")
+        << QStringList{u"PD"_s, QString(), QString(), u"HTTP://a.example/p"_s}
+        << u"<p class=\"credit\">作者见来源页 · PD · <a href=\"HTTP://a.example/p\">来源页</a></p>\r\n"_s;
+    QTest::newRow("licence alone: nowhere to look")
+        << QStringList{u"PD"_s} << u"<p class=\"credit\">作者不详 · PD</p>\r\n"_s;
+    QTest::newRow("author alone") << QStringList{QString(), u"张三"_s}
+                                  << u"<p class=\"credit\">作者：张三</p>\r\n"_s;
+    QTest::newRow("nothing known: no line") << QStringList{} << QString();
+    QTest::newRow("markup and quotes show as text, in the text and the address")
+        << QStringList{u"CC <BY>"_s, u"<script>alert(\"x\")</script> & 'Co'"_s, u"<b>源</b>"_s,
+                       u"https://a.example/p?x=1&y=\"2\"><script>"_s}
+        << u"<p class=\"credit\">作者：&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; 'Co' · "
+           "CC &lt;BY&gt; · <a href=\"https://a.example/p?x=1&amp;y=&quot;2&quot;&gt;&lt;script&gt;\">"
+           "&lt;b&gt;源&lt;/b&gt;</a></p>\r\n"_s;
+}
+
+void TestPhotoPage::creditLine()
+{
+    QFETCH(QStringList, credit);
+    QFETCH(QString, expected);
+    QCOMPARE(PhotoPage::creditLine(::credit(credit)), expected);
+}
+
+void TestPhotoPage::card_data()
+{
+    // name, family, Latin name, author, family's Latin name, genus, genus' Latin name,
+    // pinyin, marker
+    QTest::addColumn<QStringList>("plant");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("species with its author")
+        << QStringList{u"莲"_s,      u"睡莲科"_s,       u"Nelumbo nucifera"_s,
+                       u"Gaertn."_s, u"Nymphaeaceae"_s, u"莲属"_s,
+                       u"Nelumbo"_s, u"lián"_s,         QString()}
+        << lotusCard;
+    QTest::newRow("no author")
+        << QStringList{u"山荆子(原变种)"_s,
+                       u"蔷薇科"_s,
+                       u"Malus baccata var. baccata"_s,
+                       QString(),
+                       u"Rosaceae"_s,
+                       u"苹果属"_s,
+                       u"Malus"_s,
+                       u"shān jīng zǐ (yuán biàn zhǒng)"_s,
+                       u"var."_s}
+        << u"<div class=\"card\">\r\n"
+           "<p class=\"name\"><b>山荆子(原变种)</b> <i>Malus baccata</i> var. <i>baccata</i></p>\r\n"
+           "<p>科：蔷薇科 Rosaceae</p>\r\n"
+           "<p>属：苹果属 <i>Malus</i></p>\r\n"
+           "<p>拼音：shān jīng zǐ (yuán biàn zhǒng)</p>\r\n"
+           "</div>\r\n"_s;
+    QTest::newRow("a marker the name lacks: all in italics")
+        << QStringList{u"鸭腱藤"_s, u"豆科"_s,   u"Entada pursaetha"_s, u"DC."_s,   u"Fabaceae"_s,
+                       u"榼藤属"_s, u"Entada"_s, u"yā jiàn téng"_s,     u"subsp."_s}
+        << u"<div class=\"card\">\r\n"
+           "<p class=\"name\"><b>鸭腱藤</b> <i>Entada pursaetha</i> DC.</p>\r\n"
+           "<p>科：豆科 Fabaceae</p>\r\n"
+           "<p>属：榼藤属 <i>Entada</i></p>\r\n"
+           "<p>拼音：yā jiàn téng</p>\r\n"
+           "</div>\r\n"_s;
+    QTest::newRow("the name alone")
+        << QStringList{u"某草"_s}
+        << u"<div class=\"card\">\r\n<p class=\"name\"><b>某草</b></p>\r\n</div>\r\n"_s;
+    QTest::newRow("Latin names without Chinese ones")
+        << QStringList{u"某草"_s, QString(), u"Herba"_s, QString(), u"Herbaceae"_s, QString(), u"Herba"_s}
+        << u"<div class=\"card\">\r\n<p class=\"name\"><b>某草</b> <i>Herba</i></p>\r\n"
+           "<p>科：Herbaceae</p>\r\n<p>属：<i>Herba</i></p>\r\n</div>\r\n"_s;
+    QTest::newRow("markup and quotes show as text")
+        << QStringList{u"<b>莲</b>"_s, u"睡莲科&"_s, u"Nelumbo <i>x</i>"_s, u"L. & \"Sm.\""_s, u"<F>"_s,
+                       u"莲\"属"_s,    u"N<e>"_s,    u"<script>"_s,         u"<var.>"_s}
+        << u"<div class=\"card\">\r\n"
+           "<p class=\"name\"><b>&lt;b&gt;莲&lt;/b&gt;</b> <i>Nelumbo &lt;i&gt;x&lt;/i&gt;</i> "
+           "L. &amp; &quot;Sm.&quot;</p>\r\n"
+           "<p>科：睡莲科&amp; &lt;F&gt;</p>\r\n"
+           "<p>属：莲&quot;属 <i>N&lt;e&gt;</i></p>\r\n"
+           "<p>拼音：&lt;script&gt;</p>\r\n"
+           "</div>\r\n"_s;
+    QTest::newRow("markup in the marker") << QStringList{u"某草"_s, QString(), u"Herba alba <b> alba"_s,
+                                                         QString(), QString(), QString(),
+                                                         QString(), QString(), u"<b>"_s}
+                                          << u"<div class=\"card\">\r\n<p class=\"name\"><b>某草</b> "
+                                             "<i>Herba alba</i> &lt;b&gt; <i>alba</i></p>\r\n</div>\r\n"_s;
+}
+
+void TestPhotoPage::card()
+{
+    QFETCH(QStringList, plant);
+    QFETCH(QString, expected);
+    const PhotoPage::Plant value{plant.value(0), plant.value(1), plant.value(2),
+                                 plant.value(3), plant.value(4), plant.value(5),
+                                 plant.value(6), plant.value(7), plant.value(8)};
+    QCOMPARE(PhotoPage::card(value), expected);
+}
+
 void TestPhotoPage::pageOfAPlant()
 {
     std::unique_ptr<ResultSet> plantRows;
@@ -161,16 +327,85 @@ void TestPhotoPage::pageOfAPlant()
 
     QString text;
     QVERIFY2(PhotoPage::pageText(*m_db, rows, base, &text, &error), qPrintable(error));
-    // Stored order; the credit where the catalogue knows one.
-    QCOMPARE(text, u"<p>&lt;花&gt;</p>\r\n"
-                   "<P><img src=\"http://photos.example/commons/a/lotus.jpg\" "
-                   "title=\"CC BY-SA 3.0 · Jane &lt;Doe&gt; · Wikimedia Commons\"></P>\r\n"
-                   "<p>&nbsp;</p>\r\n"
-                   "<p>&lt;&gt;</p>\r\n"
-                   "<P><img src=\"https://elsewhere.example/lotus-2.jpg\"></P>\r\n"
-                   "<p>&nbsp;</p>\r\n"
-                   "<p>&lt;果&gt;</p>\r\n"
-                   "<p>&nbsp;</p>\r\n"_s);
+    // The card, then stored order; the credit where the catalogue knows one.
+    QCOMPARE(text,
+             lotusCard +
+                 u"<p>&lt;花&gt;</p>\r\n"
+                 "<P><img src=\"http://photos.example/commons/a/lotus.jpg\" "
+                 "title=\"CC BY-SA 3.0 · Jane &lt;Doe&gt; · Wikimedia Commons\"></P>\r\n"
+                 "<p class=\"credit\">作者：Jane &lt;Doe&gt; · CC BY-SA 3.0 · "
+                 "<a href=\"https://commons.wikimedia.org/wiki/File:Lotus.jpg\">Wikimedia Commons</a></p>\r\n"
+                 "<p>&nbsp;</p>\r\n"
+                 "<p>&lt;&gt;</p>\r\n"
+                 "<P><img src=\"https://elsewhere.example/lotus-2.jpg\"></P>\r\n"
+                 "<p class=\"credit\">作者不详 · PD</p>\r\n"
+                 "<p>&nbsp;</p>\r\n"
+                 "<p>&lt;果&gt;</p>\r\n"
+                 "<p>&nbsp;</p>\r\n"_s);
+}
+
+void TestPhotoPage::pageOfAPlantWithoutPhotos()
+{
+    // Its card and the placeholder; a plant the checklist lacks shows no card.
+    for (const auto& [name, card] :
+         {std::pair{u"菊花"_s,
+                    u"<div class=\"card\">\r\n<p class=\"name\"><b>菊花</b> <i>Chrysanthemum "
+                    u"morifolium</i> Ramat.</p>\r\n<p>科：菊科 Asteraceae</p>\r\n"
+                    u"<p>属：菊属 <i>Chrysanthemum</i></p>\r\n<p>拼音：jú huā</p>\r\n</div>\r\n"_s},
+          std::pair{u"白睡莲"_s, QString()}}) {
+        std::unique_ptr<ResultSet> plantRows;
+        QList<PhotoPage::Row> rows;
+        QString text;
+        QVERIFY(PhotoPage::readRows(*m_db, name, &plantRows, &rows));
+        QVERIFY(PhotoPage::pageText(*m_db, rows, base, &text));
+        const QString blocks = name == u"菊花"_s ? u"<p>&lt;暂无照片&gt;</p>\r\n<p>&nbsp;</p>\r\n"_s
+                                                 : u"<p>&lt;&gt;</p>\r\n<P><img src=\"http://photos.example/"
+                                                   u"commons/c/white.jpg\"></P>\r\n<p>&nbsp;</p>\r\n"_s;
+        QCOMPARE(text, card + blocks);
+    }
+}
+
+void TestPhotoPage::olderCatalogue_data()
+{
+    QTest::addColumn<QString>("change"); // what the older catalogue lacks
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("credit"); // of 莲's first photo
+
+    const QString linked = u"<p class=\"credit\">作者：Jane &lt;Doe&gt; · CC BY-SA 3.0 · <a href=\"https://"
+                           "commons.wikimedia.org/wiki/File:Lotus.jpg\">Wikimedia Commons</a></p>\r\n"_s;
+    QTest::newRow("photo_sources without source_page")
+        << u"alter table photo_sources drop column source_page"_s << lotusCard
+        << u"<p class=\"credit\">作者：Jane &lt;Doe&gt; · CC BY-SA 3.0 · Wikimedia Commons</p>\r\n"_s;
+    QTest::newRow("no plant_names") << u"drop table plant_names"_s << QString() << linked;
+    QTest::newRow("no photo_sources") << u"drop table photo_sources"_s << lotusCard << QString();
+}
+
+void TestPhotoPage::olderCatalogue()
+{
+    // What the file lacks is left off the page; the page itself shows, and nothing fails.
+    QFETCH(QString, change);
+    QFETCH(QString, card);
+    QFETCH(QString, credit);
+    const QString path = m_db->path();
+    m_db->close(); // the next open asks the file afresh
+    {
+        Database older;
+        QVERIFY(older.open(path, false, false, QString()));
+        QVERIFY(older.execute({change, {}}));
+    }
+    QVERIFY(m_db->open(path, false, false, QString()));
+    std::unique_ptr<ResultSet> plantRows;
+    QList<PhotoPage::Row> rows;
+    QString text;
+    QString error;
+    QVERIFY(PhotoPage::readRows(*m_db, u"莲"_s, &plantRows, &rows));
+    QVERIFY2(PhotoPage::pageText(*m_db, rows, base, &text, &error), qPrintable(error));
+    const QString title =
+        credit.isEmpty() ? QString() : u" title=\"CC BY-SA 3.0 · Jane &lt;Doe&gt; · Wikimedia Commons\""_s;
+    QVERIFY2(text.startsWith(
+                 card + u"<p>&lt;花&gt;</p>\r\n<P><img src=\"http://photos.example/commons/a/lotus.jpg\""_s +
+                 title + u"></P>\r\n"_s + credit + u"<p>&nbsp;</p>\r\n<p>&lt;&gt;</p>\r\n"_s),
+             qPrintable(text));
 }
 
 void TestPhotoPage::plantWithoutRows_data()

@@ -145,6 +145,7 @@ private Q_SLOTS:
     void window();
     void controls_data();
     void controls();
+    void plantNamesCreditFits();
     void loadPlacesAndWritesPicture();
     void pictureNotWritable();
     void hover_data();
@@ -229,9 +230,10 @@ void TestAboutWindow::window()
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    QCOMPARE(about->size(), QSize(260, 115));
+    // 3900 by 2310 twips: taller than it was (1725) by the plant names' credit.
+    QCOMPARE(about->size(), QSize(260, 154));
     about->resize(500, 300);
-    QCOMPARE(about->size(), QSize(260, 115));
+    QCOMPARE(about->size(), QSize(260, 154));
     QList<QSize> sizes = about->windowIcon().availableSizes();
     std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
     QCOMPARE(sizes, (QList<QSize>{QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)}));
@@ -257,6 +259,10 @@ void TestAboutWindow::controls_data()
     QTest::newRow("Command2") << u"Command2"_s << "QPushButton"_ba << u"支持中国自由软件"_s
                               << twipsRect(2070, 1290, 1665, 345);
     QTest::newRow("Image1") << u"Image1"_s << "QLabel"_ba << QString() << twipsRect(60, 60, 720, 720);
+    QTest::newRow("lblPlantNames")
+        << u"lblPlantNames"_s << "QLabel"_ba
+        << u"植物名称来自《中国植物物种名录2023版》\n（中国科学院植物科学数据中心）"_s
+        << twipsRect(60, 1710, 3780, 540);
 }
 
 void TestAboutWindow::controls()
@@ -295,6 +301,31 @@ void TestAboutWindow::controls()
         QVERIFY(label->pixmap().toImage() == ProgramResources::chatButtonPicture().toImage());
     } else if (name == u"Image1"_s) {
         QCOMPARE(label->pixmap().deviceIndependentSize().toSize(), QSize(48, 48));
+    }
+}
+
+void TestAboutWindow::plantNamesCreditFits()
+{
+    // The credit of the plant names: whole, inside the window, over no other control.
+    LookupWindow form(m_program->context);
+    form.show();
+    AboutWindow* about = showAbout(&form);
+    QVERIFY(about);
+    const auto* credit = control<QLabel>(about, u"lblPlantNames"_s);
+    QVERIFY(credit);
+    QCOMPARE(credit->text(), AboutWindow::plantNamesCredit());
+    QVERIFY(credit->text().contains(u"中国植物物种名录2023版"_s));
+    QVERIFY(credit->text().contains(u"中国科学院植物科学数据中心"_s));
+    QCOMPARE(credit->toolTip(), u"DOI 10.12282/plantdata.1390"_s);
+    QCOMPARE(credit->textFormat(), Qt::PlainText);
+    QVERIFY(credit->wordWrap());
+    QVERIFY(about->rect().contains(credit->geometry()));
+    QVERIFY2(credit->heightForWidth(credit->width()) <= credit->height(),
+             qPrintable(QString::number(credit->heightForWidth(credit->width()))));
+    const QList<QWidget*> others = about->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (const QWidget* other : others) {
+        if (other != credit && !other->isWindow() && other->isVisible())
+            QVERIFY2(!other->geometry().intersects(credit->geometry()), qPrintable(other->objectName()));
     }
 }
 
@@ -611,6 +642,10 @@ void TestAboutWindow::accessibleNames_data()
     QTest::newRow("img1") << u"img1"_s << QAccessible::Link << u"即时通信聊天"_s << u"聊天"_s;
     QTest::newRow("Command2") << u"Command2"_s << QAccessible::Button << u"支持中国自由软件"_s << u"赞助"_s;
     QTest::newRow("Image1") << u"Image1"_s << QAccessible::Graphic << u"Verdalis 图标"_s << QString();
+    QTest::newRow("lblPlantNames")
+        << u"lblPlantNames"_s << QAccessible::StaticText
+        << u"植物名称来自《中国植物物种名录2023版》（中国科学院植物科学数据中心）"_s
+        << u"DOI 10.12282/plantdata.1390"_s;
 }
 
 void TestAboutWindow::accessibleNames()

@@ -7,6 +7,7 @@
 #include "catalogue/ResultSet.h"
 #include "gui/windows/TestProgram.h"
 #include "lookup/SearchHistory.h"
+#include "photopage/PhotoPage.h"
 #include "support/SettingsFile.h"
 #include "support/TestCatalogue.h"
 #include "support/XvfbTest.h"
@@ -169,6 +170,9 @@ private Q_SLOTS:
     void photoPageLetsAListBeingFilledFinish_data();
     void photoPageLetsAListBeingFilledFinish();
     void photoSeenOnceShowsOffline();
+    void photoThatCannotLoadSaysSo_data();
+    void photoThatCannotLoadSaysSo();
+    void creditLinkOpensItsPage();
     void byKeyboard_data();
     void byKeyboard();
 
@@ -195,6 +199,7 @@ void TestPhotoWindow::initTestCase()
     m_server.add("photos/lotus-1.png", "image/png", photo(40, 30, QColor(0xd9, 0x6b, 0x8c), "PNG"));
     m_server.add("other/lotus-2.jpg", "image/jpeg", photo(64, 48, QColor(0x4f, 0x8a, 0x3c), "JPEG"));
     m_server.add("photos/lily.jpg", "image/jpeg", photo(50, 50, QColor(0x3c, 0x6e, 0xa8), "JPEG"));
+    m_server.add("pages/lotus-1.html", "text/html", "<title>lotus-1</title>");
     SettingsFile::setValue(u"photos/base"_s, m_server.address(u"photos/"_s));
 
     // The browser keeps what it caches with the program's data, on disk.
@@ -227,9 +232,15 @@ void TestPhotoWindow::init()
     QFile::remove(path);
     QString error;
     QVERIFY2(createTestCatalogue(path, rows, &m_program->catalogue, &error), qPrintable(error));
-    QVERIFY(m_program->catalogue.execute({u"insert into photo_sources values (?, ?, ?, ?, ?, ?)"_s,
-                                          {u"lotus-1.png"_s, QString(), u"CC BY-SA 3.0"_s, u"张三"_s,
-                                           u"Wikimedia Commons"_s, u"Nelumbo nucifera"_s}}));
+    QVERIFY(m_program->catalogue.execute(
+        {u"insert into photo_sources values (?, ?, ?, ?, ?, ?, ?)"_s,
+         {u"lotus-1.png"_s, QString(), u"CC BY-SA 3.0"_s, u"张三"_s, u"Wikimedia Commons"_s,
+          u"Nelumbo nucifera"_s, m_server.address(u"pages/lotus-1.html"_s)}}));
+    QVERIFY(m_program->catalogue.execute(
+        {u"insert into plant_names (中文名, 科名, latin_name, author, family_latin, genus, genus_latin, "
+         u"name_pinyin, infraspecies_marker) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+         {u"莲"_s, u"睡莲科"_s, u"Nelumbo nucifera"_s, u"Gaertn."_s, u"Nymphaeaceae"_s, u"莲属"_s,
+          u"Nelumbo"_s, u"lián"_s, QString()}}));
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
 }
@@ -295,8 +306,14 @@ void TestPhotoWindow::clickOpensPhotoPage_data()
     // The page as the browser keeps it: it reads CR LF as LF and tag names in lower case.
     QTest::newRow("plant with photos")
         << u"莲"_s << true << u"莲-睡莲科"_s << u"睡莲科"_s
-        << u"<p>&lt;花&gt;</p>\n<p><img src=\""_s + lotus1 +
-               u"\" title=\"CC BY-SA 3.0 · 张三 · Wikimedia Commons\"></p>\n<p>&nbsp;</p>\n"
+        << u"<div class=\"card\">\n<p class=\"name\"><b>莲</b> <i>Nelumbo nucifera</i> Gaertn.</p>\n"
+           "<p>科：睡莲科 Nymphaeaceae</p>\n<p>属：莲属 <i>Nelumbo</i></p>\n<p>拼音：lián</p>\n</div>\n"
+           "<p>&lt;花&gt;</p>\n<p><img src=\""_s +
+               lotus1 +
+               u"\" title=\"CC BY-SA 3.0 · 张三 · Wikimedia Commons\"></p>\n"
+               "<p class=\"credit\">作者：张三 · CC BY-SA 3.0 · <a href=\""_s +
+               m_server.address(u"pages/lotus-1.html"_s) +
+               u"\">Wikimedia Commons</a></p>\n<p>&nbsp;</p>\n"
                "<p>&lt;&gt;</p>\n<p><img src=\""_s +
                lotus2 +
                u"\"></p>\n<p>&nbsp;</p>\n"
@@ -479,6 +496,77 @@ void TestPhotoWindow::photoSeenOnceShowsOffline()
     QCOMPARE(loadedWidths(offline), u"40,64"_s);
     QVERIFY(m_server.listen(port));
     QCOMPARE(m_server.requests("photos/lotus-1.png"), asked);
+}
+
+void TestPhotoWindow::photoThatCannotLoadSaysSo_data()
+{
+    QTest::addColumn<QString>("address"); // of the photo that cannot be loaded
+
+    QTest::newRow("not on the server (404)") << m_server.address(u"photos/gone.jpg"_s);
+    // A port nobody listens on: the connection is refused, as with no network.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    QTest::newRow("nothing listening") << u"http://127.0.0.1:%1/photos/lotus.jpg"_s.arg(port);
+}
+
+void TestPhotoWindow::photoThatCannotLoadSaysSo()
+{
+    // A photo that cannot be loaded gives way to a line that says so; its credit and
+    // the photos that load stay.
+    QFETCH(QString, address);
+    Database& catalogue = m_program->catalogue;
+    QVERIFY(catalogue.execute({u"insert into list values ('荷', '睡莲科', '', ?)"_s, {address}}));
+    QVERIFY(catalogue.execute({u"insert into list values ('荷', '睡莲科', '叶', 'lily.jpg')"_s, {}}));
+    QVERIFY(
+        catalogue.execute({u"insert into photo_sources values (?, '', 'CC BY', 'Jay Pruett', 'iNaturalist', "
+                           u"'Nelumbo nucifera', 'https://www.inaturalist.org/photos/1')"_s,
+                           {address}}));
+    QWidget* window = click(u"荷"_s);
+    QVERIFY(window);
+    const QString line = PhotoPage::photoUnavailableText();
+    QCOMPARE(line, u"照片暂时无法载入，请检查网络"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(html(window).contains(line), pageWait);
+    QCOMPARE(html(window), u"<p>&lt;&gt;</p>\n<p>"_s + line +
+                               u"</p>\n<p class=\"credit\">作者：Jay Pruett · CC BY · "
+                               u"<a href=\"https://www.inaturalist.org/photos/1\">iNaturalist</a></p>\n"
+                               u"<p>&nbsp;</p>\n<p>&lt;叶&gt;</p>\n<p><img src=\""_s +
+                               m_server.address(u"photos/lily.jpg"_s) + u"\"></p>\n<p>&nbsp;</p>\n"_s);
+    QCOMPARE(loadedWidths(window), u"50"_s);
+}
+
+void TestPhotoWindow::creditLinkOpensItsPage()
+{
+    // A click on a credit's link, as the mouse gives it to the page: the photo's page
+    // opens in a link window, and the photo page stays as it was.
+    QWidget* window = click(u"莲"_s);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QWebEngineView* view = viewOf(window);
+    QCOMPARE(loadedWidths(window), u"40,64"_s);
+    const QString before = html(window);
+    const QVariantList box =
+        evaluate(view, u"(r => [r.left + r.width / 2, r.top + r.height / 2])"
+                       "(document.querySelector('p.credit a').getBoundingClientRect())"_s)
+            .toList();
+    QCOMPARE(box.size(), 2);
+
+    QWidget* surface = view->focusProxy();
+    QVERIFY(surface);
+    const QPoint centre(box[0].toInt(), box[1].toInt());
+    QTest::mouseMove(surface, centre);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, centre);
+
+    QTRY_COMPARE_WITH_TIMEOUT(browserWindows().size(), 2, pageWait);
+    QWidget* opened = browserWindows().first() == window ? browserWindows().last() : browserWindows().first();
+    const QString page = m_server.address(u"pages/lotus-1.html"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(viewOf(opened)->url(), QUrl(page), pageWait);
+    QTRY_COMPARE_WITH_TIMEOUT(viewOf(opened)->title(), u"lotus-1"_s, pageWait);
+    QCOMPARE(opened->frameGeometry(), QRect(20, 50, 900, 600));
+    QCOMPARE(view->url(), QUrl(u"about:blank"_s));
+    QCOMPARE(html(window), before);
+    QCOMPARE(window->windowTitle(), u"莲-睡莲科"_s);
 }
 
 void TestPhotoWindow::byKeyboard_data()
