@@ -99,8 +99,8 @@ void TestPlantExport::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     const QString path = m_dir.filePath(u"built.dat"_s);
-    const CatalogueSources sources{path + u".checklist.tsv"_s, path + u".photos.tsv"_s,
-                                   path + u".history.tsv"_s};
+    const CatalogueSources sources{
+        path + u".checklist.tsv"_s, path + u".photos.tsv"_s, path + u".history.tsv"_s, {}};
     QVERIFY(writeFile(sources.checklistPath,
                       BuiltCatalogue::tsv(BuiltCatalogue::checklistHeader(), checklist).toUtf8()));
     QVERIFY(writeFile(sources.photosPath,
