@@ -102,6 +102,8 @@ public:
     {
         return column < 0 ? QString() : m_rows.at(row).at(column);
     }
+    // Field `index` of the columns `read` required, in their order there.
+    QString requiredField(qsizetype row, int index) const { return field(row, m_required.at(index)); }
     QString where(qsizetype row) const { return u"%1:%2"_s.arg(m_path).arg(m_lines.at(row)); }
 
 private:
@@ -116,11 +118,14 @@ private:
         }
         if (!missing.isEmpty())
             return fail(error, u"%1:1: missing column(s) %2"_s.arg(m_path, missing.join(u", "_s)));
+        for (const QString& name : requiredColumns)
+            m_required.append(column(name));
         return true;
     }
 
     QString m_path;
     QStringList m_header;
+    QList<qsizetype> m_required;
     QList<QStringList> m_rows;
     QList<int> m_lines;
 };
@@ -340,9 +345,6 @@ bool readChecklist(const QString& path, HanPinyin& hanPinyin, Tables* tables, QS
     TsvFile tsv;
     if (!tsv.read(path, columns, error))
         return false;
-    QList<qsizetype> at;
-    for (const QString& name : columns)
-        at.append(tsv.column(name));
     enum
     {
         Id,
@@ -361,7 +363,7 @@ bool readChecklist(const QString& path, HanPinyin& hanPinyin, Tables* tables, QS
         Marker,
         Author
     };
-    const auto field = [&](qsizetype row, int which) { return tsv.field(row, at.at(which)); };
+    const auto field = [&](qsizetype row, int which) { return tsv.requiredField(row, which); };
 
     for (qsizetype row = 0; row < tsv.rowCount(); ++row) {
         const QString infra = field(row, Infra);
@@ -439,9 +441,6 @@ bool readPhotos(const QString& path, const QHash<QString, QStringList>& plantOfK
     TsvFile tsv;
     if (!tsv.read(path, columns, error))
         return false;
-    QList<qsizetype> at;
-    for (const QString& name : columns)
-        at.append(tsv.column(name));
     enum
     {
         Name,
@@ -453,7 +452,7 @@ bool readPhotos(const QString& path, const QHash<QString, QStringList>& plantOfK
         Author,
         Latin
     };
-    const auto field = [&](qsizetype row, int which) { return tsv.field(row, at.at(which)); };
+    const auto field = [&](qsizetype row, int which) { return tsv.requiredField(row, which); };
     // A collection from elsewhere may say where it comes from and give each photo's
     // page; ours is all from Commons, whose pages follow from the file names.
     const qsizetype sourceColumn = tsv.column(u"source"_s);
@@ -510,9 +509,6 @@ bool readInatPhotos(const QString& path, const QHash<QString, QStringList>& plan
     TsvFile tsv;
     if (!tsv.read(path, columns, error))
         return false;
-    QList<qsizetype> at;
-    for (const QString& name : columns)
-        at.append(tsv.column(name));
     enum
     {
         Latin,
@@ -521,7 +517,7 @@ bool readInatPhotos(const QString& path, const QHash<QString, QStringList>& plan
         Licence,
         Author
     };
-    const auto field = [&](qsizetype row, int which) { return tsv.field(row, at.at(which)); };
+    const auto field = [&](qsizetype row, int which) { return tsv.requiredField(row, which); };
 
     for (qsizetype row = 0; row < tsv.rowCount(); ++row) {
         const QString address = field(row, Address);
