@@ -12,6 +12,11 @@
 #include "support/ProgramContext.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QString>
 #include <QWidget>
 
@@ -41,3 +46,24 @@ Window* openWindow(const QString& objectName)
     }
     return nullptr;
 }
+
+// The main window's controls, found by the object names users' tools know them by.
+struct MainWindowControls
+{
+    static MainWindowControls of(const QWidget& window)
+    {
+        using namespace Qt::Literals::StringLiterals;
+        return {window.findChild<QComboBox*>(u"Cobo"_s),       window.findChild<QComboBox*>(u"cmboKE"_s),
+                window.findChild<QListWidget*>(u"List"_s),     window.findChild<QLabel*>(u"lblSta"_s),
+                window.findChild<QPushButton*>(u"Command1"_s), window.findChild<QRadioButton*>(u"Opt1"_s),
+                window.findChild<QRadioButton*>(u"Opt2"_s)};
+    }
+
+    QComboBox* nameBox = nullptr;
+    QComboBox* familyBox = nullptr;
+    QListWidget* list = nullptr;
+    QLabel* statusLabel = nullptr;
+    QPushButton* searchButton = nullptr;
+    QRadioButton* fuzzy = nullptr;
+    QRadioButton* exact = nullptr;
+};

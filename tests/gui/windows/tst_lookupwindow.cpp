@@ -78,13 +78,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestProgram> m_program;
     std::unique_ptr<LookupWindow> m_form;
-    QComboBox* m_nameBox = nullptr;
-    QComboBox* m_familyBox = nullptr;
-    QListWidget* m_list = nullptr;
-    QLabel* m_statusLabel = nullptr;
-    QPushButton* m_searchButton = nullptr;
-    QRadioButton* m_fuzzy = nullptr;
-    QRadioButton* m_exact = nullptr;
+    MainWindowControls m_ui;
 };
 
 void TestLookupWindow::init()
@@ -92,13 +86,7 @@ void TestLookupWindow::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_program = std::make_unique<TestProgram>(m_dir->path());
     m_form = std::make_unique<LookupWindow>(m_program->context);
-    m_nameBox = m_form->findChild<QComboBox*>(u"Cobo"_s);
-    m_familyBox = m_form->findChild<QComboBox*>(u"cmboKE"_s);
-    m_list = m_form->findChild<QListWidget*>(u"List"_s);
-    m_statusLabel = m_form->findChild<QLabel*>(u"lblSta"_s);
-    m_searchButton = m_form->findChild<QPushButton*>(u"Command1"_s);
-    m_fuzzy = m_form->findChild<QRadioButton*>(u"Opt1"_s);
-    m_exact = m_form->findChild<QRadioButton*>(u"Opt2"_s);
+    m_ui = MainWindowControls::of(*m_form);
     QString error;
     QVERIFY2(createTestCatalogue(m_dir->filePath(u"db.dat"_s), fixtureRows, &m_program->catalogue, &error),
              qPrintable(error));
@@ -133,20 +121,20 @@ QStringList TestLookupWindow::history()
 
 void TestLookupWindow::enteringTheFamilyBox()
 {
-    m_nameBox->setEditText(u"*花"_s);
-    QVERIFY(m_exact->isChecked());
+    m_ui.nameBox->setEditText(u"*花"_s);
+    QVERIFY(m_ui.exact->isChecked());
     for (int pass = 0; pass < 2; ++pass) {
-        m_searchButton->setFocus();
-        m_familyBox->setFocus(Qt::MouseFocusReason);
-        QCOMPARE(m_statusLabel->text(), u"Verdalis"_s);
-        QCOMPARE(m_nameBox->currentText(), u"中文名"_s);
-        QVERIFY(!m_nameBox->isEnabled());
-        QVERIFY(m_fuzzy->isChecked());
+        m_ui.searchButton->setFocus();
+        m_ui.familyBox->setFocus(Qt::MouseFocusReason);
+        QCOMPARE(m_ui.statusLabel->text(), u"Verdalis"_s);
+        QCOMPARE(m_ui.nameBox->currentText(), u"中文名"_s);
+        QVERIFY(!m_ui.nameBox->isEnabled());
+        QVERIFY(m_ui.fuzzy->isChecked());
         // 兰科 is listed although 木兰科 came before it; the summary item is last.
-        QCOMPARE(items(m_familyBox),
+        QCOMPARE(items(m_ui.familyBox),
                  (QStringList{u"木兰科"_s, u"兰科"_s, u"百合科"_s, u"豆科"_s, u"菊科"_s, u"==共有5科=="_s}));
-        QCOMPARE(m_familyBox->currentText(), QString());
-        m_nameBox->setEnabled(true);
+        QCOMPARE(m_ui.familyBox->currentText(), QString());
+        m_ui.nameBox->setEnabled(true);
     }
 }
 
@@ -154,84 +142,84 @@ void TestLookupWindow::whatCountsAsEnteringABox()
 {
     auto focus = [&](QEvent::Type type, Qt::FocusReason reason) {
         QFocusEvent event(type, reason);
-        QApplication::sendEvent(m_familyBox, &event);
+        QApplication::sendEvent(m_ui.familyBox, &event);
     };
     // Clicked while the window was inactive: the focus comes as the window activates.
     focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
-    QCOMPARE(m_familyBox->count(), 6);
-    m_familyBox->setEditText(u"菊科"_s);
+    QCOMPARE(m_ui.familyBox->count(), 6);
+    m_ui.familyBox->setEditText(u"菊科"_s);
     // Its own list opening and closing, and leaving the window and coming back, are no entering.
     focus(QEvent::FocusOut, Qt::PopupFocusReason);
     focus(QEvent::FocusIn, Qt::PopupFocusReason);
     focus(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
-    QCOMPARE(m_familyBox->currentText(), u"菊科"_s);
+    QCOMPARE(m_ui.familyBox->currentText(), u"菊科"_s);
     focus(QEvent::FocusIn, Qt::TabFocusReason);
-    QCOMPARE(m_familyBox->currentText(), QString());
+    QCOMPARE(m_ui.familyBox->currentText(), QString());
 }
 
 void TestLookupWindow::choosingFamiliesWithTheArrowKeys()
 {
     LookupWindow& form = *m_form;
-    m_familyBox->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(m_familyBox, Qt::Key_Down);
-    QCOMPARE(m_familyBox->currentText(), u"木兰科"_s);
-    QCOMPARE(items(m_list), (QStringList{u"白兰"_s, u"紫玉兰"_s}));
+    m_ui.familyBox->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(m_ui.familyBox, Qt::Key_Down);
+    QCOMPARE(m_ui.familyBox->currentText(), u"木兰科"_s);
+    QCOMPARE(items(m_ui.list), (QStringList{u"白兰"_s, u"紫玉兰"_s}));
     QCOMPARE(form.listContent(), LookupWindow::ListContent::Plants);
-    QTest::keyClick(m_familyBox, Qt::Key_Down);
-    QCOMPARE(items(m_list), QStringList{u"兰"_s});
-    QCOMPARE(m_statusLabel->text(), u"Verdalis"_s);
+    QTest::keyClick(m_ui.familyBox, Qt::Key_Down);
+    QCOMPARE(items(m_ui.list), QStringList{u"兰"_s});
+    QCOMPARE(m_ui.statusLabel->text(), u"Verdalis"_s);
 
-    form.showResults(items(m_list), LookupWindow::ListContent::Families);
-    for (int i = m_familyBox->currentIndex(); i < m_familyBox->count() - 1; ++i)
-        QTest::keyClick(m_familyBox, Qt::Key_Down); // on to the summary item, which names no family
-    QCOMPARE(m_familyBox->currentText(), u"==共有5科=="_s);
-    QCOMPARE(items(m_list), QStringList{});
+    form.showResults(items(m_ui.list), LookupWindow::ListContent::Families);
+    for (int i = m_ui.familyBox->currentIndex(); i < m_ui.familyBox->count() - 1; ++i)
+        QTest::keyClick(m_ui.familyBox, Qt::Key_Down); // on to the summary item, which names no family
+    QCOMPARE(m_ui.familyBox->currentText(), u"==共有5科=="_s);
+    QCOMPARE(items(m_ui.list), QStringList{});
     QCOMPARE(form.listContent(), LookupWindow::ListContent::Plants);
 }
 
 void TestLookupWindow::enteringTheNameBox()
 {
-    m_familyBox->setEditText(u"菊科"_s);
-    m_nameBox->setFocus(Qt::MouseFocusReason);
-    QCOMPARE(m_statusLabel->text(), u"Verdalis"_s);
-    QVERIFY(!m_familyBox->isEnabled());
-    QCOMPARE(m_familyBox->currentText(), u"科名"_s);
-    QCOMPARE(items(m_nameBox), (QStringList{u"花*"_s, u"*花"_s, u"花"_s, u"...清空列表"_s}));
-    QCOMPARE(m_nameBox->currentText(), QString());
-    QVERIFY(m_fuzzy->isChecked());
+    m_ui.familyBox->setEditText(u"菊科"_s);
+    m_ui.nameBox->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(m_ui.statusLabel->text(), u"Verdalis"_s);
+    QVERIFY(!m_ui.familyBox->isEnabled());
+    QCOMPARE(m_ui.familyBox->currentText(), u"科名"_s);
+    QCOMPARE(items(m_ui.nameBox), (QStringList{u"花*"_s, u"*花"_s, u"花"_s, u"...清空列表"_s}));
+    QCOMPARE(m_ui.nameBox->currentText(), QString());
+    QVERIFY(m_ui.fuzzy->isChecked());
 }
 
 void TestLookupWindow::nameBoxSelectsTheMode()
 {
-    m_nameBox->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(m_nameBox->lineEdit(), u"ab*"_s);
-    QVERIFY(m_exact->isChecked());
-    QTest::keyClick(m_nameBox->lineEdit(), Qt::Key_Backspace);
-    QVERIFY(m_fuzzy->isChecked());
+    m_ui.nameBox->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(m_ui.nameBox->lineEdit(), u"ab*"_s);
+    QVERIFY(m_ui.exact->isChecked());
+    QTest::keyClick(m_ui.nameBox->lineEdit(), Qt::Key_Backspace);
+    QVERIFY(m_ui.fuzzy->isChecked());
 
-    m_nameBox->setEditText(QString());
-    QTest::keyClick(m_nameBox, Qt::Key_Down); // 花*
-    QCOMPARE(m_nameBox->currentText(), u"花*"_s);
-    QVERIFY(m_exact->isChecked());
-    QTest::keyClick(m_nameBox, Qt::Key_Down); // *花
-    QTest::keyClick(m_nameBox, Qt::Key_Down); // 花
-    QCOMPARE(m_nameBox->currentText(), u"花"_s);
-    QVERIFY(m_fuzzy->isChecked());
+    m_ui.nameBox->setEditText(QString());
+    QTest::keyClick(m_ui.nameBox, Qt::Key_Down); // 花*
+    QCOMPARE(m_ui.nameBox->currentText(), u"花*"_s);
+    QVERIFY(m_ui.exact->isChecked());
+    QTest::keyClick(m_ui.nameBox, Qt::Key_Down); // *花
+    QTest::keyClick(m_ui.nameBox, Qt::Key_Down); // 花
+    QCOMPARE(m_ui.nameBox->currentText(), u"花"_s);
+    QVERIFY(m_ui.fuzzy->isChecked());
 }
 
 void TestLookupWindow::clearingTheHistory()
 {
-    m_nameBox->setFocus(Qt::MouseFocusReason);
+    m_ui.nameBox->setFocus(Qt::MouseFocusReason);
     for (int i = 0; i < 4; ++i)
-        QTest::keyClick(m_nameBox, Qt::Key_Down); // moving onto the last item is choosing it
-    QCOMPARE(m_nameBox->count(), 0);
-    QCOMPARE(m_nameBox->currentText(), QString());
+        QTest::keyClick(m_ui.nameBox, Qt::Key_Down); // moving onto the last item is choosing it
+    QCOMPARE(m_ui.nameBox->count(), 0);
+    QCOMPARE(m_ui.nameBox->currentText(), QString());
     QCOMPARE(history(), QStringList{});
 
-    m_searchButton->setFocus();
-    m_nameBox->setFocus(Qt::MouseFocusReason);
-    QCOMPARE(items(m_nameBox), QStringList{u"...清空列表"_s});
+    m_ui.searchButton->setFocus();
+    m_ui.nameBox->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(items(m_ui.nameBox), QStringList{u"...清空列表"_s});
 }
 
 void TestLookupWindow::search_data()
@@ -255,42 +243,42 @@ void TestLookupWindow::search()
     QFETCH(QStringList, listed);
     QFETCH(QString, status);
     LookupWindow& form = *m_form;
-    m_list->addItem(u"earlier"_s);
+    m_ui.list->addItem(u"earlier"_s);
     if (!keyword.isNull()) {
-        m_nameBox->setFocus(Qt::MouseFocusReason);
-        type(m_nameBox, keyword);
+        m_ui.nameBox->setFocus(Qt::MouseFocusReason);
+        type(m_ui.nameBox, keyword);
         if (keyword == u"兰["_s)
-            m_exact->setChecked(true); // an unclosed bracket: the engine rejects the pattern
+            m_ui.exact->setChecked(true); // an unclosed bracket: the engine rejects the pattern
     }
     const QStringList before = history();
-    QTest::mouseClick(m_searchButton, Qt::LeftButton);
-    QCOMPARE(items(m_list), listed);
-    QCOMPARE(m_statusLabel->text(), status);
+    QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
+    QCOMPARE(items(m_ui.list), listed);
+    QCOMPARE(m_ui.statusLabel->text(), status);
     QCOMPARE(form.listContent(), LookupWindow::ListContent::Plants);
-    QVERIFY(m_nameBox->isEnabled() && m_familyBox->isEnabled());
+    QVERIFY(m_ui.nameBox->isEnabled() && m_ui.familyBox->isEnabled());
     const QString recorded = keyword.isNull() ? u"中文名"_s : keyword;
     QCOMPARE(history(), QStringList{recorded} + before);
 }
 
 void TestLookupWindow::emptyBoxAsksForAKeyword()
 {
-    m_list->addItem(u"earlier"_s);
-    m_familyBox->setFocus(Qt::MouseFocusReason); // empties the family box, disables the name box
-    QTest::mouseClick(m_searchButton, Qt::LeftButton);
-    QCOMPARE(m_statusLabel->text(), u"请填写关键字"_s);
-    QVERIFY(m_nameBox->isEnabled());
-    QCOMPARE(items(m_list), QStringList{u"earlier"_s});
+    m_ui.list->addItem(u"earlier"_s);
+    m_ui.familyBox->setFocus(Qt::MouseFocusReason); // empties the family box, disables the name box
+    QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
+    QCOMPARE(m_ui.statusLabel->text(), u"请填写关键字"_s);
+    QVERIFY(m_ui.nameBox->isEnabled());
+    QCOMPARE(items(m_ui.list), QStringList{u"earlier"_s});
     QCOMPARE(history().size(), 3);
 }
 
 void TestLookupWindow::familySearchRecordsTheNameBox()
 {
     LookupWindow& form = *m_form;
-    m_familyBox->setFocus(Qt::MouseFocusReason);
-    type(m_familyBox, u"兰"_s);
-    QTest::mouseClick(m_searchButton, Qt::LeftButton);
-    QCOMPARE(items(m_list), (QStringList{u"木兰科"_s, u"兰科"_s}));
-    QCOMPARE(m_statusLabel->text(), u"找到3种植物 - 支持中国自由软件"_s);
+    m_ui.familyBox->setFocus(Qt::MouseFocusReason);
+    type(m_ui.familyBox, u"兰"_s);
+    QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
+    QCOMPARE(items(m_ui.list), (QStringList{u"木兰科"_s, u"兰科"_s}));
+    QCOMPARE(m_ui.statusLabel->text(), u"找到3种植物 - 支持中国自由软件"_s);
     QCOMPARE(form.listContent(), LookupWindow::ListContent::Families);
     QCOMPARE(history().first(), u"中文名"_s);
 }
@@ -301,14 +289,14 @@ void TestLookupWindow::newerSearchSupersedesARunningOne()
     // window is served) decides the list, the status and the history alone.
     LookupWindow& form = *m_form;
     form.lookups().setYieldInterval(0);
-    m_nameBox->setEditText(u"*"_s);
+    m_ui.nameBox->setEditText(u"*"_s);
     QTimer::singleShot(0, &form, [&] {
-        m_nameBox->setEditText(u"兰"_s);
+        m_ui.nameBox->setEditText(u"兰"_s);
         form.search();
     });
     form.search();
-    QCOMPARE(items(m_list), (QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s}));
-    QCOMPARE(m_statusLabel->text(), u"找到3种植物 - 支持中国自由软件"_s);
+    QCOMPARE(items(m_ui.list), (QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s}));
+    QCOMPARE(m_ui.statusLabel->text(), u"找到3种植物 - 支持中国自由软件"_s);
     QCOMPARE(history(), (QStringList{u"兰"_s, u"花*"_s, u"*花"_s, u"花"_s}));
 }
 
@@ -328,15 +316,15 @@ void TestLookupWindow::newerSearchSupersedesOneFillingItsList()
     form.lookups().setYieldHook([&] {
         // The walk serves the window once a row; the next serve is between two parts.
         if (++yields == 6001) {
-            m_nameBox->setEditText(u"植物1*"_s);
+            m_ui.nameBox->setEditText(u"植物1*"_s);
             form.search();
         }
     });
-    m_nameBox->setEditText(u"植物*"_s);
+    m_ui.nameBox->setEditText(u"植物*"_s);
     form.search();
     QVERIFY(yields > 6001);
-    QCOMPARE(m_list->count(), 1111); // 植物1, 植物10-19, 植物100-199, 植物1000-1999
-    QCOMPARE(m_statusLabel->text(), u"找到1111种植物 - 支持中国自由软件"_s);
+    QCOMPARE(m_ui.list->count(), 1111); // 植物1, 植物10-19, 植物100-199, 植物1000-1999
+    QCOMPARE(m_ui.statusLabel->text(), u"找到1111种植物 - 支持中国自由软件"_s);
     QCOMPARE(history().mid(0, 2), (QStringList{u"植物1*"_s, u"花*"_s}));
 }
 
@@ -360,16 +348,16 @@ void TestLookupWindow::searchRecordsItsOwnKeyword()
     form.lookups().setYieldHook([&] {
         if (++yields != 1)
             return;
-        m_nameBox->setFocus(Qt::MouseFocusReason);
+        m_ui.nameBox->setFocus(Qt::MouseFocusReason);
         if (clear)
-            form.onHistoryChosen(m_nameBox->count() - 1);
+            form.onHistoryChosen(m_ui.nameBox->count() - 1);
     });
-    m_nameBox->setEditText(u"兰"_s);
+    m_ui.nameBox->setEditText(u"兰"_s);
     form.search();
     QVERIFY(yields > 1);
-    QCOMPARE(m_nameBox->currentText(), QString());
-    QCOMPARE(items(m_list), (QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s}));
-    QCOMPARE(m_statusLabel->text(), u"找到3种植物 - 支持中国自由软件"_s);
+    QCOMPARE(m_ui.nameBox->currentText(), QString());
+    QCOMPARE(items(m_ui.list), (QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s}));
+    QCOMPARE(m_ui.statusLabel->text(), u"找到3种植物 - 支持中国自由软件"_s);
     QCOMPARE(history(), recorded);
 }
 
@@ -385,12 +373,12 @@ void TestLookupWindow::otherEventsAreNoEntering()
         std::make_unique<QEvent>(QEvent::User),
     };
     for (const auto& event : events) {
-        for (QComboBox* box : {m_familyBox, m_nameBox})
+        for (QComboBox* box : {m_ui.familyBox, m_ui.nameBox})
             QApplication::sendEvent(box, event.get());
     }
-    QCOMPARE(m_familyBox->count() + m_nameBox->count(), 0);
-    QCOMPARE(m_statusLabel->text(), QString());
-    QVERIFY(m_nameBox->isEnabled() && m_familyBox->isEnabled());
+    QCOMPARE(m_ui.familyBox->count() + m_ui.nameBox->count(), 0);
+    QCOMPARE(m_ui.statusLabel->text(), QString());
+    QVERIFY(m_ui.nameBox->isEnabled() && m_ui.familyBox->isEnabled());
 }
 
 QTEST_MAIN(TestLookupWindow)

@@ -84,10 +84,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestProgram> m_program;
     std::unique_ptr<LookupWindow> m_form;
-    QComboBox* m_nameBox = nullptr;
-    QComboBox* m_familyBox = nullptr;
-    QListWidget* m_list = nullptr;
-    QLabel* m_statusLabel = nullptr;
+    MainWindowControls m_ui;
 };
 
 void TestLookupWindowKeys::init()
@@ -95,10 +92,7 @@ void TestLookupWindowKeys::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_program = std::make_unique<TestProgram>(m_dir->path());
     m_form = std::make_unique<LookupWindow>(m_program->context);
-    m_nameBox = m_form->findChild<QComboBox*>(u"Cobo"_s);
-    m_familyBox = m_form->findChild<QComboBox*>(u"cmboKE"_s);
-    m_list = m_form->findChild<QListWidget*>(u"List"_s);
-    m_statusLabel = m_form->findChild<QLabel*>(u"lblSta"_s);
+    m_ui = MainWindowControls::of(*m_form);
     QString error;
     QVERIFY2(createTestCatalogue(m_dir->filePath(u"db.dat"_s), fixtureRows, &m_program->catalogue, &error),
              qPrintable(error));
@@ -174,32 +168,32 @@ void TestLookupWindowKeys::enterSearches()
     QFETCH(QString, status);
     QFETCH(QString, recorded);
 
-    m_list->addItem(u"earlier"_s);
+    m_ui.list->addItem(u"earlier"_s);
     m_form->findChild<QComboBox*>(box)->setFocus(Qt::TabFocusReason);
     type(keyword);
     press(key);
-    QCOMPARE(items(m_list), listed);
-    QCOMPARE(m_statusLabel->text(), status);
+    QCOMPARE(items(m_ui.list), listed);
+    QCOMPARE(m_ui.statusLabel->text(), status);
     // A screen reader reads it as the status line's description; its name stays.
-    QAccessibleInterface* statusLine = QAccessible::queryAccessibleInterface(m_statusLabel);
+    QAccessibleInterface* statusLine = QAccessible::queryAccessibleInterface(m_ui.statusLabel);
     QCOMPARE(statusLine->text(QAccessible::Name), u"状态"_s);
     QCOMPARE(statusLine->text(QAccessible::Description), status);
-    QVERIFY(m_nameBox->isEnabled() && m_familyBox->isEnabled());
+    QVERIFY(m_ui.nameBox->isEnabled() && m_ui.familyBox->isEnabled());
     QCOMPARE(history().value(0), recorded);
     QCOMPARE(focusedControl(*m_form), box);
 }
 
 void TestLookupWindowKeys::enterInAnOpenListChooses()
 {
-    m_familyBox->setFocus(Qt::TabFocusReason);
+    m_ui.familyBox->setFocus(Qt::TabFocusReason);
     press(QKeySequence(Qt::AltModifier | Qt::Key_Down)); // opens the box's list
-    QTRY_VERIFY(m_familyBox->view()->isVisible());
+    QTRY_VERIFY(m_ui.familyBox->view()->isVisible());
     press(QKeySequence(Qt::Key_Down, Qt::Key_Return));
-    QTRY_VERIFY(!m_familyBox->view()->isVisible());
-    QCOMPARE(m_familyBox->currentText(), u"兰科"_s);
-    QCOMPARE(items(m_list), QStringList{u"兰"_s});
+    QTRY_VERIFY(!m_ui.familyBox->view()->isVisible());
+    QCOMPARE(m_ui.familyBox->currentText(), u"兰科"_s);
+    QCOMPARE(items(m_ui.list), QStringList{u"兰"_s});
     // Chosen, not searched: nothing said, nothing recorded.
-    QCOMPARE(m_statusLabel->text(), u"Verdalis"_s);
+    QCOMPARE(m_ui.statusLabel->text(), u"Verdalis"_s);
     QCOMPARE(history(), QStringList{u"花"_s});
 }
 
@@ -231,11 +225,11 @@ void TestLookupWindowKeys::resultKeys()
     QFETCH(QStringList, listed);
 
     m_form->showResults({u"木兰科"_s, u"兰科"_s}, LookupWindow::ListContent::Families);
-    m_list->setFocus(Qt::TabFocusReason);
-    m_list->setCurrentRow(current,
-                          selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Clear);
+    m_ui.list->setFocus(Qt::TabFocusReason);
+    m_ui.list->setCurrentRow(current,
+                             selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Clear);
     press(keys);
-    QCOMPARE(items(m_list), listed);
+    QCOMPARE(items(m_ui.list), listed);
     const bool opened = listed != QStringList{u"木兰科"_s, u"兰科"_s};
     QCOMPARE(m_form->listContent(),
              opened ? LookupWindow::ListContent::Plants : LookupWindow::ListContent::Families);
@@ -268,22 +262,22 @@ void TestLookupWindowKeys::switchKey()
     QFETCH(bool, familyAfter);
     QFETCH(QString, focusAfter);
 
-    m_nameBox->setEnabled(nameBefore);
-    m_familyBox->setEnabled(familyBefore);
+    m_ui.nameBox->setEnabled(nameBefore);
+    m_ui.familyBox->setEnabled(familyBefore);
     m_form->findChild<QWidget*>(focus)->setFocus(Qt::TabFocusReason);
-    const int listedNames = m_nameBox->count();
-    const int listedFamilies = m_familyBox->count();
-    const QString status = m_statusLabel->text();
+    const int listedNames = m_ui.nameBox->count();
+    const int listedFamilies = m_ui.familyBox->count();
+    const QString status = m_ui.statusLabel->text();
 
     press(LookupWindow::switchBoxesKey());
-    QCOMPARE(m_nameBox->isEnabled(), nameAfter);
-    QCOMPARE(m_familyBox->isEnabled(), familyAfter);
+    QCOMPARE(m_ui.nameBox->isEnabled(), nameAfter);
+    QCOMPARE(m_ui.familyBox->isEnabled(), familyAfter);
     QCOMPARE(focusedControl(*m_form), focusAfter);
     // Only the boxes' state changed: neither box was entered.
-    QCOMPARE(m_nameBox->count(), listedNames);
-    QCOMPARE(m_familyBox->count(), listedFamilies);
-    QCOMPARE(m_statusLabel->text(), status);
-    QCOMPARE(m_list->count(), 0);
+    QCOMPARE(m_ui.nameBox->count(), listedNames);
+    QCOMPARE(m_ui.familyBox->count(), listedFamilies);
+    QCOMPARE(m_ui.statusLabel->text(), status);
+    QCOMPARE(m_ui.list->count(), 0);
 }
 
 void TestLookupWindowKeys::familyLookupByKeyboardAlone()
@@ -293,31 +287,31 @@ void TestLookupWindowKeys::familyLookupByKeyboardAlone()
     QCOMPARE(focusedControl(*m_form), u"Command1"_s);
     press(QKeySequence(Qt::ShiftModifier | Qt::Key_Backtab, Qt::ShiftModifier | Qt::Key_Backtab));
     QCOMPARE(focusedControl(*m_form), u"cmboKE"_s);
-    QCOMPARE(m_familyBox->count(), 5); // four families and the summary item
-    QVERIFY(!m_nameBox->isEnabled());
-    QCOMPARE(m_statusLabel->text(), u"Verdalis"_s);
+    QCOMPARE(m_ui.familyBox->count(), 5); // four families and the summary item
+    QVERIFY(!m_ui.nameBox->isEnabled());
+    QCOMPARE(m_ui.statusLabel->text(), u"Verdalis"_s);
 
     // The arrows choose a family from the list; its plants are listed.
     press(QKeySequence(Qt::Key_Down));
-    QCOMPARE(m_familyBox->currentText(), u"木兰科"_s);
-    QCOMPARE(items(m_list), (QStringList{u"白兰"_s, u"紫玉兰"_s}));
+    QCOMPARE(m_ui.familyBox->currentText(), u"木兰科"_s);
+    QCOMPARE(items(m_ui.list), (QStringList{u"白兰"_s, u"紫玉兰"_s}));
 
     // The switch key: the name box is the one searched now, and the focus waits on
     // 查询. Back past the list, the family box (disabled) and the options (one stop)
     // to the name box: entering it lists the history and disables the family box.
     press(LookupWindow::switchBoxesKey());
-    QVERIFY(m_nameBox->isEnabled());
-    QVERIFY(!m_familyBox->isEnabled());
+    QVERIFY(m_ui.nameBox->isEnabled());
+    QVERIFY(!m_ui.familyBox->isEnabled());
     QCOMPARE(focusedControl(*m_form), u"Command1"_s);
     press(QKeySequence(Qt::ShiftModifier | Qt::Key_Backtab, Qt::ShiftModifier | Qt::Key_Backtab,
                        Qt::ShiftModifier | Qt::Key_Backtab));
     QCOMPARE(focusedControl(*m_form), u"Cobo"_s);
-    QCOMPARE(m_nameBox->count(), 2); // 花 and the clearing item
-    QVERIFY(!m_familyBox->isEnabled());
+    QCOMPARE(m_ui.nameBox->count(), 2); // 花 and the clearing item
+    QVERIFY(!m_ui.familyBox->isEnabled());
     type(u"菊"_s);
     press(QKeySequence(Qt::Key_Return));
-    QCOMPARE(items(m_list), QStringList{u"菊花"_s});
-    QCOMPARE(m_statusLabel->text(), u"找到1种植物 - 支持中国自由软件"_s);
+    QCOMPARE(items(m_ui.list), QStringList{u"菊花"_s});
+    QCOMPARE(m_ui.statusLabel->text(), u"找到1种植物 - 支持中国自由软件"_s);
     QCOMPARE(history().value(0), u"菊"_s);
 }
 

@@ -141,10 +141,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TestProgram> m_program;
     std::unique_ptr<LookupWindow> m_form;
-    QComboBox* m_nameBox = nullptr;
-    QComboBox* m_familyBox = nullptr;
-    QListWidget* m_list = nullptr;
-    QPushButton* m_searchButton = nullptr;
+    MainWindowControls m_ui;
 };
 
 void TestLookupWindowList::initTestCase()
@@ -165,10 +162,7 @@ void TestLookupWindowList::init()
     QString error;
     QVERIFY2(m_program->catalogue.open(path, false, false, QString(), &error), qPrintable(error));
     m_form = std::make_unique<LookupWindow>(m_program->context);
-    m_nameBox = m_form->findChild<QComboBox*>(u"Cobo"_s);
-    m_familyBox = m_form->findChild<QComboBox*>(u"cmboKE"_s);
-    m_list = m_form->findChild<QListWidget*>(u"List"_s);
-    m_searchButton = m_form->findChild<QPushButton*>(u"Command1"_s);
+    m_ui = MainWindowControls::of(*m_form);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     QGuiApplication::clipboard()->setText(u"earlier"_s);
@@ -184,11 +178,11 @@ void TestLookupWindowList::cleanup()
 
 void TestLookupWindowList::searchName(const QString& keyword)
 {
-    m_nameBox->setFocus(Qt::MouseFocusReason);
+    m_ui.nameBox->setFocus(Qt::MouseFocusReason);
     QInputMethodEvent typed; // Chinese comes through the input method
     typed.setCommitString(keyword);
-    QApplication::sendEvent(m_nameBox->lineEdit(), &typed);
-    QTest::mouseClick(m_searchButton, Qt::LeftButton);
+    QApplication::sendEvent(m_ui.nameBox->lineEdit(), &typed);
+    QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
 }
 
 // Fills the list as a user does: a name search, a family chosen from the family box,
@@ -199,27 +193,27 @@ void TestLookupWindowList::list(const QString& how)
     if (how.startsWith(u"search "_s)) {
         searchName(keyword);
     } else if (how.startsWith(u"family "_s)) {
-        m_familyBox->setFocus(Qt::MouseFocusReason);
-        m_form->onFamilyChosen(m_familyBox->findText(keyword));
+        m_ui.familyBox->setFocus(Qt::MouseFocusReason);
+        m_form->onFamilyChosen(m_ui.familyBox->findText(keyword));
     } else {
-        m_familyBox->setFocus(Qt::MouseFocusReason);
+        m_ui.familyBox->setFocus(Qt::MouseFocusReason);
         QInputMethodEvent typed;
         typed.setCommitString(keyword);
-        QApplication::sendEvent(m_familyBox->lineEdit(), &typed);
-        QTest::mouseClick(m_searchButton, Qt::LeftButton);
+        QApplication::sendEvent(m_ui.familyBox->lineEdit(), &typed);
+        QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
         if (how.startsWith(u"click "_s))
-            QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {},
-                              m_list->visualItemRect(m_list->item(0)).center());
+            QTest::mouseClick(m_ui.list->viewport(), Qt::LeftButton, {},
+                              m_ui.list->visualItemRect(m_ui.list->item(0)).center());
     }
 }
 
 void TestLookupWindowList::findByPinyin()
 {
-    m_nameBox->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(m_nameBox->lineEdit(), u"juhua"_s);
-    QTest::mouseClick(m_searchButton, Qt::LeftButton);
-    QCOMPARE(items(m_list), QStringList{u"菊花"_s});
-    QCOMPARE(marked(m_list), QStringList{u"菊花"_s});
+    m_ui.nameBox->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(m_ui.nameBox->lineEdit(), u"juhua"_s);
+    QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
+    QCOMPARE(items(m_ui.list), QStringList{u"菊花"_s});
+    QCOMPARE(marked(m_ui.list), QStringList{u"菊花"_s});
     QCOMPARE(m_form->listContent(), LookupWindow::ListContent::Plants);
 }
 
@@ -248,14 +242,14 @@ void TestLookupWindowList::marks()
     QFETCH(QStringList, listed);
     QFETCH(QStringList, marked);
     list(how);
-    QCOMPARE(items(m_list), listed);
-    QCOMPARE(::marked(m_list), marked);
+    QCOMPARE(items(m_ui.list), listed);
+    QCOMPARE(::marked(m_ui.list), marked);
 }
 
 void TestLookupWindowList::marksFollowTheCatalogue()
 {
     searchName(u"菊"_s);
-    QCOMPARE(marked(m_list), (QStringList{u"菊花"_s, u"菊芋"_s}));
+    QCOMPARE(marked(m_ui.list), (QStringList{u"菊花"_s, u"菊芋"_s}));
 
     // Another program adds a photo of 野菊 and takes away 菊芋's: the next lookup shows it.
     {
@@ -272,10 +266,10 @@ void TestLookupWindowList::marksFollowTheCatalogue()
                                &error),
                  qPrintable(error));
     }
-    QCOMPARE(marked(m_list), (QStringList{u"菊花"_s, u"菊芋"_s})); // until then the list stays
+    QCOMPARE(marked(m_ui.list), (QStringList{u"菊花"_s, u"菊芋"_s})); // until then the list stays
     searchName(u"菊"_s);
-    QCOMPARE(items(m_list), (QStringList{u"菊花"_s, u"菊芋"_s, u"野菊"_s}));
-    QCOMPARE(marked(m_list), (QStringList{u"菊花"_s, u"野菊"_s}));
+    QCOMPARE(items(m_ui.list), (QStringList{u"菊花"_s, u"菊芋"_s, u"野菊"_s}));
+    QCOMPARE(marked(m_ui.list), (QStringList{u"菊花"_s, u"野菊"_s}));
 }
 
 void TestLookupWindowList::markIsExplained()
@@ -283,14 +277,14 @@ void TestLookupWindowList::markIsExplained()
     // The tool tip shows the mark itself: a picture of the list's mark size.
     const QRegularExpressionMatch image =
         QRegularExpression(u"<img src=\"data:image/png;base64,([^\"]+)\" width=\"(\\d+)\""_s)
-            .match(m_list->toolTip());
-    QVERIFY2(image.hasMatch(), qPrintable(m_list->toolTip()));
-    QVERIFY(m_list->toolTip().contains(u"标记的植物有照片"_s));
-    QCOMPARE(image.captured(2).toInt(), m_list->iconSize().width());
+            .match(m_ui.list->toolTip());
+    QVERIFY2(image.hasMatch(), qPrintable(m_ui.list->toolTip()));
+    QVERIFY(m_ui.list->toolTip().contains(u"标记的植物有照片"_s));
+    QCOMPARE(image.captured(2).toInt(), m_ui.list->iconSize().width());
     const QImage picture = QImage::fromData(QByteArray::fromBase64(image.captured(1).toLatin1()), "PNG");
     QVERIFY(!picture.isNull());
 
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(m_list);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(m_ui.list);
     QVERIFY(accessible);
     QVERIFY(accessible->text(QAccessible::Description).startsWith(LookupWindow::photoMarkHint()));
 }
@@ -311,35 +305,35 @@ void TestLookupWindowList::copyKey()
     QFETCH(int, row);
     QFETCH(QString, copied);
     list(how);
-    m_list->setFocus(Qt::TabFocusReason);
+    m_ui.list->setFocus(Qt::TabFocusReason);
     if (row >= 0)
-        m_list->setCurrentRow(row);
+        m_ui.list->setCurrentRow(row);
     else
-        m_list->setCurrentRow(0, QItemSelectionModel::Current); // current, not selected
-    QTest::keyClick(m_list, Qt::Key_C, Qt::ControlModifier);
+        m_ui.list->setCurrentRow(0, QItemSelectionModel::Current); // current, not selected
+    QTest::keyClick(m_ui.list, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
 
 // Opens the list's menu at item `row` (-1: below the items) as a user does.
 void TestLookupWindowList::openMenuBy(const QString& opener, int row)
 {
-    m_list->setFocus(Qt::TabFocusReason);
+    m_ui.list->setFocus(Qt::TabFocusReason);
     if (opener == u"right click"_s) {
-        const QPoint at = row >= 0 ? m_list->visualItemRect(m_list->item(row)).center()
-                                   : QPoint(5, m_list->viewport()->height() - 5);
+        const QPoint at = row >= 0 ? m_ui.list->visualItemRect(m_ui.list->item(row)).center()
+                                   : QPoint(5, m_ui.list->viewport()->height() - 5);
         QTest::mouseClick(m_form->windowHandle(), Qt::RightButton, {},
-                          m_list->viewport()->mapTo(m_form.get(), at));
+                          m_ui.list->viewport()->mapTo(m_form.get(), at));
         return;
     }
     if (row >= 0)
-        m_list->setCurrentRow(row);
+        m_ui.list->setCurrentRow(row);
     if (opener == u"Shift+F10"_s) {
-        QTest::keyClick(m_list, Qt::Key_F10, Qt::ShiftModifier);
+        QTest::keyClick(m_ui.list, Qt::Key_F10, Qt::ShiftModifier);
     } else {
         // What the window sends the focused control on the menu key.
-        const QPoint at = m_list->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
-        QContextMenuEvent key(QContextMenuEvent::Keyboard, at, m_list->mapToGlobal(at));
-        QApplication::sendEvent(m_list, &key);
+        const QPoint at = m_ui.list->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, at, m_ui.list->mapToGlobal(at));
+        QApplication::sendEvent(m_ui.list, &key);
     }
 }
 
@@ -373,7 +367,7 @@ void TestLookupWindowList::menu()
     QFETCH(QStringList, shown);
     QFETCH(QStringList, enabled);
     list(how);
-    const QStringList listed = items(m_list);
+    const QStringList listed = items(m_ui.list);
     openMenuBy(opener, row);
     QMenu* menu = openMenu();
     QVERIFY(menu);
@@ -385,9 +379,9 @@ void TestLookupWindowList::menu()
         std::count_if(windows.cbegin(), windows.cend(),
                       [](const QWidget* w) { return w->isVisible() && w->objectName() != u"ListMenu"_s; }),
         1);
-    QCOMPARE(items(m_list), listed);
+    QCOMPARE(items(m_ui.list), listed);
     if (row >= 0)
-        QCOMPARE(m_list->currentRow(), row);
+        QCOMPARE(m_ui.list->currentRow(), row);
 }
 
 void TestLookupWindowList::menuCopies_data()
@@ -416,7 +410,7 @@ void TestLookupWindowList::menuCopies()
     QVERIFY(chosen->isVisible() && chosen->isEnabled());
     // Another item selected while the menu is up changes nothing: the copy is of the
     // item the menu was opened on.
-    m_list->setCurrentRow(m_list->count() - 1);
+    m_ui.list->setCurrentRow(m_ui.list->count() - 1);
     chosen->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }

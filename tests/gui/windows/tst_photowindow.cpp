@@ -186,10 +186,7 @@ private:
     BrowserProfile m_browserProfile;
     std::unique_ptr<TestProgram> m_program;
     std::unique_ptr<LookupWindow> m_form;
-    QComboBox* m_nameBox = nullptr;
-    QComboBox* m_familyBox = nullptr;
-    QListWidget* m_list = nullptr;
-    QLabel* m_statusLabel = nullptr;
+    MainWindowControls m_ui;
 };
 
 void TestPhotoWindow::initTestCase()
@@ -223,10 +220,7 @@ void TestPhotoWindow::init()
     };
     m_program = std::make_unique<TestProgram>(m_home, &m_browserProfile);
     m_form = std::make_unique<LookupWindow>(m_program->context);
-    m_nameBox = m_form->findChild<QComboBox*>(u"Cobo"_s);
-    m_familyBox = m_form->findChild<QComboBox*>(u"cmboKE"_s);
-    m_list = m_form->findChild<QListWidget*>(u"List"_s);
-    m_statusLabel = m_form->findChild<QLabel*>(u"lblSta"_s);
+    m_ui = MainWindowControls::of(*m_form);
     const QString path =
         QDir(m_home).filePath(u"db-%1.dat"_s.arg(QString::fromLatin1(QTest::currentTestFunction())));
     QFile::remove(path);
@@ -261,7 +255,7 @@ QWidget* TestPhotoWindow::click(const QString& name, bool select)
 {
     m_form->showResults({name}, LookupWindow::ListContent::Plants);
     if (select)
-        m_list->setCurrentRow(0);
+        m_ui.list->setCurrentRow(0);
     const QList<QWidget*> before = browserWindows();
     m_form->onResultClicked();
     QWidget* opened = nullptr;
@@ -337,16 +331,16 @@ void TestPhotoWindow::clickOpensPhotoPage()
     QFETCH(QString, html);
     QFETCH(QString, widths);
 
-    m_statusLabel->setText(u"找到1种植物"_s);
+    m_ui.statusLabel->setText(u"找到1种植物"_s);
     // A photo page is no lookup of the list's: one still walking when the click comes goes on.
     const LookupTicket running = m_form->lookups().begin();
     QWidget* window = click(name, selected);
     QVERIFY(window);
     QVERIFY(running.isCurrent());
     QVERIFY(m_form->currentResults() && m_form->currentResults()->atEnd());
-    QCOMPARE(m_familyBox->currentText(), familyBox);
+    QCOMPARE(m_ui.familyBox->currentText(), familyBox);
     QCOMPARE(m_form->listContent(), LookupWindow::ListContent::Plants);
-    QCOMPARE(m_statusLabel->text(), u"找到1种植物"_s);
+    QCOMPARE(m_ui.statusLabel->text(), u"找到1种植物"_s);
 
     QCOMPARE(window->windowTitle(), title);
     QCOMPARE(window->frameGeometry(), QRect(330, 20, 600, 700));
@@ -381,15 +375,15 @@ void TestPhotoWindow::everyClickOpensAnotherWindow()
 void TestPhotoWindow::familyDrillDown()
 {
     // A family search by the main window itself: the list then holds families.
-    m_nameBox->setEnabled(false);
-    m_familyBox->setEditText(u"睡莲"_s);
+    m_ui.nameBox->setEnabled(false);
+    m_ui.familyBox->setEditText(u"睡莲"_s);
     m_form->search();
     QCOMPARE(m_form->listContent(), LookupWindow::ListContent::Families);
-    QCOMPARE(m_list->count(), 1);
-    const QString status = m_statusLabel->text();
+    QCOMPARE(m_ui.list->count(), 1);
+    const QString status = m_ui.statusLabel->text();
 
-    m_list->setCurrentRow(0);
-    QCOMPARE(m_list->currentItem()->text(), u"睡莲科"_s);
+    m_ui.list->setCurrentRow(0);
+    QCOMPARE(m_ui.list->currentItem()->text(), u"睡莲科"_s);
     const ResultSet* searched = m_form->currentResults();
     const LookupTicket running = m_form->lookups().begin();
     m_form->onResultClicked();
@@ -398,28 +392,28 @@ void TestPhotoWindow::familyDrillDown()
     QVERIFY(browserWindows().isEmpty());
     QCOMPARE(m_form->listContent(), LookupWindow::ListContent::Plants);
     QStringList listed;
-    for (int row = 0; row < m_list->count(); ++row)
-        listed.append(m_list->item(row)->text());
+    for (int row = 0; row < m_ui.list->count(); ++row)
+        listed.append(m_ui.list->item(row)->text());
     QCOMPARE(listed, (QStringList{u"莲"_s, u"睡莲"_s, u"白睡莲"_s}));
-    QCOMPARE(m_list->currentRow(), -1);
-    QCOMPARE(m_statusLabel->text(), status);
-    QCOMPARE(m_familyBox->currentText(), u"睡莲"_s);
+    QCOMPARE(m_ui.list->currentRow(), -1);
+    QCOMPARE(m_ui.statusLabel->text(), status);
+    QCOMPARE(m_ui.familyBox->currentText(), u"睡莲"_s);
 
     // The next click opens the plant's page.
-    m_list->setCurrentRow(1);
+    m_ui.list->setCurrentRow(1);
     m_form->onResultClicked();
     const QList<QWidget*> windows = browserWindows();
     QCOMPARE(windows.size(), 1);
     QVERIFY(waitUntilFilled(windows.first()));
     QCOMPARE(windows.first()->windowTitle(), u"睡莲-睡莲科"_s);
     QCOMPARE(loadedWidths(windows.first()), u"50,50"_s);
-    QCOMPARE(m_familyBox->currentText(), u"睡莲科"_s);
+    QCOMPARE(m_ui.familyBox->currentText(), u"睡莲科"_s);
 
     // With no family selected the drill-down finds none.
     m_form->showResults(listed, LookupWindow::ListContent::Families);
-    m_list->clearSelection();
+    m_ui.list->clearSelection();
     m_form->onResultClicked();
-    QCOMPARE(m_list->count(), 0);
+    QCOMPARE(m_ui.list->count(), 0);
     QCOMPARE(m_form->listContent(), LookupWindow::ListContent::Plants);
 }
 
@@ -456,25 +450,25 @@ void TestPhotoWindow::photoPageLetsAListBeingFilledFinish()
     form.lookups().setYieldHook([&] {
         if (++yields != clickAt)
             return;
-        m_list->setCurrentRow(0);
+        m_ui.list->setCurrentRow(0);
         form.onResultClicked();
         opened = browserWindows();
     });
     if (search) {
-        m_nameBox->setEditText(u"植物*"_s);
+        m_ui.nameBox->setEditText(u"植物*"_s);
         form.search();
     } else {
-        m_familyBox->addItem(u"试科"_s);
+        m_ui.familyBox->addItem(u"试科"_s);
         form.onFamilyChosen(0);
     }
     QVERIFY(yields >= clickAt);
     QCOMPARE(opened.size(), 1);
     QVERIFY(waitUntilFilled(opened.first()));
     QCOMPARE(opened.first()->windowTitle(), title);
-    QCOMPARE(m_list->count(), 5000);
+    QCOMPARE(m_ui.list->count(), 5000);
     QCOMPARE(form.listContent(), LookupWindow::ListContent::Plants);
-    QCOMPARE(m_statusLabel->text(), search ? u"找到5000种植物 - 支持中国自由软件"_s : QString());
-    QCOMPARE(m_nameBox->isEnabled() && m_familyBox->isEnabled(), true);
+    QCOMPARE(m_ui.statusLabel->text(), search ? u"找到5000种植物 - 支持中国自由软件"_s : QString());
+    QCOMPARE(m_ui.nameBox->isEnabled() && m_ui.familyBox->isEnabled(), true);
     QStringList history;
     QVERIFY(SearchHistory::keywords(catalogue, &history));
     QCOMPARE(history.value(0), search ? u"植物*"_s : QString());
@@ -585,16 +579,16 @@ void TestPhotoWindow::byKeyboard()
     m_form->showResults({u"莲"_s, u"睡莲"_s}, LookupWindow::ListContent::Plants);
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    m_list->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(m_list, Qt::Key_Down);
-    QTest::keyClick(m_list, Qt::Key_Down);
-    QTest::keyClick(m_list, key[0].key(), key[0].keyboardModifiers());
+    m_ui.list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_ui.list, Qt::Key_Down);
+    QTest::keyClick(m_ui.list, Qt::Key_Down);
+    QTest::keyClick(m_ui.list, key[0].key(), key[0].keyboardModifiers());
     const QList<QWidget*> windows = browserWindows();
     QCOMPARE(windows.size(), 1);
     const QPointer<QWidget> window = windows.first();
     QVERIFY(waitUntilFilled(window));
     QCOMPARE(window->windowTitle(), u"睡莲-睡莲科"_s);
-    QCOMPARE(m_familyBox->currentText(), u"睡莲科"_s);
+    QCOMPARE(m_ui.familyBox->currentText(), u"睡莲科"_s);
 
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
