@@ -56,6 +56,27 @@ inline QColor textColour(const QWidget* label)
 }
 
 // The browser windows of their own now open.
+// A dark colour scheme for as long as it lives; the palette before it comes back after.
+class DarkScheme final
+{
+public:
+    // The scheme's text colour: light on dark.
+    static QColor text() { return QColor(230, 230, 220); }
+
+    DarkScheme() : m_original(QApplication::palette())
+    {
+        QPalette dark(QColor(53, 53, 53));
+        dark.setColor(QPalette::WindowText, text());
+        QApplication::setPalette(dark);
+    }
+    ~DarkScheme() { QApplication::setPalette(m_original); }
+    DarkScheme(const DarkScheme&) = delete;
+    DarkScheme& operator=(const DarkScheme&) = delete;
+
+private:
+    QPalette m_original;
+};
+
 inline QList<QWebEngineView*> browserWindows()
 {
     QList<QWebEngineView*> windows;

@@ -795,11 +795,7 @@ void TestAboutWindow::darkScheme()
     // A dark scheme's text is light: a label no longer pointed at takes it, not black.
     QFETCH(QStringList, moves);
     QFETCH(QString, colours);
-    const QPalette original = QApplication::palette();
-    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
-    QPalette dark(QColor(53, 53, 53));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 220));
-    QApplication::setPalette(dark);
+    const DarkScheme dark;
 
     LookupWindow form(m_program->context);
     form.show();
@@ -811,7 +807,7 @@ void TestAboutWindow::darkScheme()
     QString letters;
     for (int i = 0; i < 5; ++i) {
         const QColor colour = textColour(control(about, u"lbl1_%1"_s.arg(i)));
-        letters += colour == QColor(0, 255, 0) ? u'g' : colour == QColor(230, 230, 220) ? u'p' : u'?';
+        letters += colour == QColor(0, 255, 0) ? u'g' : colour == DarkScheme::text() ? u'p' : u'?';
     }
     QCOMPARE(letters, colours);
 }

@@ -559,11 +559,7 @@ void TestSponsorshipWindow::darkScheme()
     // A dark scheme's text is light: labels the frame puts back take it, not black.
     QFETCH(QStringList, moves);
     QFETCH(QString, colours);
-    const QPalette original = QApplication::palette();
-    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
-    QPalette dark(QColor(53, 53, 53));
-    dark.setColor(QPalette::WindowText, QColor(230, 230, 220));
-    QApplication::setPalette(dark);
+    const DarkScheme dark;
 
     LookupWindow form(m_program->context);
     form.show();
@@ -576,10 +572,10 @@ void TestSponsorshipWindow::darkScheme()
     for (const QString& name : {u"Label1_0"_s, u"Label1_1"_s, u"Label1_2"_s, u"Label1_3"_s, u"Label1_4"_s,
                                 u"Label1_5"_s, u"Label2"_s}) {
         const QColor colour = textColour(free->findChild<QLabel*>(name));
-        letters += colour == QColor(0, 255, 0)       ? u'g'
-                   : colour == QColor(0, 0, 255)     ? u'b'
-                   : colour == QColor(230, 230, 220) ? u'p'
-                                                     : u'?';
+        letters += colour == QColor(0, 255, 0)    ? u'g'
+                   : colour == QColor(0, 0, 255)  ? u'b'
+                   : colour == DarkScheme::text() ? u'p'
+                                                  : u'?';
     }
     QCOMPARE(letters, colours);
 }
