@@ -439,6 +439,12 @@ void TestLookup::newerLookupSupersedesARunningWalk()
     outer = m_gate.begin();
     QStringList families;
     QCOMPARE(FamilyBrowser::listFamilies(*m_db, outer, &families), WalkStatus::Superseded);
+
+    // And so does its jump through the byte index.
+    QVERIFY(m_db->execute({CatalogueSchema::createFamilyBytesIndexStatement(), {}}));
+    yields = 0;
+    outer = m_gate.begin();
+    QCOMPARE(FamilyBrowser::listFamilies(*m_db, outer, &families), WalkStatus::Superseded);
 }
 
 void TestLookup::historyRecording()
