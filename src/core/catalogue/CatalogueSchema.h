@@ -139,6 +139,19 @@ inline QString createFormsStatements()
         "CREATE TABLE family_forms (科名 TEXT COLLATE zh_pinyin, pinyin_forms TEXT, latin_forms TEXT);");
 }
 
+// The families' index by their bytes: the family list jumps through it from one family
+// to the next instead of reading every row. Bytes, because the list tells families
+// apart as text does; list_family's collation takes "A科" and "Ａ科" for one. Catalogues
+// written before it lack it, and their family list reads the rows.
+inline QString familyBytesIndex()
+{
+    return QStringLiteral("list_family_bytes");
+}
+inline QString createFamilyBytesIndexStatement()
+{
+    return QStringLiteral("CREATE INDEX list_family_bytes ON list (科名 COLLATE BINARY);");
+}
+
 // Made once the rows are in. A plant's rows come from the name index, and a search's
 // rows stream from it in name order as they are found, instead of after a sort of
 // them all; rows of one name or family still come in stored order.
@@ -147,7 +160,8 @@ inline QString createIndexStatements()
     return QStringLiteral("CREATE INDEX list_name ON list (中文名);"
                           "CREATE INDEX list_family ON list (科名);"
                           "CREATE INDEX plant_names_name ON plant_names (中文名);"
-                          "CREATE INDEX history_keyword ON 搜索历史 (关键字);");
+                          "CREATE INDEX history_keyword ON 搜索历史 (关键字);") +
+           createFamilyBytesIndexStatement();
 }
 
 } // namespace CatalogueSchema

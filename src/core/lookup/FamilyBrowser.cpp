@@ -5,16 +5,19 @@
 
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/ResultSet.h"
+#include "catalogue/SqliteSupport.h"
 #include "lookup/DistinctValues.h"
 #include "lookup/LookupGate.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
-namespace FamilyBrowser {
+namespace {
 
-WalkStatus listFamilies(Database& db, LookupTicket& ticket, QStringList* families, QString* error)
+// Reads every row: the way for catalogues without the families' byte index.
+WalkStatus walkRows(Database& db, LookupTicket& ticket, QStringList* families, QString* error)
 {
-    families->clear();
     // A result set of its own: the shared one belongs to the plant lists.
     const auto rows = db.query({u"select * from list"_s, {}}, error);
     if (!rows)
@@ -28,6 +31,85 @@ WalkStatus listFamilies(Database& db, LookupTicket& ticket, QStringList* familie
             families->append(family);
         if (!rows->next(error))
             return WalkStatus::Failed;
+    }
+    return WalkStatus::Done;
+}
+
+bool hasFamilyBytesIndex(Database& db)
+{
+    const auto rows = db.query({u"select 1 from sqlite_schema where type = 'index' and name = ?"_s,
+                                {CatalogueSchema::familyBytesIndex()}});
+    return rows && !rows->atEnd();
+}
+
+struct FirstRow
+{
+    qint64 row;
+    QString family;
+};
+
+// One step per family through the byte index: in byte order, each family comes on
+// its first row (the index keeps a family's rows in stored order). `*usable` turns
+// false on a value that cannot be stepped past by its text (not text, or not valid
+// UTF-8): the rows are then read instead.
+WalkStatus jumpThroughIndex(Database& db, LookupTicket& ticket, QList<FirstRow>* firstRows, bool* usable,
+                            QString* error)
+{
+    *usable = true;
+    {
+        const auto rows = db.query(
+            {u"select rowid from list indexed by list_family_bytes where 科名 is null limit 1"_s, {}}, error);
+        if (!rows)
+            return WalkStatus::Failed;
+        if (!rows->atEnd())
+            firstRows->append({rows->value(0).toLongLong(), QString()});
+    }
+    QString last;
+    for (bool first = true;; first = false) {
+        if (!ticket.keepGoing())
+            return WalkStatus::Superseded;
+        const QString next = u" from list indexed by list_family_bytes where 科名 "_s +
+                             (first ? u">="_s : u">"_s) +
+                             u" ? collate binary order by 科名 collate binary limit 1"_s;
+        const auto rows = db.query(
+            {u"select 科名, rowid, typeof(科名), cast(科名 as blob)"_s + next, {first ? u""_s : last}},
+            error);
+        if (!rows)
+            return WalkStatus::Failed;
+        if (rows->atEnd())
+            return WalkStatus::Done;
+        last = rows->text(0);
+        if (rows->text(2) != u"text"_s || rows->value(3).toByteArray() != sqlite::toUtf8(last)) {
+            *usable = false;
+            return WalkStatus::Done;
+        }
+        firstRows->append({rows->value(1).toLongLong(), last});
+    }
+}
+
+} // namespace
+
+namespace FamilyBrowser {
+
+WalkStatus listFamilies(Database& db, LookupTicket& ticket, QStringList* families, QString* error)
+{
+    families->clear();
+    if (!hasFamilyBytesIndex(db))
+        return walkRows(db, ticket, families, error);
+    QList<FirstRow> firstRows;
+    bool usable = true;
+    const WalkStatus status = jumpThroughIndex(db, ticket, &firstRows, &usable, error);
+    if (status != WalkStatus::Done)
+        return status;
+    if (!usable)
+        return walkRows(db, ticket, families, error);
+    std::sort(firstRows.begin(), firstRows.end(),
+              [](const FirstRow& a, const FirstRow& b) { return a.row < b.row; });
+    // A null family and an empty one are one item, as in the rows' walk.
+    DistinctValues taken;
+    for (const FirstRow& firstRow : std::as_const(firstRows)) {
+        if (taken.take(firstRow.family))
+            families->append(firstRow.family);
     }
     return WalkStatus::Done;
 }

@@ -125,6 +125,9 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void familyList();
+    void familyListSameThroughTheByteIndex_data();
+    void familyListSameThroughTheByteIndex();
+    void bundledFamilyListSameThroughTheByteIndex();
     void plantsOfAFamily_data();
     void plantsOfAFamily();
     void search_data();
@@ -199,6 +202,81 @@ void TestLookup::familyList()
     QCOMPARE(families, (QStringList{u"木兰科"_s, u"兰科"_s, u"卷柏科"_s, u"柏科"_s, u"百合科"_s, u"豆科"_s,
                                     u"菊科"_s}));
     QCOMPARE(FamilyBrowser::summaryItem(families.size()), u"==共有7科=="_s);
+}
+
+void TestLookup::familyListSameThroughTheByteIndex_data()
+{
+    // The families of `list`, one row each, then `insert` (values no bound text can
+    // give); `expected` is what the rows' walk lists (empty: not checked).
+    QTest::addColumn<QStringList>("families");
+    QTest::addColumn<QString>("insert");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("held in one another, repeated")
+        << QStringList{u"木兰科"_s, u"兰科"_s, u"木兰科"_s, u"卷柏科"_s, u"柏科"_s, u"兰科"_s, u"菊科"_s}
+        << QString() << QStringList{u"木兰科"_s, u"兰科"_s, u"卷柏科"_s, u"柏科"_s, u"菊科"_s};
+    // One family to the collation, three to the list.
+    QTest::newRow("case and width") << QStringList{u"Ａ科"_s, u"a科"_s, u"A科"_s, u"a科"_s, u"Ａ科"_s}
+                                    << QString() << QStringList{u"Ａ科"_s, u"a科"_s, u"A科"_s};
+    QTest::newRow("missing and empty are one")
+        << QStringList{u"菊科"_s, u""_s} << u"insert into list values ('x', null, '', '')"_s
+        << QStringList{u"菊科"_s, u""_s};
+    QTest::newRow("missing first") << QStringList{} << u"insert into list values ('x', null, '', '')"_s
+                                   << QStringList{QString()};
+    QTest::newRow("not UTF-8") << QStringList{u"菊科"_s, u"兰科"_s}
+                               << u"insert into list values ('x', cast(x'ff' as text), '', '')"_s
+                               << QStringList{};
+    QTest::newRow("a blob") << QStringList{u"兰科"_s}
+                            << u"insert into list values ('x', x'e88f8ae7a791', '', '')"_s << QStringList{};
+    QTest::newRow("no rows") << QStringList{} << QString() << QStringList{};
+}
+
+void TestLookup::familyListSameThroughTheByteIndex()
+{
+    QFETCH(QStringList, families);
+    QFETCH(QString, insert);
+    QFETCH(QStringList, expected);
+    QList<ListRow> rows;
+    for (const QString& family : families)
+        rows.append({u"x"_s, family, QString(), QString()});
+    Database db;
+    QString error;
+    QVERIFY2(createTestCatalogue(m_dir->filePath(u"families.dat"_s), rows, &db, &error), qPrintable(error));
+    if (!insert.isEmpty())
+        QVERIFY2(db.execute({insert, {}}, &error), qPrintable(error));
+    const auto list = [&] {
+        auto ticket = m_gate.begin();
+        QStringList listed;
+        [&] { QCOMPARE(FamilyBrowser::listFamilies(db, ticket, &listed, &error), WalkStatus::Done); }();
+        return listed;
+    };
+    const QStringList walked = list();
+    if (!expected.isEmpty())
+        QCOMPARE(walked, expected);
+    QVERIFY2(db.execute({CatalogueSchema::createFamilyBytesIndexStatement(), {}}, &error), qPrintable(error));
+    QCOMPARE(list(), walked);
+}
+
+void TestLookup::bundledFamilyListSameThroughTheByteIndex()
+{
+    // The program's own catalogue, whose builder wrote the index: listed through it,
+    // then by its rows once it is gone.
+    const QString path = m_dir->filePath(u"bundled.dat"_s);
+    QVERIFY(QFile::copy(QStringLiteral(VERDALIS_BINARY_DIR "/resources/db.dat"), path));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    Database db;
+    QString error;
+    QVERIFY2(db.open(path, false, false, QString(), &error), qPrintable(error));
+    const auto list = [&] {
+        auto ticket = m_gate.begin();
+        QStringList listed;
+        [&] { QCOMPARE(FamilyBrowser::listFamilies(db, ticket, &listed, &error), WalkStatus::Done); }();
+        return listed;
+    };
+    const QStringList jumped = list();
+    QVERIFY(jumped.size() > 100);
+    QVERIFY2(db.execute({u"drop index "_s + CatalogueSchema::familyBytesIndex(), {}}, &error),
+             qPrintable(error));
+    QCOMPARE(jumped, list());
 }
 
 void TestLookup::plantsOfAFamily_data()
@@ -360,6 +438,12 @@ void TestLookup::newerLookupSupersedesARunningWalk()
     yields = 0;
     outer = m_gate.begin();
     QStringList families;
+    QCOMPARE(FamilyBrowser::listFamilies(*m_db, outer, &families), WalkStatus::Superseded);
+
+    // And so does its jump through the byte index.
+    QVERIFY(m_db->execute({CatalogueSchema::createFamilyBytesIndexStatement(), {}}));
+    yields = 0;
+    outer = m_gate.begin();
     QCOMPARE(FamilyBrowser::listFamilies(*m_db, outer, &families), WalkStatus::Superseded);
 }
 
