@@ -3,6 +3,7 @@
 
 // The family browser, the plant search and the search history, on a small real
 // catalogue whose names and families hold one another.
+#include "catalogue/CatalogueBuilder.h"
 #include "catalogue/ResultSet.h"
 #include "catalogue/SearchForms.h"
 #include "lookup/ChineseScript.h"
@@ -258,13 +259,17 @@ void TestLookup::familyListSameThroughTheByteIndex()
 
 void TestLookup::bundledFamilyListSameThroughTheByteIndex()
 {
-    // The program's own catalogue, whose builder wrote the index: listed through it,
+    // The program's own catalogue, built here from the same data the build uses (a
+    // build of the core tests alone has no bundled file): listed through the index,
     // then by its rows once it is gone.
     const QString path = m_dir->filePath(u"bundled.dat"_s);
-    QVERIFY(QFile::copy(QStringLiteral(VERDALIS_BINARY_DIR "/resources/db.dat"), path));
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
-    Database db;
+    const QString data = QStringLiteral(VERDALIS_SOURCE_DIR) + u"/data/"_s;
+    const CatalogueSources sources{data + u"checklist-2023.tsv"_s, data + u"commons-photos.tsv"_s,
+                                   data + u"search-history.tsv"_s, data + u"inat-photos.tsv"_s};
+    CatalogueBuildReport report;
     QString error;
+    QVERIFY2(buildCatalogue(sources, path, &report, &error), qPrintable(error));
+    Database db;
     QVERIFY2(db.open(path, false, false, QString(), &error), qPrintable(error));
     const auto list = [&] {
         auto ticket = m_gate.begin();
