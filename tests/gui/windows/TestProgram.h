@@ -18,7 +18,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
+#include <QTest>
 #include <QWidget>
+
+#include <algorithm>
 
 // A catalogue (the test opens it when it needs one), the settings file the tests
 // write, a data folder and, for tests with web views, the browser profile.
@@ -67,3 +70,22 @@ struct MainWindowControls
     QRadioButton* fuzzy = nullptr;
     QRadioButton* exact = nullptr;
 };
+
+// A window beside the main window as it must look: a window of its own, with its own
+// task bar entry, only a close button, `size` whatever it is resized to, and the
+// program's icon at its four sizes. The caller returns when this failed.
+inline void verifyOwnFixedWindow(QWidget* window, QSize size, QSize resizeTo)
+{
+    QVERIFY(!window->parentWidget());
+    QCOMPARE(window->windowType(), Qt::Window);
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window->size(), size);
+    window->resize(resizeTo);
+    QCOMPARE(window->size(), size);
+    QList<QSize> sizes = window->windowIcon().availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QCOMPARE(sizes, (QList<QSize>{QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)}));
+}

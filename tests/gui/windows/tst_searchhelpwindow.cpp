@@ -67,19 +67,9 @@ void TestSearchHelpWindow::window()
     QVERIFY(QTest::qWaitForWindowExposed(help));
 
     QCOMPARE(help->windowTitle(), u"查询说明"_s);
-    // A window of its own, with its own task bar entry.
-    QVERIFY(!help->parentWidget());
-    QCOMPARE(help->windowType(), Qt::Window);
-    const Qt::WindowFlags flags = help->windowFlags();
-    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    QCOMPARE(help->size(), QSize(257, 143));
-    help->resize(400, 300);
-    QCOMPARE(help->size(), QSize(257, 143));
-    QList<QSize> sizes = help->windowIcon().availableSizes();
-    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
-    QCOMPARE(sizes, (QList<QSize>{QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)}));
+    verifyOwnFixedWindow(help, QSize(257, 143), QSize(400, 300));
+    if (QTest::currentTestFailed())
+        return;
 }
 
 void TestSearchHelpWindow::controls_data()

@@ -189,19 +189,9 @@ void TestSponsorshipWindow::window()
     QVERIFY(QTest::qWaitForWindowExposed(free));
 
     QCOMPARE(free->windowTitle(), u"支持中国自由软件 - 你的支持，是我的最大动力"_s);
-    // A window of its own, with its own task bar entry.
-    QVERIFY(!free->parentWidget());
-    QCOMPARE(free->windowType(), Qt::Window);
-    const Qt::WindowFlags flags = free->windowFlags();
-    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    QCOMPARE(free->size(), QSize(454, 248));
-    free->resize(600, 400);
-    QCOMPARE(free->size(), QSize(454, 248));
-    QList<QSize> sizes = free->windowIcon().availableSizes();
-    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
-    QCOMPARE(sizes, (QList<QSize>{QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)}));
+    verifyOwnFixedWindow(free, QSize(454, 248), QSize(600, 400));
+    if (QTest::currentTestFailed())
+        return;
 
     // Loaded: the running text runs, and the window counts as shown until it is closed.
     QVERIFY(timer->isActive());
