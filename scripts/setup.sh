@@ -14,6 +14,8 @@ packages=(
     # Qt's own texts (buttons of standard windows, context menus) in Chinese
     qt6-translations-l10n
     libsqlite3-dev libicu-dev libopencc-dev libopencc-data
+    # GBIF downloads are zip files (verdalis-photos import --dwca)
+    libzip-dev
     fonts-noto-cjk fonts-arphic-uming
     xvfb xauth x11-utils xdotool openbox
     # the AT-SPI test (tests/gui/atspi): a session bus, the accessibility bus, Python's client
