@@ -127,6 +127,31 @@ inline QString createStatements()
         "CREATE INDEX photo_sources_url ON photo_sources (URL);");
 }
 
+// Our tables for photos brought in after the catalogue was built (verdalis-photos):
+// the copies kept for use offline, a file each under the catalogue's folder, named
+// relative to it; and the plants a photo service was already asked about, so that a
+// run that stopped goes on where it was.
+inline QString offlinePhotosTable()
+{
+    return QStringLiteral("offline_photos");
+}
+inline QString fetchAttemptsTable()
+{
+    return QStringLiteral("fetch_attempts");
+}
+inline QString createPhotoToolStatements()
+{
+    return QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS offline_photos (URL TEXT PRIMARY KEY, file TEXT, bytes INTEGER);"
+        "CREATE TABLE IF NOT EXISTS fetch_attempts (source TEXT, latin_name TEXT, outcome TEXT, "
+        "time TEXT, PRIMARY KEY (source, latin_name));");
+}
+// The folder beside the catalogue file that holds the offline copies.
+inline QString offlineFolderName()
+{
+    return QStringLiteral("photos");
+}
+
 // The search forms' tables, written with the rows of `list` by the catalogue builder
 // (a catalogue that has them has a row there for each of its names and families). The
 // forms are plain lower-case letters, compared as bytes, and have no index: the

@@ -1,0 +1,476 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "photos/PhotoStore.h"
+
+#include "catalogue/CatalogueSchema.h"
+#include "catalogue/Database.h"
+#include "catalogue/ResultSet.h"
+#include "lookup/ChineseScript.h"
+#include "photos/LatinName.h"
+#include "photos/Licences.h"
+#include "support/Errors.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+bool hasHan(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.script() == QChar::Script_Han; });
+}
+
+QList<QPair<QString, int>> largestFirst(const QHash<QString, int>& counts)
+{
+    QList<QPair<QString, int>> list;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        list.append({it.key(), it.value()});
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    return list;
+}
+
+} // namespace
+
+PhotoStore::PhotoStore(Database& db) : m_db(db) {}
+
+bool PhotoStore::open(Use use, QString* error)
+{
+    using namespace CatalogueSchema;
+    // Asked of the file itself: the database keeps its answers from before.
+    QStringList tables;
+    auto names = m_db.query({u"select name from sqlite_master where type = 'table'"_s, {}}, error);
+    if (!names)
+        return false;
+    for (; !names->atEnd(); names->next())
+        tables.append(names->text(0));
+    names.reset();
+    bool hasPage = false;
+    if (tables.contains(photoSourcesTable())) {
+        auto columns = m_db.query(
+            {u"select 1 from pragma_table_info('photo_sources') where name = 'source_page'"_s, {}}, error);
+        if (!columns)
+            return false;
+        hasPage = !columns->atEnd();
+    }
+    m_hasToolTables = tables.contains(offlinePhotosTable()) && tables.contains(fetchAttemptsTable());
+    const bool complete = hasPage && m_hasToolTables;
+    if (use == Use::Read || complete)
+        return readPlants(error);
+
+    const bool ok = m_db.writeTransaction(
+        [&](QString* why) {
+            QStringList statements;
+            if (!tables.contains(photoSourcesTable())) {
+                statements
+                    << u"CREATE TABLE photo_sources (URL TEXT, base_address TEXT, licence TEXT, author TEXT, "
+                       u"source TEXT, latin_name TEXT, source_page TEXT)"_s
+                    << u"CREATE INDEX photo_sources_url ON photo_sources (URL)"_s;
+            } else if (!hasPage) {
+                statements << u"ALTER TABLE photo_sources ADD COLUMN source_page TEXT"_s;
+            }
+            statements << createPhotoToolStatements().split(u';', Qt::SkipEmptyParts);
+            for (const QString& statement : std::as_const(statements)) {
+                if (!m_db.execute({statement, {}}, why))
+                    return false;
+            }
+            return true;
+        },
+        error);
+    m_hasToolTables = ok;
+    return ok && readPlants(error);
+}
+
+bool PhotoStore::readPlants(QString* error)
+{
+    m_byName.clear();
+    m_byLatin.clear();
+    m_byLatinWithoutMarker.clear();
+    m_addresses.clear();
+    auto rows = m_db.query({u"select 中文名, 科名, URL from list"_s, {}}, error);
+    if (!rows)
+        return false;
+    for (; !rows->atEnd(); rows->next()) {
+        const QString name = rows->text(0);
+        if (!name.isEmpty() && !m_byName.contains(name))
+            m_byName.insert(name, {name, rows->text(1), QString()});
+        if (!rows->text(2).isEmpty())
+            m_addresses.insert(rows->text(2));
+    }
+    rows.reset();
+    if (m_db.hasTable(CatalogueSchema::photoSourcesTable())) {
+        auto sources = m_db.query({u"select URL from photo_sources"_s, {}}, error);
+        if (!sources)
+            return false;
+        for (; !sources->atEnd(); sources->next())
+            m_addresses.insert(sources->text(0));
+    }
+
+    if (!m_db.hasTable(CatalogueSchema::plantsTable()))
+        return true;
+    auto plants = m_db.query(
+        {u"select 中文名, 科名, latin_name from plant_names where latin_name <> '' order by rowid"_s, {}},
+        error);
+    if (!plants)
+        return false;
+    for (; !plants->atEnd(); plants->next()) {
+        const auto listed = m_byName.find(plants->text(0));
+        // A name the checklist gives without a Chinese name is not in the list.
+        if (listed == m_byName.end())
+            continue;
+        const PlantRef plant{plants->text(0), plants->text(1), plants->text(2)};
+        if (listed->family == plant.family && listed->latinName.isEmpty())
+            listed->latinName = plant.latinName;
+        const QString form = LatinName::matchForm(plant.latinName);
+        if (!m_byLatin.contains(form))
+            m_byLatin.insert(form, plant);
+        const QString bare = LatinName::matchFormWithoutMarker(plant.latinName);
+        if (!m_byLatinWithoutMarker.contains(bare))
+            m_byLatinWithoutMarker.insert(bare, plant);
+    }
+    return true;
+}
+
+std::optional<PlantRef> PhotoStore::match(const QStringList& names) const
+{
+    for (const QString& given : names) {
+        const QString name = given.trimmed();
+        if (name.isEmpty())
+            continue;
+        if (hasHan(name)) {
+            if (const auto found = m_byName.constFind(name); found != m_byName.cend())
+                return *found;
+            const QString simplified = ChineseScript::instance().toSimplified(name);
+            if (const auto found = m_byName.constFind(simplified); found != m_byName.cend())
+                return *found;
+            continue;
+        }
+        const QString latin = LatinName::withoutAuthors(name);
+        if (latin.isEmpty())
+            continue;
+        if (const auto found = m_byLatin.constFind(LatinName::matchForm(latin)); found != m_byLatin.cend())
+            return *found;
+        if (const auto found = m_byLatinWithoutMarker.constFind(LatinName::matchFormWithoutMarker(latin));
+            found != m_byLatinWithoutMarker.cend())
+            return *found;
+    }
+    return std::nullopt;
+}
+
+bool PhotoStore::storeOne(const IncomingPhoto& photo, const PlantRef& plant, QSet<QString>* plantsGained,
+                          QString* error)
+{
+    // The plant's 暂无照片 row becomes its first photo, in its place.
+    auto placeholder = m_db.query({u"select rowid from list where 中文名 = ? and 科名 = ? and "
+                                   u"(URL = '' or URL is null) order by rowid limit 1"_s,
+                                   {plant.name, plant.family}},
+                                  error);
+    if (!placeholder)
+        return false;
+    const QVariant row = placeholder->atEnd() ? QVariant() : placeholder->value(0);
+    placeholder.reset();
+    const bool stored =
+        row.isValid() ? m_db.execute({u"update list set 照片内容 = ?, URL = ? where rowid = ?"_s,
+                                      {photo.caption, photo.address, row}},
+                                     error)
+                      : m_db.execute({u"insert into list (中文名, 科名, 照片内容, URL) values (?, ?, ?, ?)"_s,
+                                      {plant.name, plant.family, photo.caption, photo.address}},
+                                     error);
+    if (!stored)
+        return false;
+    if (row.isValid())
+        plantsGained->insert(plant.name + u'\t' + plant.family);
+    return m_db.execute(
+        {u"insert into photo_sources (URL, base_address, licence, author, source, latin_name, "
+         u"source_page) values (?, '', ?, ?, ?, ?, ?)"_s,
+         {photo.address, photo.licence, photo.author, photo.source,
+          plant.latinName.isEmpty() ? photo.names.value(0) : plant.latinName, photo.sourcePage}},
+        error);
+}
+
+bool PhotoStore::add(const QList<IncomingPhoto>& photos, StoreReport* report, QString* error,
+                     const QString& triedSource, const QStringList& triedNames)
+{
+    StoreReport done;
+    QSet<QString> taken;
+    QSet<QString> unmatchedNames;
+    QSet<QString> plantsGained;
+    const bool ok = m_db.writeTransaction(
+        [&](QString* why) {
+            for (const IncomingPhoto& photo : photos) {
+                const std::optional<PlantRef> plant = match(photo.names);
+                if (!plant) {
+                    ++done.unmatched;
+                    const QString name = photo.names.value(0);
+                    if (!unmatchedNames.contains(name)) {
+                        unmatchedNames.insert(name);
+                        done.unmatchedNames.append(name);
+                    }
+                    continue;
+                }
+                if (photo.address.isEmpty() || m_addresses.contains(photo.address) ||
+                    taken.contains(photo.address)) {
+                    ++done.alreadyStored;
+                    continue;
+                }
+                if (!storeOne(photo, *plant, &plantsGained, why))
+                    return false;
+                taken.insert(photo.address);
+                ++done.added;
+            }
+            const QString now =
+                QDateTime::currentDateTime().toString(QStringView(CatalogueSchema::timeFormat));
+            for (const QString& name : triedNames) {
+                if (!m_db.execute(
+                        {u"insert or replace into fetch_attempts (source, latin_name, outcome, time) "
+                         u"values (?, ?, 'tried', ?)"_s,
+                         {triedSource, name, now}},
+                        why))
+                    return false;
+            }
+            return true;
+        },
+        error);
+    if (!ok)
+        return false;
+    m_addresses.unite(taken);
+    done.plantsGained = int(plantsGained.size());
+    if (report)
+        *report = done;
+    return true;
+}
+
+bool PhotoStore::remove(const QStringList& addresses, int* removed, QStringList* files, QString* error)
+{
+    const QSet<QString> wanted(addresses.cbegin(), addresses.cend());
+    int count = 0;
+    QStringList gone;
+    const bool ok = m_db.writeTransaction(
+        [&](QString* why) {
+            // One read of the list rather than one for each address: `list` has no
+            // index on its addresses.
+            QList<std::pair<QVariant, PlantRef>> rows;
+            auto listed =
+                m_db.query({u"select rowid, 中文名, 科名, URL from list where URL <> ''"_s, {}}, why);
+            if (!listed)
+                return false;
+            for (; !listed->atEnd(); listed->next()) {
+                if (wanted.contains(listed->text(3)))
+                    rows.append({listed->value(0), {listed->text(1), listed->text(2), listed->text(3)}});
+            }
+            listed.reset();
+            // Last rows first: a plant that loses every photo keeps its first row, as
+            // its 暂无照片 row, and so its place in the lists.
+            std::reverse(rows.begin(), rows.end());
+            for (const auto& [row, plant] : std::as_const(rows)) {
+                auto others = m_db.query({u"select count(*) from list where 中文名 = ? and 科名 = ?"_s,
+                                          {plant.name, plant.family}},
+                                         why);
+                if (!others)
+                    return false;
+                const bool last = others->value(0).toLongLong() <= 1;
+                others.reset();
+                const bool done =
+                    last ? m_db.execute({u"update list set 照片内容 = ?, URL = '' where rowid = ?"_s,
+                                         {CatalogueSchema::noPhotoCaption(), row}},
+                                        why)
+                         : m_db.execute({u"delete from list where rowid = ?"_s, {row}}, why);
+                if (!done)
+                    return false;
+                ++count;
+            }
+            for (const QString& address : addresses) {
+                auto copy = m_db.query({u"select file from offline_photos where URL = ?"_s, {address}}, why);
+                if (!copy)
+                    return false;
+                if (!copy->atEnd())
+                    gone.append(copy->text(0));
+                copy.reset();
+                if (!m_db.execute({u"delete from photo_sources where URL = ?"_s, {address}}, why) ||
+                    !m_db.execute({u"delete from offline_photos where URL = ?"_s, {address}}, why))
+                    return false;
+            }
+            return true;
+        },
+        error);
+    if (!ok)
+        return false;
+    for (const QString& address : addresses)
+        m_addresses.remove(address);
+    if (removed)
+        *removed = count;
+    if (files)
+        *files = gone;
+    return true;
+}
+
+bool PhotoStore::addressesOfSource(const QString& source, QStringList* addresses, QString* error)
+{
+    addresses->clear();
+    auto rows =
+        m_db.query({u"select URL from photo_sources where source = ? order by rowid"_s, {source}}, error);
+    if (!rows)
+        return false;
+    for (; !rows->atEnd(); rows->next())
+        addresses->append(rows->text(0));
+    return true;
+}
+
+bool PhotoStore::triedNames(const QString& source, QSet<QString>* names, QString* error)
+{
+    names->clear();
+    if (!m_hasToolTables)
+        return true;
+    auto rows = m_db.query({u"select latin_name from fetch_attempts where source = ?"_s, {source}}, error);
+    if (!rows)
+        return false;
+    for (; !rows->atEnd(); rows->next())
+        names->insert(rows->text(0));
+    return true;
+}
+
+bool PhotoStore::plantsWithLatinNames(bool withoutPhotos, QList<PlantRef>* plants, QString* error)
+{
+    plants->clear();
+    QSet<QString> withPhotos;
+    if (withoutPhotos) {
+        auto rows = m_db.query({u"select 中文名, 科名 from list where URL <> ''"_s, {}}, error);
+        if (!rows)
+            return false;
+        for (; !rows->atEnd(); rows->next())
+            withPhotos.insert(rows->text(0) + u'\t' + rows->text(1));
+    }
+    if (!m_db.hasTable(CatalogueSchema::plantsTable()))
+        return true;
+    auto rows = m_db.query(
+        {u"select 中文名, 科名, latin_name from plant_names where latin_name <> '' order by rowid"_s, {}},
+        error);
+    if (!rows)
+        return false;
+    QSet<QString> taken;
+    for (; !rows->atEnd(); rows->next()) {
+        const PlantRef plant{rows->text(0), rows->text(1), rows->text(2)};
+        if (!m_byName.contains(plant.name) || taken.contains(plant.latinName) ||
+            withPhotos.contains(plant.name + u'\t' + plant.family))
+            continue;
+        taken.insert(plant.latinName);
+        plants->append(plant);
+    }
+    return true;
+}
+
+QString PhotoStore::offlineFolder() const
+{
+    return QFileInfo(m_db.path()).absolutePath() + u'/' + CatalogueSchema::offlineFolderName();
+}
+
+bool PhotoStore::photosWithoutCopy(const QString& family, QStringList* addresses, QString* error)
+{
+    addresses->clear();
+    QHash<QString, QString> copies;
+    if (!m_hasToolTables)
+        return fail(error, u"目录文件尚未准备好离线照片"_s);
+    auto kept = m_db.query({u"select URL, file from offline_photos"_s, {}}, error);
+    if (!kept)
+        return false;
+    for (; !kept->atEnd(); kept->next())
+        copies.insert(kept->text(0), kept->text(1));
+    kept.reset();
+    const QDir base(QFileInfo(m_db.path()).absolutePath());
+    auto rows = family.isEmpty()
+                    ? m_db.query({u"select URL from list where URL <> '' order by rowid"_s, {}}, error)
+                    : m_db.query({u"select URL from list where 科名 = ? and URL <> ''"_s, {family}}, error);
+    if (!rows)
+        return false;
+    QSet<QString> taken;
+    for (; !rows->atEnd(); rows->next()) {
+        const QString address = rows->text(0);
+        // Files on this computer need no copy.
+        if (address.startsWith(u"file:"_s, Qt::CaseInsensitive) || taken.contains(address))
+            continue;
+        taken.insert(address);
+        const auto copy = copies.constFind(address);
+        if (copy == copies.cend() || !QFileInfo(base.filePath(*copy)).isFile())
+            addresses->append(address);
+    }
+    return true;
+}
+
+bool PhotoStore::recordCopy(const QString& address, const QString& file, qint64 bytes, QString* error)
+{
+    return m_db.writeTransaction(
+        [&](QString* why) {
+            return m_db.execute(
+                {u"insert or replace into offline_photos (URL, file, bytes) values (?, ?, ?)"_s,
+                 {address, file, bytes}},
+                why);
+        },
+        error);
+}
+
+bool PhotoStore::status(PhotoStatus* status, QString* error)
+{
+    PhotoStatus counted;
+    QHash<QString, QString> sourceOf;
+    QHash<QString, QString> licenceOf;
+    auto sources = m_db.hasTable(CatalogueSchema::photoSourcesTable())
+                       ? m_db.query({u"select URL, source, licence from photo_sources"_s, {}}, error)
+                       : m_db.query({u"select '', '', '' where 0"_s, {}}, error);
+    if (!sources)
+        return false;
+    for (; !sources->atEnd(); sources->next()) {
+        sourceOf.insert(sources->text(0), sources->text(1));
+        const QString licence = sources->text(2);
+        const QString code = Licences::code(licence);
+        licenceOf.insert(sources->text(0), code.isEmpty() ? licence : code);
+    }
+    sources.reset();
+
+    QSet<QString> plants;
+    QSet<QString> withPhotos;
+    QHash<QString, int> bySource;
+    QHash<QString, int> byLicence;
+    auto rows = m_db.query({u"select 中文名, 科名, URL from list"_s, {}}, error);
+    if (!rows)
+        return false;
+    for (; !rows->atEnd(); rows->next()) {
+        const QString plant = rows->text(0) + u'\t' + rows->text(1);
+        plants.insert(plant);
+        const QString address = rows->text(2);
+        if (address.isEmpty())
+            continue;
+        withPhotos.insert(plant);
+        ++counted.photos;
+        ++bySource[sourceOf.value(address)];
+        ++byLicence[licenceOf.value(address)];
+    }
+    rows.reset();
+    counted.plants = int(plants.size());
+    counted.plantsWithPhotos = int(withPhotos.size());
+    counted.bySource = largestFirst(bySource);
+    counted.byLicence = largestFirst(byLicence);
+
+    if (!m_hasToolTables) {
+        *status = counted;
+        return true;
+    }
+    const QDir base(QFileInfo(m_db.path()).absolutePath());
+    auto copies = m_db.query({u"select file, bytes from offline_photos"_s, {}}, error);
+    if (!copies)
+        return false;
+    for (; !copies->atEnd(); copies->next()) {
+        if (QFileInfo(base.filePath(copies->text(0))).isFile()) {
+            ++counted.offline;
+            counted.offlineBytes += copies->value(1).toLongLong();
+        }
+    }
+    *status = counted;
+    return true;
+}

@@ -1,0 +1,123 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#pragma once
+
+#include "photos/IncomingPhoto.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Database;
+
+// A plant of the catalogue as photos are filed under it.
+struct PlantRef
+{
+    QString name;
+    QString family;
+    // The checklist's Latin name; empty for a plant only `list` names.
+    QString latinName;
+};
+
+// What storing a batch of photos did.
+struct StoreReport
+{
+    int added = 0;
+    // Photos whose address the catalogue already had: nothing was written for them.
+    int alreadyStored = 0;
+    // Plants that had no photo before this batch.
+    int plantsGained = 0;
+    // Photos whose names matched no plant, and those names (each once, in order).
+    int unmatched = 0;
+    QStringList unmatchedNames;
+};
+
+// What the catalogue holds in photos (verdalis-photos status).
+struct PhotoStatus
+{
+    int plants = 0;
+    int plantsWithPhotos = 0;
+    int photos = 0;
+    // Photo count by source and by licence code, largest first; photos the catalogue
+    // keeps no source for count under an empty name.
+    QList<QPair<QString, int>> bySource;
+    QList<QPair<QString, int>> byLicence;
+    int offline = 0;
+    qint64 offlineBytes = 0;
+};
+
+// Brings photos into a catalogue and takes them out again, keeping its rules: a
+// plant's photos are filed under its Chinese name and family; its 暂无照片 row gives
+// way to its first photo (the row itself becomes the photo, so the plant keeps its
+// place in the lists) and comes back when its last photo goes; an address is stored
+// once; every batch is one transaction, so a failure leaves the catalogue as it was
+// before it. The history and the photos of other imports are never touched.
+class PhotoStore final
+{
+public:
+    explicit PhotoStore(Database& db);
+
+    enum class Use
+    {
+        // Only reads (status): the file is left as it is.
+        Read,
+        // Adds the tables photos need where the catalogue (an older one) lacks them.
+        Write
+    };
+    // Reads the plant names and photo addresses photos are matched against.
+    bool open(Use use, QString* error = nullptr);
+
+    // The plant the first of `names` that names one: a Chinese name of the catalogue,
+    // or a Latin name of the checklist (with or without authors, infraspecific names
+    // with or without their rank marker).
+    std::optional<PlantRef> match(const QStringList& names) const;
+
+    // Stores `photos` in one transaction; with `triedSource`, also notes `triedNames`
+    // as asked of that photo service in the same transaction.
+    bool add(const QList<IncomingPhoto>& photos, StoreReport* report, QString* error = nullptr,
+             const QString& triedSource = QString(), const QStringList& triedNames = QStringList());
+
+    // Takes out the photos at `addresses` (with their sources and offline copies'
+    // records) in one transaction; a plant left without photos gets its 暂无照片 row
+    // back. `files` receives the offline copies no longer listed, for the caller to
+    // delete once this has committed.
+    bool remove(const QStringList& addresses, int* removed, QStringList* files, QString* error = nullptr);
+    // The addresses of the photos credited to `source`.
+    bool addressesOfSource(const QString& source, QStringList* addresses, QString* error = nullptr);
+
+    // The Latin names already asked of photo service `source`.
+    bool triedNames(const QString& source, QSet<QString>* names, QString* error = nullptr);
+    // The plants of the checklist with a Latin name, in checklist order, each once;
+    // with `withoutPhotos`, only those without any photo.
+    bool plantsWithLatinNames(bool withoutPhotos, QList<PlantRef>* plants, QString* error = nullptr);
+
+    // Web photos (of `family`, or all) with no offline copy yet, or whose copy is gone.
+    bool photosWithoutCopy(const QString& family, QStringList* addresses, QString* error = nullptr);
+    // Notes that `address` has its copy in `file`, a path relative to the folder of
+    // the catalogue file.
+    bool recordCopy(const QString& address, const QString& file, qint64 bytes, QString* error = nullptr);
+    // The folder the offline copies go in: `photos` beside the catalogue file.
+    QString offlineFolder() const;
+
+    bool status(PhotoStatus* status, QString* error = nullptr);
+
+private:
+    bool readPlants(QString* error);
+    bool storeOne(const IncomingPhoto& photo, const PlantRef& plant, QSet<QString>* plantsGained,
+                  QString* error);
+
+    Database& m_db;
+    // By Chinese name: the plant's first family in `list`.
+    QHash<QString, PlantRef> m_byName;
+    // By LatinName::matchForm and matchFormWithoutMarker.
+    QHash<QString, PlantRef> m_byLatin;
+    QHash<QString, PlantRef> m_byLatinWithoutMarker;
+    QSet<QString> m_addresses;
+    bool m_hasToolTables = false;
+};

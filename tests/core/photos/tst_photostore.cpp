@@ -1,0 +1,284 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "catalogue/Database.h"
+#include "catalogue/ResultSet.h"
+#include "photopage/PhotoPage.h"
+#include "photos/LatinName.h"
+#include "photos/Licences.h"
+#include "photos/PhotoStore.h"
+#include "support/BuiltCatalogue.h"
+#include "support/TestCatalogue.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QStringList checklistRow(const QString& id, const QString& species, const QString& infra,
+                         const QString& latin, const QString& family, const QString& marker)
+{
+    return {id,
+            species,
+            infra,
+            latin,
+            family,
+            u"Familia"_s,
+            u"属"_s,
+            latin.section(u' ', 0, 0),
+            u"yue ji"_s,
+            QString(),
+            u"ke"_s,
+            u"shu"_s,
+            u"维管植物门"_s,
+            marker,
+            u"Auct."_s};
+}
+
+IncomingPhoto photo(const QString& name, const QString& address, const QString& caption = QString())
+{
+    return {{name}, address, caption, u"cc-by"_s, u"Jane"_s, u"iNaturalist"_s, u"https://inat.example/p/1"_s};
+}
+
+// The rows of `list` as "name|family|caption|path", in stored order.
+QStringList listRows(Database& db)
+{
+    QStringList rows;
+    auto set = db.query({u"select * from list order by rowid"_s, {}});
+    for (; set && !set->atEnd(); set->next())
+        rows.append(QStringList{set->text(0), set->text(1), set->text(2), set->text(3)}.join(u'|'));
+    return rows;
+}
+
+} // namespace
+
+class PhotoStoreTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    Database m_db;
+
+    void build()
+    {
+        m_db.close();
+        const QString path = m_dir.filePath(u"db.dat"_s);
+        QFile::remove(path);
+        QString error;
+        QVERIFY2(
+            BuiltCatalogue::build(
+                path,
+                {checklistRow(u"1"_s, u"月季花"_s, QString(), u"Rosa chinensis"_s, u"蔷薇科"_s, QString()),
+                 checklistRow(u"2"_s, u"香水月季"_s, u"大花香水月季"_s, u"Rosa odorata var. gigantea"_s,
+                              u"蔷薇科"_s, u"var."_s),
+                 checklistRow(u"3"_s, u"银杏"_s, QString(), u"Ginkgo biloba"_s, u"银杏科"_s, QString())},
+                {{u"银杏"_s, u"银杏科"_s, u"树"_s, u"a/b.jpg"_s, u"https://c.example/"_s, u"CC BY 3.0"_s,
+                  QString(), u"Ginkgo biloba"_s}},
+                &error),
+            qPrintable(error));
+        QVERIFY2(m_db.open(path, false, false, QString(), &error), qPrintable(error));
+    }
+
+private Q_SLOTS:
+    void latinNamesWithoutAuthors_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("binomial") << u"Rosa chinensis"_s << u"Rosa chinensis"_s;
+        QTest::newRow("author") << u"Ginkgo biloba L."_s << u"Ginkgo biloba"_s;
+        QTest::newRow("bracketed authors")
+            << u"Koeleria macrantha (Ledeb.) Schult."_s << u"Koeleria macrantha"_s;
+        QTest::newRow("variety after authors")
+            << u"Rosa odorata (Andrews) Sweet var. gigantea (Crép.) Rehder & E.H.Wilson"_s
+            << u"Rosa odorata var. gigantea"_s;
+        QTest::newRow("ssp. written subsp.")
+            << u"Picea abies ssp. obovata"_s << u"Picea abies subsp. obovata"_s;
+        QTest::newRow("trinomial without marker") << u"Rosa odorata gigantea"_s << u"Rosa odorata gigantea"_s;
+        QTest::newRow("hybrid") << u"Spiraea × vanhouttei (Briot) Zabel"_s << u"Spiraea × vanhouttei"_s;
+        QTest::newRow("genus only") << u"Rosa L."_s << u"Rosa"_s;
+        QTest::newRow("no genus") << u"unknown thing"_s << QString();
+    }
+    void latinNamesWithoutAuthors()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        QCOMPARE(LatinName::withoutAuthors(given), expected);
+    }
+
+    void licenceCodes_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("openByDefault");
+        QTest::newRow("inaturalist") << u"cc-by-sa"_s << u"cc-by-sa"_s << true;
+        QTest::newRow("commons") << u"CC BY-SA 4.0"_s << u"cc-by-sa"_s << true;
+        QTest::newRow("gbif address")
+            << u"http://creativecommons.org/licenses/by-nc/4.0/legalcode"_s << u"cc-by-nc"_s << false;
+        QTest::newRow("gbif zero") << u"http://creativecommons.org/publicdomain/zero/1.0/legalcode"_s
+                                   << u"cc0"_s << true;
+        QTest::newRow("gbif api") << u"CC_BY_4_0"_s << u"cc-by"_s << true;
+        QTest::newRow("export") << u"CC-BY-NC-ND"_s << u"cc-by-nc-nd"_s << false;
+        QTest::newRow("public domain") << u"PD"_s << u"pd"_s << true;
+        QTest::newRow("all rights reserved") << QString() << QString() << false;
+        QTest::newRow("unknown") << u"proprietary"_s << QString() << false;
+    }
+    void licenceCodes()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, code);
+        QFETCH(bool, openByDefault);
+        QCOMPARE(Licences::code(given), code);
+        QCOMPARE(Licences::isAllowed(given, Licences::openByDefault()), openByDefault);
+    }
+
+    void matching_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("plant");
+        QTest::newRow("chinese") << QStringList{u"月季花"_s} << u"月季花"_s;
+        QTest::newRow("traditional") << QStringList{u"銀杏"_s} << u"银杏"_s;
+        QTest::newRow("latin") << QStringList{u"Rosa chinensis"_s} << u"月季花"_s;
+        QTest::newRow("latin with author") << QStringList{u"Rosa chinensis Jacq."_s} << u"月季花"_s;
+        QTest::newRow("other case and blanks") << QStringList{u"rosa  CHINENSIS"_s} << QString();
+        QTest::newRow("variety") << QStringList{u"Rosa odorata var. gigantea (Thory) Rehder"_s}
+                                 << u"大花香水月季"_s;
+        QTest::newRow("variety without marker")
+            << QStringList{u"Rosa odorata gigantea"_s} << u"大花香水月季"_s;
+        QTest::newRow("later name") << QStringList{u""_s, u"Nonexistia fictiva"_s, u"Ginkgo biloba L."_s}
+                                    << u"银杏"_s;
+        QTest::newRow("unknown") << QStringList{u"Nonexistia fictiva"_s} << QString();
+        QTest::newRow("genus only") << QStringList{u"Rosa"_s} << QString();
+    }
+    void matching()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, plant);
+        build();
+        PhotoStore store(m_db);
+        QString error;
+        QVERIFY2(store.open(PhotoStore::Use::Read, &error), qPrintable(error));
+        const auto found = store.match(names);
+        QCOMPARE(found ? found->name : QString(), plant);
+    }
+
+    // The placeholder row turns into the first photo in its place, later photos
+    // follow it, a second run adds nothing, and removing the photos brings it back.
+    void placeholderAndIdempotence()
+    {
+        build();
+        PhotoStore store(m_db);
+        QString error;
+        QVERIFY2(store.open(PhotoStore::Use::Write, &error), qPrintable(error));
+        const QStringList before = listRows(m_db);
+        QCOMPARE(before.first(), u"月季花|蔷薇科|暂无照片|"_s);
+
+        const QList<IncomingPhoto> photos = {
+            photo(u"Rosa chinensis"_s, u"https://p.example/1.jpg"_s, u"花"_s),
+            photo(u"月季花"_s, u"https://p.example/2.jpg"_s),
+            photo(u"Rosa chinensis"_s, u"https://p.example/1.jpg"_s),
+            photo(u"Nonexistia"_s, u"https://p.example/3.jpg"_s), photo(u"Ginkgo biloba"_s, u"a/b.jpg"_s)};
+        StoreReport report;
+        QVERIFY2(store.add(photos, &report, &error), qPrintable(error));
+        QCOMPARE(report.added, 2);
+        QCOMPARE(report.alreadyStored, 2);
+        QCOMPARE(report.plantsGained, 1);
+        QCOMPARE(report.unmatchedNames, QStringList{u"Nonexistia"_s});
+        QStringList after = listRows(m_db);
+        QCOMPARE(after.first(), u"月季花|蔷薇科|花|https://p.example/1.jpg"_s);
+        QCOMPARE(after.last(), u"月季花|蔷薇科||https://p.example/2.jpg"_s);
+        QCOMPARE(after.size(), before.size() + 1);
+
+        // Credited on the page; a new store (another run) adds nothing.
+        QList<PhotoPage::Row> rows;
+        std::unique_ptr<ResultSet> cursor;
+        QVERIFY(PhotoPage::readRows(m_db, u"月季花"_s, &cursor, &rows));
+        QString page;
+        QVERIFY(PhotoPage::pageText(m_db, rows, QString(), &page));
+        QVERIFY(
+            page.contains(u"作者：Jane · cc-by · <a href=\"https://inat.example/p/1\">iNaturalist</a>"_s));
+        PhotoStore again(m_db);
+        QVERIFY(again.open(PhotoStore::Use::Write, &error));
+        QVERIFY(again.add(photos, &report, &error));
+        QCOMPARE(report.added, 0);
+        QCOMPARE(listRows(m_db), after);
+
+        int removed = 0;
+        QVERIFY2(again.remove({u"https://p.example/2.jpg"_s, u"https://p.example/1.jpg"_s}, &removed, nullptr,
+                              &error),
+                 qPrintable(error));
+        QCOMPARE(removed, 2);
+        QCOMPARE(listRows(m_db), before);
+        auto sources = m_db.query({u"select count(*) from photo_sources"_s, {}});
+        QCOMPARE(sources->value(0).toInt(), 1);
+    }
+
+    // A batch that fails part-way leaves nothing of itself; the same batch goes in
+    // whole once the cause is gone.
+    void failedBatchLeavesNothing()
+    {
+        build();
+        QString error;
+        QVERIFY(m_db.execute(
+            {u"create trigger refuse before insert on photo_sources when instr(new.URL, 'bad') > 0 "
+             u"begin select raise(abort, 'refused'); end"_s,
+             {}},
+            &error));
+        PhotoStore store(m_db);
+        QVERIFY2(store.open(PhotoStore::Use::Write, &error), qPrintable(error));
+        const QStringList before = listRows(m_db);
+        const QList<IncomingPhoto> photos = {photo(u"月季花"_s, u"https://p.example/1.jpg"_s),
+                                             photo(u"银杏"_s, u"https://p.example/bad.jpg"_s)};
+        StoreReport report;
+        QVERIFY(!store.add(photos, &report, &error, u"iNaturalist"_s, {u"Rosa chinensis"_s}));
+        QVERIFY2(error.contains(u"refused"_s), qPrintable(error));
+        QCOMPARE(listRows(m_db), before);
+        QSet<QString> tried;
+        QVERIFY(store.triedNames(u"iNaturalist"_s, &tried));
+        QVERIFY(tried.isEmpty());
+
+        QVERIFY(m_db.execute({u"drop trigger refuse"_s, {}}, &error));
+        QVERIFY2(store.add(photos, &report, &error, u"iNaturalist"_s, {u"Rosa chinensis"_s}),
+                 qPrintable(error));
+        QCOMPARE(report.added, 2);
+        QVERIFY(store.triedNames(u"iNaturalist"_s, &tried));
+        QCOMPARE(tried, QSet<QString>{u"Rosa chinensis"_s});
+    }
+
+    // A catalogue of an older version, without the photo tables: they are added, and
+    // its rows and history stay as they were.
+    void olderCatalogueGetsItsTables()
+    {
+        m_db.close();
+        const QString path = m_dir.filePath(u"old.dat"_s);
+        QString error;
+        {
+            Database old;
+            QVERIFY2(
+                createTestCatalogue(path, {{u"桃"_s, u"蔷薇科"_s, u"暂无照片"_s, QString()}}, &old, &error),
+                qPrintable(error));
+            QVERIFY(old.execute({u"drop table photo_sources"_s, {}}, &error));
+            QVERIFY(old.execute({u"drop table plant_names"_s, {}}, &error));
+            QVERIFY(
+                old.execute({u"insert into 搜索历史 values ('桃', '2020-01-01 00:00:00')"_s, {}}, &error));
+        }
+        QVERIFY(m_db.open(path, false, false, QString(), &error));
+        PhotoStore store(m_db);
+        QVERIFY2(store.open(PhotoStore::Use::Write, &error), qPrintable(error));
+        StoreReport report;
+        QVERIFY2(store.add({photo(u"桃"_s, u"file:///home/u/桃/1.jpg"_s, u"1"_s)}, &report, &error),
+                 qPrintable(error));
+        QCOMPARE(listRows(m_db), QStringList{u"桃|蔷薇科|1|file:///home/u/桃/1.jpg"_s});
+        auto history = m_db.query({u"select count(*) from 搜索历史"_s, {}});
+        QCOMPARE(history->value(0).toInt(), 1);
+        PhotoStatus status;
+        QVERIFY(store.status(&status, &error));
+        QCOMPARE(status.plantsWithPhotos, 1);
+        QCOMPARE(status.bySource.value(0), (QPair<QString, int>{u"iNaturalist"_s, 1}));
+    }
+};
+
+QTEST_GUILESS_MAIN(PhotoStoreTest)
+#include "tst_photostore.moc"
