@@ -43,7 +43,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption history(u"history"_s, u"Starting search history (TSV)."_s, u"file"_s);
     const QCommandLineOption output(u"output"_s, u"Catalogue file to write (replaced when complete)."_s,
                                     u"file"_s);
-    parser.addOptions({checklist, photos, inatPhotos, history, output});
+    const QCommandLineOption edition(
+        u"edition"_s, u"The catalogue's edition, a whole number raised whenever its data changes."_s,
+        u"number"_s, u"0"_s);
+    parser.addOptions({checklist, photos, inatPhotos, history, output, edition});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -57,8 +60,14 @@ int main(int argc, char* argv[])
         }
     }
 
+    bool isNumber = false;
+    const int editionNumber = parser.value(edition).toInt(&isNumber);
+    if (!isNumber || editionNumber < 0) {
+        printLine(stderr, u"--edition takes a whole number, not \"%1\""_s.arg(parser.value(edition)));
+        return 1;
+    }
     const CatalogueSources sources{parser.value(checklist), parser.value(photos), parser.value(history),
-                                   parser.value(inatPhotos)};
+                                   parser.value(inatPhotos), editionNumber};
     const QString outputPath = parser.value(output);
     CatalogueBuildReport report;
     QString error;

@@ -682,7 +682,7 @@ bool insertAll(Connection& db, const QString& table, const QStringList& columns,
     return true;
 }
 
-bool writeTables(const QString& path, const Tables& tables, QString* error)
+bool writeTables(const QString& path, const Tables& tables, int edition, QString* error)
 {
     Connection db;
     if (!db.open(path, error))
@@ -693,8 +693,9 @@ bool writeTables(const QString& path, const Tables& tables, QString* error)
     // Write-ahead logging: a search's history row is then stored without waiting for
     // the disk twice, and readers never block the writer. The mode is kept in the
     // file, so every copy made of it opens so; the log is folded back in on close.
-    if (!db.exec(u"PRAGMA journal_mode = WAL"_s, &why) || !db.exec(u"BEGIN"_s, &why) ||
-        !db.exec(CatalogueSchema::createStatements(), &why) ||
+    if (!db.exec(u"PRAGMA journal_mode = WAL"_s, &why) ||
+        !db.exec(u"PRAGMA user_version = "_s + QString::number(edition), &why) ||
+        !db.exec(u"BEGIN"_s, &why) || !db.exec(CatalogueSchema::createStatements(), &why) ||
         !db.exec(CatalogueSchema::createFormsStatements(), &why))
         return fail(error, u"%1: %2"_s.arg(path, why));
 
@@ -746,7 +747,7 @@ bool buildCatalogue(const CatalogueSources& sources, const QString& outputPath, 
                              QFileDevice::ReadOther);
     temporary.close();
 
-    if (!writeTables(temporary.fileName(), tables, error))
+    if (!writeTables(temporary.fileName(), tables, sources.edition, error))
         return false;
 
     std::error_code renameError;

@@ -16,6 +16,9 @@ struct CatalogueSources
     // Photos named by Latin name only, at addresses of their own (iNaturalist's
     // layout); none when empty.
     QString inatPhotosPath;
+    // The catalogue's edition, kept as the file's user version: a program whose
+    // catalogue is of a newer edition than a user's live one brings the news into it.
+    int edition = 0;
 };
 
 struct CatalogueBuildReport

@@ -3,8 +3,10 @@
 
 #include "catalogue/CatalogueFile.h"
 
+#include "catalogue/CatalogueUpgrade.h"
 #include "catalogue/Database.h"
 #include "support/Errors.h"
+#include "support/Logging.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +26,14 @@ QString inFile(const QString& path, const QString& reason)
     return u"无法使用植物目录文件 "_s + QDir::toNativeSeparators(path) + u"：" + reason;
 }
 
+QByteArray resourceBytes(const QResource& resource)
+{
+    return resource.compressionAlgorithm() == QResource::NoCompression
+               ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                         static_cast<qsizetype>(resource.size()))
+               : resource.uncompressedData();
+}
+
 // Writes the bytes under a temporary name and renames them into place, so that an
 // interrupted write never leaves a partial catalogue behind.
 bool writeFromResource(const QString& path, const QString& resourcePath, QString* error)
@@ -31,10 +41,7 @@ bool writeFromResource(const QString& path, const QString& resourcePath, QString
     const QResource resource(resourcePath);
     if (!resource.isValid())
         return fail(error, inFile(path, u"程序自带的目录数据 "_s + resourcePath + u" 不存在"_s));
-    const QByteArray bytes = resource.compressionAlgorithm() == QResource::NoCompression
-                                 ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
-                                                           static_cast<qsizetype>(resource.size()))
-                                 : resource.uncompressedData();
+    const QByteArray bytes = resourceBytes(resource);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(error, inFile(path, u"无法在该目录中写入（"_s + file.errorString() + u"）"_s));
@@ -116,6 +123,20 @@ bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, co
     if (!written && !db->checkCatalogue(check, &reason)) {
         db->close();
         return fail(error, inFile(path, reason));
+    }
+    // A live file from an earlier edition of the program's catalogue gets what is new
+    // in it. A failure leaves the file as it was, and it still serves.
+    const QResource resource(resourcePath);
+    if (!written && !resourcePath.isEmpty() && resource.isValid() && !db->isReadOnly()) {
+        CatalogueUpgrade::Report report;
+        if (!CatalogueUpgrade::bringUpToDate(*db, resourceBytes(resource), &report, &reason)) {
+            qCWarning(lcCatalogue).noquote()
+                << path << "could not take in the newer bundled catalogue:" << reason;
+        } else if (report.upgraded) {
+            qCInfo(lcCatalogue).noquote()
+                << path << "took in the newer bundled catalogue:" << report.plantsAdded << "plants,"
+                << report.photosAdded << "photos";
+        }
     }
     return true;
 }

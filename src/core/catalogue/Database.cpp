@@ -90,6 +90,37 @@ bool Database::execute(const Statement& statement, QString* error)
     return sqlite::execute(m_connection.get(), statement.sql, statement.values, error, m_cache.get());
 }
 
+bool Database::attachImage(const QString& schema, const QByteArray& bytes, QString* error)
+{
+    if (!m_connection)
+        return fail(error, u"the database is not open"_s);
+    if (!execute({u"ATTACH ':memory:' AS "_s + schema, {}}, error))
+        return false;
+    // Read-only and not freed by the engine: the bytes stay the caller's.
+    auto* data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.constData()));
+    const int rc = sqlite3_deserialize(m_connection.get(), schema.toUtf8().constData(), data, bytes.size(),
+                                       bytes.size(), SQLITE_DESERIALIZE_READONLY);
+    if (rc != SQLITE_OK) {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(m_connection.get()));
+        detach(schema);
+        return fail(error, why);
+    }
+    return true;
+}
+
+void Database::detach(const QString& schema)
+{
+    // Statements kept for reuse may still hold the schema, and what was attached may
+    // have changed the file's tables.
+    if (m_cache)
+        m_cache->clear();
+    m_tables.clear();
+    m_columns.clear();
+    QString error;
+    if (!execute({u"DETACH "_s + schema, {}}, &error))
+        qCWarning(lcCatalogue) << "cannot detach" << schema << error;
+}
+
 bool Database::isReadOnly() const
 {
     return m_connection && sqlite3_db_readonly(m_connection.get(), "main") == 1;

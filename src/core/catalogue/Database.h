@@ -79,6 +79,12 @@ public:
     // same way: an older catalogue's table may lack a newer column.
     bool hasColumn(const QString& table, const QString& column);
 
+    // Opens the database image `bytes` (a whole catalogue file, kept in memory by the
+    // caller for as long as it is attached) read-only under the schema name `schema`,
+    // so that statements can read its tables as `schema.table`.
+    bool attachImage(const QString& schema, const QByteArray& bytes, QString* error = nullptr);
+    void detach(const QString& schema);
+
     void close();
 
 private:

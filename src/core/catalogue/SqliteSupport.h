@@ -43,6 +43,7 @@ public:
     StatementPtr take(const QByteArray& sql);
     // Takes back a statement of this connection, reset and unbound.
     void give(StatementPtr stmt);
+    void clear() { m_free.clear(); }
 
 private:
     sqlite3* m_db;

@@ -5,6 +5,7 @@
 
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/Database.h"
+#include "catalogue/ListRows.h"
 #include "catalogue/ResultSet.h"
 #include "lookup/ChineseScript.h"
 #include "photos/LatinName.h"
@@ -167,25 +168,11 @@ std::optional<PlantRef> PhotoStore::match(const QStringList& names) const
 bool PhotoStore::storeOne(const IncomingPhoto& photo, const PlantRef& plant, QSet<QString>* plantsGained,
                           QString* error)
 {
-    // The plant's 暂无照片 row becomes its first photo, in its place.
-    auto placeholder = m_db.query({u"select rowid from list where 中文名 = ? and 科名 = ? and "
-                                   u"(URL = '' or URL is null) order by rowid limit 1"_s,
-                                   {plant.name, plant.family}},
-                                  error);
-    if (!placeholder)
+    bool tookPlaceholder = false;
+    if (!ListRows::addPhoto(m_db, plant.name, plant.family, photo.caption, photo.address, &tookPlaceholder,
+                            error))
         return false;
-    const QVariant row = placeholder->atEnd() ? QVariant() : placeholder->value(0);
-    placeholder.reset();
-    const bool stored =
-        row.isValid() ? m_db.execute({u"update list set 照片内容 = ?, URL = ? where rowid = ?"_s,
-                                      {photo.caption, photo.address, row}},
-                                     error)
-                      : m_db.execute({u"insert into list (中文名, 科名, 照片内容, URL) values (?, ?, ?, ?)"_s,
-                                      {plant.name, plant.family, photo.caption, photo.address}},
-                                     error);
-    if (!stored)
-        return false;
-    if (row.isValid())
+    if (tookPlaceholder)
         plantsGained->insert(plant.name + u'\t' + plant.family);
     return m_db.execute(
         {u"insert into photo_sources (URL, base_address, licence, author, source, latin_name, "

@@ -1,0 +1,261 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "catalogue/CatalogueUpgrade.h"
+
+#include "catalogue/CatalogueSchema.h"
+#include "catalogue/Database.h"
+#include "catalogue/ListRows.h"
+#include "catalogue/ResultSet.h"
+#include "catalogue/SqliteSupport.h"
+#include "support/Errors.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QtEndian>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace CatalogueUpgrade {
+
+namespace {
+
+const QString bundledSchema = u"bundled"_s;
+
+bool tableNames(Database& db, const QString& schema, QStringList* names, QString* error)
+{
+    auto rows =
+        db.query({u"select name from "_s + schema + u".sqlite_master where type = 'table'"_s, {}}, error);
+    if (!rows)
+        return false;
+    for (; !rows->atEnd(); rows->next())
+        names->append(rows->text(0));
+    return true;
+}
+
+bool columnNames(Database& db, const QString& schema, const QString& table, QStringList* names,
+                 QString* error)
+{
+    auto rows =
+        db.query({u"select name from pragma_table_info(?, ?) order by cid"_s, {table, schema}}, error);
+    if (!rows)
+        return false;
+    for (; !rows->atEnd(); rows->next())
+        names->append(rows->text(0));
+    return true;
+}
+
+QString joinedNames(const QStringList& columns, const QString& prefix = QString())
+{
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted.append(prefix + sqlite::quoteName(column));
+    return quoted.join(u", "_s);
+}
+
+// Copies the rows of `table` whose `key` columns (all columns when empty) no row of
+// the live table has, in their order. Counted in `*added`.
+bool copyMissingRows(Database& db, const QString& table, QStringList key, int* added, QString* error)
+{
+    QStringList liveColumns;
+    QStringList bundledColumns;
+    if (!columnNames(db, u"main"_s, table, &liveColumns, error) ||
+        !columnNames(db, bundledSchema, table, &bundledColumns, error))
+        return false;
+    QStringList columns;
+    for (const QString& column : std::as_const(liveColumns)) {
+        if (bundledColumns.contains(column))
+            columns.append(column);
+    }
+    if (key.isEmpty())
+        key = columns;
+    const auto keyOf = [&](const ResultSet& row) {
+        QStringList parts;
+        for (const QString& column : std::as_const(key))
+            parts.append(row.text(int(columns.indexOf(column))));
+        return parts.join(u'\x1f');
+    };
+
+    QSet<QString> present;
+    const QString select = u"select "_s + joinedNames(columns) + u" from "_s;
+    auto live = db.query({select + u"main."_s + sqlite::quoteName(table), {}}, error);
+    if (!live)
+        return false;
+    for (; !live->atEnd(); live->next())
+        present.insert(keyOf(*live));
+    live.reset();
+
+    const QString insert = u"insert into main."_s + sqlite::quoteName(table) + u" ("_s +
+                           joinedNames(columns) + u") values ("_s +
+                           QStringList(columns.size(), u"?"_s).join(u", "_s) + u')';
+    auto rows = db.query(
+        {select + bundledSchema + u'.' + sqlite::quoteName(table) + u" order by rowid"_s, {}}, error);
+    if (!rows)
+        return false;
+    for (; !rows->atEnd(); rows->next()) {
+        const QString rowKey = keyOf(*rows);
+        if (present.contains(rowKey))
+            continue;
+        present.insert(rowKey);
+        QVariantList values;
+        for (int i = 0; i < columns.size(); ++i)
+            values.append(rows->value(i));
+        if (!db.execute({insert, values}, error))
+            return false;
+        ++*added;
+    }
+    return true;
+}
+
+// New plants come with all their rows; plants the live file has get the photos it
+// lacks, the first taking the place of their 暂无照片 row.
+bool bringListRows(Database& db, Report* report, QString* error)
+{
+    QSet<QString> plants;
+    QSet<QString> addresses;
+    auto live = db.query({u"select 中文名, 科名, URL from main.list"_s, {}}, error);
+    if (!live)
+        return false;
+    for (; !live->atEnd(); live->next()) {
+        plants.insert(live->text(0) + u'\t' + live->text(1));
+        addresses.insert(live->text(2));
+    }
+    live.reset();
+
+    QSet<QString> newPlants;
+    auto rows =
+        db.query({u"select 中文名, 科名, 照片内容, URL from bundled.list order by rowid"_s, {}}, error);
+    if (!rows)
+        return false;
+    for (; !rows->atEnd(); rows->next()) {
+        const QString name = rows->text(0);
+        const QString family = rows->text(1);
+        const QString address = rows->text(3);
+        const QString plant = name + u'\t' + family;
+        if (!plants.contains(plant) || newPlants.contains(plant)) {
+            if (!db.execute({u"insert into main.list (中文名, 科名, 照片内容, URL) values (?, ?, ?, ?)"_s,
+                             {name, family, rows->text(2), address}},
+                            error))
+                return false;
+            if (!plants.contains(plant)) {
+                plants.insert(plant);
+                newPlants.insert(plant);
+                ++report->plantsAdded;
+            }
+            if (!address.isEmpty())
+                ++report->photosAdded;
+            addresses.insert(address);
+            continue;
+        }
+        if (address.isEmpty() || addresses.contains(address))
+            continue;
+        bool tookPlaceholder = false;
+        if (!ListRows::addPhoto(db, name, family, rows->text(2), address, &tookPlaceholder, error))
+            return false;
+        addresses.insert(address);
+        ++report->photosAdded;
+    }
+    return true;
+}
+
+bool bringIn(Database& db, int edition, Report* report, QString* error)
+{
+    using namespace CatalogueSchema;
+    QStringList liveTables;
+    QStringList bundledTables;
+    if (!tableNames(db, u"main"_s, &liveTables, error) ||
+        !tableNames(db, bundledSchema, &bundledTables, error))
+        return false;
+    // Tables an older live file lacks, made as the bundled file makes them.
+    for (const QString& table :
+         {plantsTable(), photoSourcesTable(), searchFormsTable(), familyFormsTable()}) {
+        if (liveTables.contains(table) || !bundledTables.contains(table))
+            continue;
+        auto made = db.query(
+            {u"select sql from bundled.sqlite_master where type = 'table' and name = ?"_s, {table}}, error);
+        if (!made)
+            return false;
+        const QString statement = made->text(0);
+        made.reset();
+        if (!db.execute({statement, {}}, error))
+            return false;
+    }
+    QStringList photoColumns;
+    const bool hasPhotoSources =
+        liveTables.contains(photoSourcesTable()) || bundledTables.contains(photoSourcesTable());
+    if (hasPhotoSources && !columnNames(db, u"main"_s, photoSourcesTable(), &photoColumns, error))
+        return false;
+    if (hasPhotoSources && !photoColumns.contains(sourcePageColumn()) &&
+        !db.execute({u"ALTER TABLE photo_sources ADD COLUMN source_page TEXT"_s, {}}, error))
+        return false;
+
+    int added = 0;
+    const QStringList plantKey = {nameColumn(), familyColumn(), u"latin_name"_s};
+    if ((bundledTables.contains(plantsTable()) &&
+         !copyMissingRows(db, plantsTable(), plantKey, &added, error)) ||
+        (bundledTables.contains(photoSourcesTable()) &&
+         !copyMissingRows(db, photoSourcesTable(), {pathColumn()}, &added, error)) ||
+        (bundledTables.contains(searchFormsTable()) &&
+         !copyMissingRows(db, searchFormsTable(), {}, &added, error)) ||
+        (bundledTables.contains(familyFormsTable()) &&
+         !copyMissingRows(db, familyFormsTable(), {}, &added, error)) ||
+        !bringListRows(db, report, error))
+        return false;
+    QString indexes = createIndexStatements();
+    indexes.replace(u"CREATE INDEX "_s, u"CREATE INDEX IF NOT EXISTS "_s);
+    for (const QString& statement : indexes.split(u';', Qt::SkipEmptyParts)) {
+        if (!db.execute({statement, {}}, error))
+            return false;
+    }
+    return db.execute({u"PRAGMA main.user_version = "_s + QString::number(edition), {}}, error);
+}
+
+} // namespace
+
+int editionOfImage(const QByteArray& bytes)
+{
+    // The header's "user version" field: four bytes, big-endian, at offset 60.
+    constexpr qsizetype at = 60;
+    if (bytes.size() < at + 4 || !bytes.startsWith("SQLite format 3"))
+        return 0;
+    return qFromBigEndian<qint32>(bytes.constData() + at);
+}
+
+int editionOf(Database& db, QString* error)
+{
+    auto rows = db.query({u"PRAGMA main.user_version"_s, {}}, error);
+    return rows && !rows->atEnd() ? rows->value(0).toInt() : 0;
+}
+
+bool bringUpToDate(Database& live, const QByteArray& bundled, Report* report, QString* error)
+{
+    Report done;
+    const int edition = editionOfImage(bundled);
+    if (edition <= editionOf(live, error)) {
+        if (report)
+            *report = done;
+        return true;
+    }
+    // A file in write-ahead-log mode cannot be read from memory: its header is made
+    // to say rollback journal, in a copy, since the bytes are the program's.
+    QByteArray image = bundled;
+    constexpr qsizetype writeVersion = 18;
+    constexpr qsizetype readVersion = 19;
+    if (image.size() > readVersion && (image.at(writeVersion) == 2 || image.at(readVersion) == 2)) {
+        image[writeVersion] = 1;
+        image[readVersion] = 1;
+    }
+    if (!live.attachImage(bundledSchema, image, error))
+        return false;
+    const bool ok =
+        live.writeTransaction([&](QString* why) { return bringIn(live, edition, &done, why); }, error);
+    live.detach(bundledSchema);
+    if (!ok)
+        return false;
+    done.upgraded = true;
+    if (report)
+        *report = done;
+    return true;
+}
+
+} // namespace CatalogueUpgrade
