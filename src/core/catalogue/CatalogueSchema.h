@@ -128,8 +128,8 @@ inline QString createStatements()
 }
 
 // Our tables for photos brought in after the catalogue was built (verdalis-photos):
-// the copies kept for use offline, a file each under the catalogue's folder, named
-// relative to it; and the plants a photo service was already asked about, so that a
+// the copies kept for use offline, a file each in the folder `photos` beside the
+// catalogue file, named relative to it; and the plants a photo service was already asked about, so that a
 // run that stopped goes on where it was.
 inline QString offlinePhotosTable()
 {

@@ -7,8 +7,12 @@
 #include "catalogue/Database.h"
 #include "catalogue/ResultSet.h"
 #include "lookup/DistinctValues.h"
+#include "photos/IncomingPhoto.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -101,7 +105,7 @@ QString creditLine(const Credit& credit)
     QStringList parts;
     if (!credit.author.isEmpty())
         parts.append(u"作者："_s + escaped(credit.author));
-    else
+    else if (credit.source != ownPhotosSource() || linked)
         parts.append(linked || !credit.source.isEmpty() ? u"作者见来源页"_s : u"作者不详"_s);
     if (!credit.licence.isEmpty())
         parts.append(escaped(credit.licence));
@@ -200,10 +204,27 @@ bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QS
                            {sources->text(1), sources->text(2), sources->text(3), sources->text(4)});
         }
     }
+    // Photos with a copy kept for use offline show the copy.
+    QHash<QString, QString> copies;
+    if (db.hasTable(offlinePhotosTable())) {
+        const QDir folder(QFileInfo(db.path()).absolutePath() + u'/' + offlineFolderName());
+        const auto kept =
+            db.query({u"select o.URL, o.file from offline_photos o join list l on o.URL = l.URL "
+                      u"where l.中文名 = ?"_s,
+                      {name}},
+                     error);
+        complete = complete && kept != nullptr;
+        for (; kept && !kept->atEnd(); kept->next()) {
+            const QString file = QDir::cleanPath(folder.absoluteFilePath(kept->text(1)));
+            // Only a file inside the folder of copies, whatever the catalogue says.
+            if (file.startsWith(folder.absolutePath() + u'/') && QFileInfo(file).isFile())
+                copies.insert(kept->text(0), QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+        }
+    }
     for (const Row& row : rows) {
         // A photo without its credit still shows.
         const Credit credit = row.path.isEmpty() ? Credit() : credits.value(row.path);
-        *text += block(row.caption, row.path, photoBase,
+        *text += block(row.caption, copies.value(row.path, row.path), photoBase,
                        attribution(credit.licence, credit.author, credit.source), credit);
     }
     return complete;

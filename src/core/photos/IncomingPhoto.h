@@ -6,6 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+// The source of the photos a user took (a folder of their own): their credit names
+// no author or page unless the user gives them.
+inline QString ownPhotosSource()
+{
+    return QStringLiteral("自己的照片");
+}
+
 // A photo as a collection, an export or a photo service gives it, before it is
 // matched to a plant of the catalogue and stored (see PhotoStore).
 struct IncomingPhoto

@@ -370,7 +370,7 @@ bool PhotoStore::photosWithoutCopy(const QString& family, QStringList* addresses
     for (; !kept->atEnd(); kept->next())
         copies.insert(kept->text(0), kept->text(1));
     kept.reset();
-    const QDir base(QFileInfo(m_db.path()).absolutePath());
+    const QDir base(offlineFolder());
     auto rows = family.isEmpty()
                     ? m_db.query({u"select URL from list where URL <> '' order by rowid"_s, {}}, error)
                     : m_db.query({u"select URL from list where 科名 = ? and URL <> ''"_s, {family}}, error);
@@ -448,7 +448,7 @@ bool PhotoStore::status(PhotoStatus* status, QString* error)
         *status = counted;
         return true;
     }
-    const QDir base(QFileInfo(m_db.path()).absolutePath());
+    const QDir base(offlineFolder());
     auto copies = m_db.query({u"select file, bytes from offline_photos"_s, {}}, error);
     if (!copies)
         return false;

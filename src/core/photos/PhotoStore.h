@@ -99,8 +99,7 @@ public:
 
     // Web photos (of `family`, or all) with no offline copy yet, or whose copy is gone.
     bool photosWithoutCopy(const QString& family, QStringList* addresses, QString* error = nullptr);
-    // Notes that `address` has its copy in `file`, a path relative to the folder of
-    // the catalogue file.
+    // Notes that `address` has its copy in `file`, a name in offlineFolder().
     bool recordCopy(const QString& address, const QString& file, qint64 bytes, QString* error = nullptr);
     // The folder the offline copies go in: `photos` beside the catalogue file.
     QString offlineFolder() const;

@@ -73,7 +73,12 @@ PhotoWindow* PhotoWindow::open(QWebEngineProfile* profile, const QString& title,
     WebBrowser* browser = WebBrowser::create(profile);
     auto* window = new PhotoWindow(browser);
     browser->setPlace(QRect(windowLeft, windowTop, windowWidth, windowHeight));
-    browser->navigate(u"about:blank"_s);
+    // Photos on this computer (the user's own, copies kept for use offline) load only
+    // into a page of this computer; the others load into any.
+    if (pageText.contains(u"src=\"file:"_s, Qt::CaseInsensitive))
+        browser->view()->setHtml(QString(), QUrl(u"file:///"_s));
+    else
+        browser->navigate(u"about:blank"_s);
     browser->setVisible(true);
     browser->whenLoaded(window, readyLimitMs, [window, title, pageText] { window->fill(title, pageText); });
     return window;

@@ -4,10 +4,14 @@
 // The photo page's text and the family drill-down, on a small real catalogue.
 #include "catalogue/ResultSet.h"
 #include "photopage/PhotoPage.h"
+#include "support/Files.h"
 #include "support/TestCatalogue.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -60,6 +64,7 @@ private Q_SLOTS:
     void card_data();
     void card();
     void pageOfAPlant();
+    void offlineCopies();
     void pageOfAPlantWithoutPhotos();
     void olderCatalogue_data();
     void olderCatalogue();
@@ -229,6 +234,11 @@ void TestPhotoPage::creditLine_data()
     QTest::newRow("author alone") << QStringList{QString(), u"张三"_s}
                                   << u"<p class=\"credit\">作者：张三</p>\r\n"_s;
     QTest::newRow("nothing known: no line") << QStringList{} << QString();
+    QTest::newRow("one's own photo names no author to look for")
+        << QStringList{QString(), QString(), u"自己的照片"_s} << u"<p class=\"credit\">自己的照片</p>\r\n"_s;
+    QTest::newRow("one's own photo with its author and licence")
+        << QStringList{u"CC BY"_s, u"李四"_s, u"自己的照片"_s}
+        << u"<p class=\"credit\">作者：李四 · CC BY · 自己的照片</p>\r\n"_s;
     QTest::newRow("markup and quotes show as text, in the text and the address")
         << QStringList{u"CC <BY>"_s, u"<script>alert(\"x\")</script> & 'Co'"_s, u"<b>源</b>"_s,
                        u"https://a.example/p?x=1&y=\"2\"><script>"_s}
@@ -342,6 +352,34 @@ void TestPhotoPage::pageOfAPlant()
                  "<p>&nbsp;</p>\r\n"
                  "<p>&lt;果&gt;</p>\r\n"
                  "<p>&nbsp;</p>\r\n"_s);
+}
+
+// A photo with a copy kept for use offline shows the copy; a copy that is gone, or
+// named outside the folder of copies, leaves the photo's own address.
+void TestPhotoPage::offlineCopies()
+{
+    const QString folder = m_dir->filePath(u"photos"_s);
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + u"/lotus.jpg"_s, "jpeg"));
+    QVERIFY(writeFile(m_dir->filePath(u"outside.jpg"_s), "jpeg"));
+    QVERIFY(m_db->execute({CatalogueSchema::createPhotoToolStatements().section(u';', 0, 0), {}}));
+    const QString copy = u"insert into offline_photos values (?, ?, 4)"_s;
+    QVERIFY(m_db->execute({copy, {u"a/lotus.jpg"_s, u"lotus.jpg"_s}}));
+    QVERIFY(m_db->execute({copy, {u"https://elsewhere.example/lotus-2.jpg"_s, u"../outside.jpg"_s}}));
+
+    std::unique_ptr<ResultSet> plantRows;
+    QList<PhotoPage::Row> rows;
+    QString text;
+    QVERIFY(PhotoPage::readRows(*m_db, u"莲"_s, &plantRows, &rows));
+    QVERIFY(PhotoPage::pageText(*m_db, rows, base, &text));
+    const QString local = QUrl::fromLocalFile(QDir(folder).absolutePath() + u"/lotus.jpg"_s).toString();
+    QVERIFY2(text.contains(u"<img src=\""_s + local + u'"'), qPrintable(text));
+    QVERIFY(text.contains(u"<img src=\"https://elsewhere.example/lotus-2.jpg\">"_s));
+    // The credit stays the photo's own.
+    QVERIFY(text.contains(u"<a href=\"https://commons.wikimedia.org/wiki/File:Lotus.jpg\">"_s));
+    QVERIFY(QFile::remove(folder + u"/lotus.jpg"_s));
+    QVERIFY(PhotoPage::pageText(*m_db, rows, base, &text));
+    QVERIFY(text.contains(u"<img src=\"http://photos.example/commons/a/lotus.jpg\""_s));
 }
 
 void TestPhotoPage::pageOfAPlantWithoutPhotos()
