@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -74,7 +75,7 @@ public:
     void setRetries(int retries, std::chrono::milliseconds base,
                     std::chrono::milliseconds longest = std::chrono::seconds(60));
     // The most bytes of an answer's body kept (default 8 MiB); more is TooLarge.
-    void setBodyLimit(qint64 bytes) { m_bodyLimit = bytes; }
+    void setBodyLimit(qint64 bytes) { m_bodyLimit = std::clamp<qint64>(bytes, 0, qint64(1) << 40); }
     qint64 bodyLimit() const { return m_bodyLimit; }
     // Paces and waits by `clock` instead of the real one; it must outlive this.
     void setClock(RequestClock* clock) { m_clock = clock ? clock : &m_realClock; }
