@@ -1,0 +1,219 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "InaturalistServer.h"
+#include "fetch/PhotoDownloader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using Answer = InaturalistServer::Answer;
+using Outcome = PhotoDownload::Outcome;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+} // namespace
+
+class TestPhotoDownloader : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void saves();
+    void refusesAnswers_data();
+    void refusesAnswers();
+    void refusesPaths_data();
+    void refusesPaths();
+    void refusesAddresses_data();
+    void refusesAddresses();
+    void unreachable();
+
+private:
+    InaturalistServer m_server;
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<PhotoDownloader> m_downloader;
+};
+
+void TestPhotoDownloader::initTestCase()
+{
+    QVERIFY(m_server.listen());
+    m_server.image("/photos/1001/medium.png");
+}
+
+void TestPhotoDownloader::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    m_downloader = std::make_unique<PhotoDownloader>(u"1.0"_s);
+    m_downloader->http().setMinimumInterval(0ms);
+    m_downloader->http().setRetries(0, 0ms);
+    m_downloader->setSizeLimit(1000);
+}
+
+void TestPhotoDownloader::saves()
+{
+    const QString path = m_folder->filePath(u"1001.png"_s);
+    QVERIFY(write(path, "an older copy"));
+
+    const PhotoDownload download =
+        m_downloader->download(QUrl(m_server.address(u"/photos/1001/medium.png"_s)), path);
+    QCOMPARE(download.outcome, Outcome::Saved);
+    QVERIFY(download.error.isEmpty());
+    QCOMPARE(download.bytes, InaturalistServer::png().size());
+    QCOMPARE(contents(path), InaturalistServer::png());
+    QCOMPARE(entries(m_folder->path()), QStringList{u"1001.png"_s});
+    QCOMPARE(m_server.received().last().userAgent, "verdalis-photos/1.0");
+}
+
+void TestPhotoDownloader::refusesAnswers_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<Outcome>("outcome");
+
+    const auto answer = [](const QByteArray& type, const QByteArray& body) {
+        Answer made;
+        made.type = type;
+        made.body = body;
+        return made;
+    };
+    QTest::newRow("a web page") << answer("text/html; charset=utf-8", "<html>photo removed</html>")
+                                << Outcome::NotImage;
+    QTest::newRow("JSON") << answer("application/json", R"({"error":"gone"})") << Outcome::NotImage;
+    QTest::newRow("SVG") << answer("image/svg+xml", "<svg xmlns='http://www.w3.org/2000/svg'/>")
+                         << Outcome::NotImage;
+    QTest::newRow("no type") << answer("", InaturalistServer::png()) << Outcome::NotImage;
+    QTest::newRow("an empty image") << answer("image/jpeg", "") << Outcome::NotImage;
+    QTest::newRow("too large, declared") << answer("image/jpeg", QByteArray(1001, 'x')) << Outcome::TooLarge;
+    Answer undeclared = answer("image/jpeg", QByteArray(64 * 1024, 'x'));
+    undeclared.declareLength = false;
+    QTest::newRow("too large, undeclared") << undeclared << Outcome::TooLarge;
+    Answer cut = answer("image/jpeg", QByteArray(300, 'x'));
+    cut.claimedLength = 900;
+    QTest::newRow("cut short") << cut << Outcome::NetworkFailed;
+    Answer missing = answer("application/json", R"({"error":"Not found"})");
+    missing.status = 404;
+    QTest::newRow("missing") << missing << Outcome::NetworkFailed;
+}
+
+// What is refused leaves nothing behind: the earlier copy stays as it was, and no
+// partial or temporary file is left in the folder.
+void TestPhotoDownloader::refusesAnswers()
+{
+    QFETCH(Answer, answer);
+    QFETCH(Outcome, outcome);
+
+    const QByteArray path = "/refused/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
+    m_server.answer(path, answer);
+    const QString file = m_folder->filePath(u"photo.jpg"_s);
+    QVERIFY(write(file, "an older copy"));
+
+    const PhotoDownload download =
+        m_downloader->download(QUrl(m_server.address(QString::fromLatin1(path))), file);
+    QCOMPARE(download.outcome, outcome);
+    QVERIFY(!download.error.isEmpty());
+    QVERIFY(!download.unreachable());
+    QCOMPARE(download.bytes, 0);
+    QCOMPARE(contents(file), "an older copy");
+    QCOMPARE(entries(m_folder->path()), QStringList{u"photo.jpg"_s});
+}
+
+void TestPhotoDownloader::refusesPaths_data()
+{
+    QTest::addColumn<QString>("name");
+
+    // Relative to the test's folder; an absolute path is made of every one but the first.
+    QTest::newRow("relative") << u"relative:photo.jpg"_s;
+    QTest::newRow("empty") << u"relative:"_s;
+    QTest::newRow("parent folder") << u"sub/../photo.jpg"_s;
+    QTest::newRow("doubled slash") << u"sub//photo.jpg"_s;
+    QTest::newRow("dot") << u"./photo.jpg"_s;
+    QTest::newRow("ends in a slash") << u"photo.jpg/"_s;
+    QTest::newRow("a folder") << u"sub"_s;
+    QTest::newRow("in a missing folder") << u"missing/photo.jpg"_s;
+    QTest::newRow("a link") << u"link.jpg"_s;
+}
+
+// Only a plain file path in an existing folder is written to, and nothing is asked for
+// another.
+void TestPhotoDownloader::refusesPaths()
+{
+    QFETCH(QString, name);
+
+    QVERIFY(QDir(m_folder->path()).mkdir(u"sub"_s));
+    QVERIFY(write(m_folder->filePath(u"target.jpg"_s), "someone else's file"));
+    QVERIFY(QFile::link(m_folder->filePath(u"target.jpg"_s), m_folder->filePath(u"link.jpg"_s)));
+    const QStringList before = entries(m_folder->path());
+    const QString path = name.startsWith("relative:"_L1) ? name.mid(9) : m_folder->path() + u'/' + name;
+    const int requests = m_server.requests();
+
+    const PhotoDownload download =
+        m_downloader->download(QUrl(m_server.address(u"/photos/1001/medium.png"_s)), path);
+    QCOMPARE(download.outcome, Outcome::BadPath);
+    QCOMPARE(download.error, PhotoDownloader::badPathText(path));
+    QCOMPARE(m_server.requests(), requests);
+    QCOMPARE(entries(m_folder->path()), before);
+    QVERIFY(entries(m_folder->filePath(u"sub"_s)).isEmpty());
+    QCOMPARE(contents(m_folder->filePath(u"target.jpg"_s)), "someone else's file");
+}
+
+void TestPhotoDownloader::refusesAddresses_data()
+{
+    QTest::addColumn<QString>("address");
+
+    QTest::newRow("a file") << u"file:///etc/hostname"_s;
+    QTest::newRow("ftp") << u"ftp://127.0.0.1/photo.jpg"_s;
+    QTest::newRow("no scheme") << u"photos/1001/medium.png"_s;
+    QTest::newRow("javascript") << u"javascript:alert(1)"_s;
+}
+
+void TestPhotoDownloader::refusesAddresses()
+{
+    QFETCH(QString, address);
+
+    const QString path = m_folder->filePath(u"photo.jpg"_s);
+    const PhotoDownload download = m_downloader->download(QUrl(address), path);
+    QCOMPARE(download.outcome, Outcome::BadAddress);
+    QCOMPARE(download.error, PoliteHttp::badAddressText(QUrl(address)));
+    QVERIFY(entries(m_folder->path()).isEmpty());
+}
+
+// The tool stops at once when photos cannot be reached at all.
+void TestPhotoDownloader::unreachable()
+{
+    InaturalistServer closed;
+    QVERIFY(closed.listen());
+    const QUrl address(closed.address(u"/photos/1001/medium.png"_s));
+    closed.close();
+
+    const PhotoDownload download = m_downloader->download(address, m_folder->filePath(u"photo.jpg"_s));
+    QCOMPARE(download.outcome, Outcome::NetworkFailed);
+    QVERIFY(download.unreachable());
+    QVERIFY(entries(m_folder->path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestPhotoDownloader)
+#include "tst_photodownloader.moc"

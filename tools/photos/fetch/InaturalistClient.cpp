@@ -1,0 +1,199 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "fetch/InaturalistClient.h"
+
+#include "support/Logging.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QByteArray json = "application/json";
+
+// The words of a Latin name as compared: case folded, rank markers left out. A marker
+// is only one after genus and species ("F. japonica" is a genus).
+QStringList comparedWords(const QString& name)
+{
+    static const QStringList markers = {u"var."_s,  u"var"_s,       u"subsp."_s,     u"subsp"_s,
+                                        u"ssp."_s,  u"ssp"_s,       u"f."_s,         u"fo."_s,
+                                        u"forma"_s, u"nothovar."_s, u"nothosubsp."_s};
+    QStringList words = name.simplified().toCaseFolded().split(u' ', Qt::SkipEmptyParts);
+    for (qsizetype i = words.size() - 1; i >= 2; --i) {
+        if (markers.contains(words.at(i)))
+            words.removeAt(i);
+    }
+    return words;
+}
+
+// The `results` array of an API answer, or nothing when the answer is not one.
+std::optional<QJsonArray> resultsOf(const QByteArray& body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject() ||
+        !document.object().value("results"_L1).isArray()) {
+        qCWarning(lcPhotos).noquote() << "not an iNaturalist answer:" << parseError.errorString();
+        return std::nullopt;
+    }
+    return document.object().value("results"_L1).toArray();
+}
+
+InaturalistPhotos failed(const HttpAnswer& answer, const QString& error)
+{
+    InaturalistPhotos result;
+    result.outcome = InaturalistPhotos::Outcome::Failed;
+    result.failure = answer;
+    result.error = error;
+    return result;
+}
+
+bool isHttpAddress(const QUrl& address)
+{
+    return address.isValid() && (address.scheme() == "http"_L1 || address.scheme() == "https"_L1) &&
+           !address.host().isEmpty();
+}
+
+} // namespace
+
+InaturalistClient::InaturalistClient(const QString& version) : m_http(version) {}
+
+QUrl InaturalistClient::address(const QString& path) const
+{
+    QUrl address = m_api;
+    QString base = address.path();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    address.setPath(base + path);
+    return address;
+}
+
+InaturalistPhotos InaturalistClient::photosOf(const QString& latinName, int limit,
+                                              const QStringList& allowedLicences)
+{
+    const InaturalistPhotos taxon = findTaxon(latinName);
+    if (taxon.outcome != InaturalistPhotos::Outcome::Found)
+        return taxon;
+    return taxonPhotos(taxon.taxonId, latinName, limit, allowedLicences);
+}
+
+InaturalistPhotos InaturalistClient::findTaxon(const QString& latinName)
+{
+    QUrl search = address(u"/taxa"_s);
+    // Encoded here: QUrlQuery would pass '&', '=' and '+' of a value through as they are.
+    search.setQuery(u"q="_s + QString::fromLatin1(QUrl::toPercentEncoding(latinName.simplified())) +
+                        u"&rank=species,variety,subspecies"_s,
+                    QUrl::StrictMode);
+    const HttpAnswer answer = m_http.get(search, json);
+    if (!answer.ok())
+        return failed(answer, PoliteHttp::errorText(answer));
+    const std::optional<QJsonArray> results = resultsOf(answer.body);
+    if (!results)
+        return failed(answer, unreadableText());
+
+    // Inactive taxa (old names) share names with current ones; a current one wins.
+    InaturalistPhotos found;
+    found.outcome = InaturalistPhotos::Outcome::NotFound;
+    bool foundActive = false;
+    for (const QJsonValue& value : *results) {
+        const QJsonObject taxon = value.toObject();
+        const qint64 id = taxon.value("id"_L1).toInteger();
+        if (id <= 0 || !sameName(latinName, taxon.value("name"_L1).toString()))
+            continue;
+        const bool active = taxon.value("is_active"_L1).toBool(true);
+        if (found.outcome == InaturalistPhotos::Outcome::NotFound || (active && !foundActive)) {
+            found.outcome = InaturalistPhotos::Outcome::Found;
+            found.taxonId = id;
+            foundActive = active;
+        }
+    }
+    if (found.outcome == InaturalistPhotos::Outcome::NotFound)
+        qCInfo(lcPhotos).noquote() << "iNaturalist has no taxon named" << latinName;
+    return found;
+}
+
+InaturalistPhotos InaturalistClient::taxonPhotos(qint64 taxonId, const QString& latinName, int limit,
+                                                 const QStringList& allowedLicences)
+{
+    const HttpAnswer answer = m_http.get(address(u"/taxa/%1"_s.arg(taxonId)), json);
+    if (answer.outcome == HttpAnswer::Outcome::HttpError && answer.status == 404) {
+        InaturalistPhotos gone;
+        gone.outcome = InaturalistPhotos::Outcome::NotFound;
+        return gone;
+    }
+    if (!answer.ok())
+        return failed(answer, PoliteHttp::errorText(answer));
+    const std::optional<QJsonArray> results = resultsOf(answer.body);
+    if (!results)
+        return failed(answer, unreadableText());
+
+    InaturalistPhotos found;
+    if (results->isEmpty()) {
+        found.outcome = InaturalistPhotos::Outcome::NotFound;
+        return found;
+    }
+    found.outcome = InaturalistPhotos::Outcome::Found;
+    found.taxonId = taxonId;
+    const QJsonArray taxonPhotos = results->first().toObject().value("taxon_photos"_L1).toArray();
+    for (const QJsonValue& value : taxonPhotos) {
+        if (found.photos.size() >= limit)
+            break;
+        const QJsonObject photo = value.toObject().value("photo"_L1).toObject();
+        const QString licence = photo.value("license_code"_L1).toString();
+        if (licence.isEmpty() || !allowedLicences.contains(licence, Qt::CaseInsensitive)) {
+            ++found.leftOutForLicence;
+            continue;
+        }
+        const qint64 id = photo.value("id"_L1).toInteger();
+        const QUrl medium(photo.value("medium_url"_L1).toString(), QUrl::StrictMode);
+        if (id <= 0 || !isHttpAddress(medium)) {
+            qCWarning(lcPhotos).noquote()
+                << "iNaturalist photo without an id or an http(s) address, taxon" << taxonId;
+            continue;
+        }
+        IncomingPhoto incoming;
+        incoming.names = {latinName};
+        incoming.address = medium.toString(QUrl::FullyEncoded);
+        incoming.licence = licence;
+        incoming.author = authorOf(photo.value("attribution"_L1).toString());
+        incoming.source = u"iNaturalist"_s;
+        incoming.sourcePage = u"https://www.inaturalist.org/photos/%1"_s.arg(id);
+        found.photos.append(incoming);
+    }
+    return found;
+}
+
+bool InaturalistClient::sameName(const QString& latinName, const QString& name)
+{
+    const QStringList asked = comparedWords(latinName);
+    return !asked.isEmpty() && asked == comparedWords(name);
+}
+
+QString InaturalistClient::authorOf(const QString& attribution)
+{
+    static const QRegularExpression copyright(u"^(\\(c\\)|©)\\s*"_s,
+                                              QRegularExpression::CaseInsensitiveOption);
+    // The statement and what follows it: "(CC BY-NC), uploaded by …".
+    static const QRegularExpression rights(u"(^|,)\\s*(some|all|no) rights reserved\\b.*$"_s,
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString text = attribution.simplified();
+    const QRegularExpressionMatch holder = copyright.match(text);
+    if (holder.hasMatch())
+        text.remove(0, holder.capturedLength());
+    const QRegularExpressionMatch statement = rights.match(text);
+    if (statement.hasMatch())
+        text.truncate(statement.capturedStart());
+    else if (!holder.hasMatch())
+        return QString(); // neither "(c) name" nor "name, … rights reserved": no name in it
+    return text.trimmed();
+}
+
+QString InaturalistClient::unreadableText()
+{
+    return u"iNaturalist 的回答无法识别。"_s;
+}

@@ -1,0 +1,103 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "fetch/PhotoDownloader.h"
+
+#include "support/Logging.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Photos are raster images; an SVG can carry script when opened on its own.
+bool isPhotoType(const HttpAnswer& answer)
+{
+    const QByteArray type = answer.header("Content-Type").split(';').constFirst().trimmed().toLower();
+    return type.startsWith("image/") && type != "image/svg+xml";
+}
+
+} // namespace
+
+PhotoDownloader::PhotoDownloader(const QString& version) : m_http(version)
+{
+    m_http.setMinimumInterval(std::chrono::milliseconds(200));
+    m_http.setBodyLimit(20 * 1024 * 1024);
+}
+
+PhotoDownload PhotoDownloader::download(const QUrl& address, const QString& filePath)
+{
+    PhotoDownload result;
+    if (!isPlainFilePath(filePath)) {
+        result.outcome = PhotoDownload::Outcome::BadPath;
+        result.error = badPathText(filePath);
+        return result;
+    }
+    result.answer = m_http.get(address, "image/*");
+    switch (result.answer.outcome) {
+    case HttpAnswer::Outcome::Success:
+        break;
+    case HttpAnswer::Outcome::BadAddress:
+        result.outcome = PhotoDownload::Outcome::BadAddress;
+        result.error = PoliteHttp::errorText(result.answer);
+        return result;
+    case HttpAnswer::Outcome::TooLarge:
+        result.outcome = PhotoDownload::Outcome::TooLarge;
+        result.error = PoliteHttp::errorText(result.answer);
+        return result;
+    default:
+        result.outcome = PhotoDownload::Outcome::NetworkFailed;
+        result.error = PoliteHttp::errorText(result.answer);
+        return result;
+    }
+    const QByteArray& body = result.answer.body;
+    if (!isPhotoType(result.answer) || body.isEmpty()) {
+        qCWarning(lcPhotos).noquote()
+            << address.toDisplayString() << "is not an image:" << result.answer.header("Content-Type");
+        result.outcome = PhotoDownload::Outcome::NotImage;
+        result.error = notImageText(address);
+        return result;
+    }
+
+    // QSaveFile writes beside the target and renames only once all is written.
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
+        result.outcome = PhotoDownload::Outcome::WriteFailed;
+        result.error = writeFailedText(filePath, file.errorString());
+        return result;
+    }
+    result.outcome = PhotoDownload::Outcome::Saved;
+    result.bytes = body.size();
+    return result;
+}
+
+bool PhotoDownloader::isPlainFilePath(const QString& filePath)
+{
+    if (filePath.isEmpty() || filePath.contains(QChar(0)))
+        return false;
+    const QFileInfo info(filePath);
+    // cleanPath leaves a clean absolute path as it is: no "..", ".", "//" or final "/".
+    if (!info.isAbsolute() || QDir::cleanPath(filePath) != filePath || info.fileName().isEmpty())
+        return false;
+    if (info.isSymLink() || (info.exists() && !info.isFile()))
+        return false;
+    return QFileInfo(info.absolutePath()).isDir();
+}
+
+QString PhotoDownloader::notImageText(const QUrl& address)
+{
+    return u"%1 返回的不是图片。"_s.arg(address.toDisplayString());
+}
+
+QString PhotoDownloader::badPathText(const QString& filePath)
+{
+    return u"照片不能保存到 %1：这不是一个已有文件夹中的文件路径。"_s.arg(filePath);
+}
+
+QString PhotoDownloader::writeFailedText(const QString& filePath, const QString& reason)
+{
+    return u"无法写入照片文件 %1：%2"_s.arg(filePath, reason);
+}

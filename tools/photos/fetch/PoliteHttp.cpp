@@ -1,0 +1,324 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "fetch/PoliteHttp.h"
+
+#include "support/Logging.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using std::chrono::milliseconds;
+
+namespace {
+
+bool isHttp(const QUrl& address)
+{
+    const QString scheme = address.scheme();
+    return address.isValid() && (scheme == "http"_L1 || scheme == "https"_L1) && !address.host().isEmpty();
+}
+
+// Errors that say the server cannot be reached at all: every further request would
+// fail the same way, so the caller stops instead of going on.
+bool cannotReach(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::SslHandshakeFailedError:
+    // What Qt reports for an unreachable network or no route to the host.
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isBusy(int status)
+{
+    return status == 429 || (status >= 500 && status <= 599);
+}
+
+QString hostOf(const QUrl& address)
+{
+    return address.host().isEmpty() ? address.toDisplayString() : address.host();
+}
+
+QString sizeText(qint64 bytes)
+{
+    constexpr double kib = 1024.0;
+    if (bytes >= 1024 * 1024)
+        return u"%1 MB"_s.arg(QString::number(double(bytes) / (kib * kib), 'g', 3));
+    if (bytes >= 1024)
+        return u"%1 KB"_s.arg(QString::number(double(bytes) / kib, 'g', 3));
+    return u"%1 字节"_s.arg(bytes);
+}
+
+} // namespace
+
+QByteArray HttpAnswer::header(QByteArrayView name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return QByteArray();
+}
+
+PoliteHttp::PoliteHttp(const QString& version)
+{
+    QString named = version;
+    if (named.isEmpty())
+        named = QCoreApplication::applicationVersion();
+    if (named.isEmpty())
+        named = QStringLiteral(VERDALIS_VERSION);
+    m_userAgent = "verdalis-photos/" + named.toUtf8();
+    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+void PoliteHttp::setRetries(int retries, milliseconds base, milliseconds longest)
+{
+    // Waits double per retry; more than a handful would wait for hours.
+    m_retries = std::clamp(retries, 0, 10);
+    m_retryBase = std::max(base, milliseconds::zero());
+    m_longestWait = std::max(longest, milliseconds::zero());
+}
+
+HttpAnswer PoliteHttp::get(const QUrl& address, const QByteArray& accept)
+{
+    if (!isHttp(address)) {
+        HttpAnswer answer;
+        answer.address = address;
+        answer.outcome = HttpAnswer::Outcome::BadAddress;
+        qCWarning(lcPhotos).noquote() << "not an http(s) address, not asked:" << address.toDisplayString();
+        return answer;
+    }
+    for (int retry = 0;; ++retry) {
+        pace();
+        HttpAnswer answer = attempt(address, accept);
+        answer.attempts = retry + 1;
+        const std::optional<milliseconds> wait = retryWait(answer, retry);
+        if (!wait) {
+            if (!answer.ok()) {
+                qCWarning(lcPhotos).noquote()
+                    << "GET" << address.toDisplayString() << "failed after" << answer.attempts
+                    << "attempt(s): status" << answer.status << "network error" << answer.networkError;
+            }
+            return answer;
+        }
+        qCInfo(lcPhotos).noquote() << "GET" << address.toDisplayString() << "answered" << answer.status
+                                   << "- asking again in" << wait->count() << "ms";
+        m_clock->wait(*wait);
+    }
+}
+
+void PoliteHttp::pace()
+{
+    if (m_lastStart) {
+        const milliseconds since = m_clock->now() - *m_lastStart;
+        if (since < m_minimumInterval)
+            m_clock->wait(m_minimumInterval - since);
+    }
+    m_lastStart = m_clock->now();
+}
+
+std::optional<milliseconds> PoliteHttp::retryWait(const HttpAnswer& answer, int retry) const
+{
+    if (answer.outcome != HttpAnswer::Outcome::HttpError || !isBusy(answer.status) || retry >= m_retries)
+        return std::nullopt;
+    milliseconds wait = std::min<milliseconds>(m_retryBase * (1 << retry), m_longestWait);
+
+    const QByteArray retryAfter = answer.header("Retry-After").trimmed();
+    if (!retryAfter.isEmpty()) {
+        std::optional<milliseconds> asked;
+        bool isNumber = false;
+        const qint64 seconds = retryAfter.toLongLong(&isNumber);
+        if (isNumber && seconds >= 0) {
+            // Beyond any sensible wait: no overflow below.
+            asked = seconds > m_longestWait.count() / 1000 ? m_longestWait + milliseconds(1)
+                                                           : std::chrono::seconds(seconds);
+        } else {
+            const QDateTime when = QDateTime::fromString(QString::fromLatin1(retryAfter), Qt::RFC2822Date);
+            if (when.isValid())
+                asked = milliseconds(std::max<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(when)));
+        }
+        if (asked) {
+            if (*asked > m_longestWait)
+                return std::nullopt;
+            wait = std::max(wait, *asked);
+        }
+    }
+    return wait;
+}
+
+HttpAnswer PoliteHttp::attempt(const QUrl& address, const QByteArray& accept)
+{
+    HttpAnswer answer;
+    answer.address = address;
+    answer.bodyLimit = m_bodyLimit;
+
+    QNetworkRequest request(address);
+    request.setRawHeader("User-Agent", m_userAgent);
+    if (!accept.isEmpty())
+        request.setRawHeader("Accept", accept);
+    request.setMaximumRedirectsAllowed(5);
+
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        m_network.get(request), [](QNetworkReply* r) { r->deleteLater(); });
+    bool timedOut = false;
+    bool tooLarge = false;
+    const auto keep = [&] {
+        answer.body += reply->read(m_bodyLimit + 1 - answer.body.size());
+        if (answer.body.size() > m_bodyLimit && !tooLarge) {
+            tooLarge = true;
+            reply->abort();
+        }
+    };
+
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        // A declared length over the limit is refused before any of it arrives.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if ((status < 300 || status >= 400) && length.isValid() && length.toLongLong() > m_bodyLimit &&
+            !tooLarge) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, keep);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(m_timeout);
+    if (!reply->isFinished())
+        loop.exec();
+    deadline.stop();
+    if (!tooLarge && !timedOut)
+        keep();
+
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.headers = reply->rawHeaderPairs();
+    answer.networkError = reply->error();
+    if (tooLarge) {
+        answer.outcome = HttpAnswer::Outcome::TooLarge;
+        answer.body.clear();
+    } else if (timedOut || answer.networkError == QNetworkReply::TimeoutError) {
+        answer.outcome = HttpAnswer::Outcome::Timeout;
+    } else if (answer.status > 0 && answer.networkError != QNetworkReply::RemoteHostClosedError) {
+        // An answer cut short carries its status too; only a whole one counts.
+        answer.outcome = answer.status >= 200 && answer.status < 300 ? HttpAnswer::Outcome::Success
+                                                                     : HttpAnswer::Outcome::HttpError;
+    } else if (cannotReach(answer.networkError)) {
+        answer.outcome = HttpAnswer::Outcome::Unreachable;
+    } else {
+        answer.outcome = HttpAnswer::Outcome::Failed;
+    }
+    if (answer.outcome != HttpAnswer::Outcome::Success && answer.outcome != HttpAnswer::Outcome::HttpError)
+        qCWarning(lcPhotos).noquote() << "GET" << address.toDisplayString() << ":" << reply->errorString();
+    return answer;
+}
+
+QString PoliteHttp::errorText(const HttpAnswer& answer)
+{
+    const QString host = hostOf(answer.address);
+    switch (answer.outcome) {
+    case HttpAnswer::Outcome::Success:
+        return QString();
+    case HttpAnswer::Outcome::HttpError:
+        return httpErrorText(host, answer.status);
+    case HttpAnswer::Outcome::Timeout:
+        return timeoutText(host);
+    case HttpAnswer::Outcome::Unreachable:
+        return unreachableText(host, answer.networkError);
+    case HttpAnswer::Outcome::TooLarge:
+        return tooLargeText(host, answer.bodyLimit);
+    case HttpAnswer::Outcome::BadAddress:
+        return badAddressText(answer.address);
+    case HttpAnswer::Outcome::Failed:
+        break;
+    }
+    return failedText(host);
+}
+
+QString PoliteHttp::unreachableText(const QString& host, QNetworkReply::NetworkError error)
+{
+    QString reason;
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        reason = u"找不到这个服务器"_s;
+        break;
+    case QNetworkReply::ConnectionRefusedError:
+        reason = u"服务器拒绝连接"_s;
+        break;
+    case QNetworkReply::SslHandshakeFailedError:
+        reason = u"无法建立安全连接"_s;
+        break;
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        reason = u"代理服务器出错"_s;
+        break;
+    default:
+        reason = u"网络不通"_s;
+        break;
+    }
+    return u"无法连接 %1：%2。请检查网络连接后再试。"_s.arg(host, reason);
+}
+
+QString PoliteHttp::httpErrorText(const QString& host, int status)
+{
+    QString meaning;
+    if (status == 401 || status == 403)
+        meaning = u"（拒绝访问）"_s;
+    else if (status == 404 || status == 410)
+        meaning = u"（找不到）"_s;
+    else if (status == 429)
+        meaning = u"（请求过于频繁，请稍后再试）"_s;
+    else if (status >= 500 && status <= 599)
+        meaning = u"（服务器出错，请稍后再试）"_s;
+    return u"%1 返回错误 %2%3。"_s.arg(host).arg(status).arg(meaning);
+}
+
+QString PoliteHttp::timeoutText(const QString& host)
+{
+    return u"%1 没有在限定时间内回答。"_s.arg(host);
+}
+
+QString PoliteHttp::tooLargeText(const QString& host, qint64 limit)
+{
+    return u"%1 返回的内容超过 %2 的上限。"_s.arg(host, sizeText(limit));
+}
+
+QString PoliteHttp::badAddressText(const QUrl& address)
+{
+    return u"不是 http 或 https 网址：%1"_s.arg(address.toDisplayString());
+}
+
+QString PoliteHttp::failedText(const QString& host)
+{
+    return u"与 %1 通信失败。"_s.arg(host);
+}
