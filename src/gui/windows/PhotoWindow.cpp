@@ -13,6 +13,7 @@
 #include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 using namespace Qt::Literals::StringLiterals;
@@ -75,9 +76,12 @@ PhotoWindow* PhotoWindow::open(QWebEngineProfile* profile, const QString& title,
     browser->setPlace(QRect(windowLeft, windowTop, windowWidth, windowHeight));
     // Photos on this computer (the user's own, copies kept for use offline) load only
     // into a page of this computer; the others load into any.
-    if (pageText.contains(u"src=\"file:"_s, Qt::CaseInsensitive))
+    if (pageText.contains(u"src=\"file:"_s, Qt::CaseInsensitive)) {
+        // Such a page still shows the photos of the web beside them; the page runs no
+        // script of anyone else's, all its text being escaped.
+        browser->view()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
         browser->view()->setHtml(QString(), QUrl(u"file:///"_s));
-    else
+    } else
         browser->navigate(u"about:blank"_s);
     browser->setVisible(true);
     browser->whenLoaded(window, readyLimitMs, [window, title, pageText] { window->fill(title, pageText); });

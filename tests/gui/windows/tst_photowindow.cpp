@@ -8,6 +8,8 @@
 #include "gui/windows/TestProgram.h"
 #include "lookup/SearchHistory.h"
 #include "photopage/PhotoPage.h"
+#include "photos/PhotoStore.h"
+#include "support/Files.h"
 #include "support/SettingsFile.h"
 #include "support/TestCatalogue.h"
 #include "support/XvfbTest.h"
@@ -18,9 +20,12 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QPointer>
@@ -173,6 +178,7 @@ private Q_SLOTS:
     void photoThatCannotLoadSaysSo_data();
     void photoThatCannotLoadSaysSo();
     void creditLinkOpensItsPage();
+    void importedPhotosShowWithTheirCredits();
     void byKeyboard_data();
     void byKeyboard();
 
@@ -196,6 +202,7 @@ void TestPhotoWindow::initTestCase()
     m_server.add("photos/lotus-1.png", "image/png", photo(40, 30, QColor(0xd9, 0x6b, 0x8c), "PNG"));
     m_server.add("other/lotus-2.jpg", "image/jpeg", photo(64, 48, QColor(0x4f, 0x8a, 0x3c), "JPEG"));
     m_server.add("photos/lily.jpg", "image/jpeg", photo(50, 50, QColor(0x3c, 0x6e, 0xa8), "JPEG"));
+    m_server.add("other/mum.jpg", "image/jpeg", photo(36, 48, QColor(0xe8, 0xc5, 0x3a), "JPEG"));
     m_server.add("pages/lotus-1.html", "text/html", "<title>lotus-1</title>");
     SettingsFile::setValue(u"photos/base"_s, m_server.address(u"photos/"_s));
 
@@ -561,6 +568,67 @@ void TestPhotoWindow::creditLinkOpensItsPage()
     QCOMPARE(view->url(), QUrl(u"about:blank"_s));
     QCOMPARE(html(window), before);
     QCOMPARE(window->windowTitle(), u"莲-睡莲科"_s);
+}
+
+// Photos brought in while the window is open: a search lists the plant, and its page
+// shows one's own photo from its file, a service's photo, and then that photo's copy
+// kept for use offline, each with its credit.
+void TestPhotoWindow::importedPhotosShowWithTheirCredits()
+{
+    const QString own = QDir(m_home).filePath(u"own/菊花/黄 花.png"_s);
+    QVERIFY(QDir().mkpath(QFileInfo(own).absolutePath()));
+    QVERIFY(writeFile(own, photo(30, 20, QColor(0xe8, 0xc5, 0x3a), "PNG")));
+    const QString served = m_server.address(u"other/mum.jpg"_s);
+    const QString page = m_server.address(u"pages/lotus-1.html"_s);
+    PhotoStore store(m_program->catalogue);
+    QString error;
+    QVERIFY2(store.open(PhotoStore::Use::Write, &error), qPrintable(error));
+    StoreReport report;
+    QVERIFY2(
+        store.add({{{u"菊花"_s},
+                    QUrl::fromLocalFile(own).toString(QUrl::FullyEncoded),
+                    u"黄 花"_s,
+                    {},
+                    {},
+                    ownPhotosSource(),
+                    {}},
+                   {{u"菊花"_s}, served, QString(), u"cc-by"_s, u"Jane <Doe>"_s, u"iNaturalist"_s, page}},
+                  &report, &error),
+        qPrintable(error));
+    QCOMPARE(report.added, 2);
+
+    m_ui.nameBox->setFocus(Qt::MouseFocusReason);
+    m_ui.nameBox->lineEdit()->selectAll();
+    QInputMethodEvent typed; // Chinese comes through the input method
+    typed.setCommitString(u"菊花"_s);
+    QApplication::sendEvent(m_ui.nameBox->lineEdit(), &typed);
+    QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
+    QTRY_VERIFY2(m_ui.list->count() == 1, qPrintable(m_ui.statusLabel->text()));
+    QCOMPARE(m_ui.list->item(0)->text(), u"菊花"_s);
+    m_ui.list->setCurrentRow(0);
+    QWidget* window = click(u"菊花"_s);
+    QVERIFY(window);
+    QCOMPARE(loadedWidths(window), u"30,36"_s);
+    QString text = html(window);
+    QVERIFY2(!text.contains(u"暂无照片"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"<p>&lt;黄 花&gt;</p>\n<p><img src=\"file://"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"<p class=\"credit\">自己的照片</p>"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"<p class=\"credit\">作者：Jane &lt;Doe&gt; · cc-by · <a href=\""_s + page +
+                           u"\">iNaturalist</a></p>"_s),
+             qPrintable(text));
+    window->close();
+
+    // A copy kept offline is what the page shows, though its server is gone.
+    QVERIFY(QDir().mkpath(store.offlineFolder()));
+    QVERIFY(writeFile(store.offlineFolder() + u"/copy.jpg"_s, photo(24, 24, Qt::red, "JPEG")));
+    QVERIFY2(store.recordCopy(served, u"copy.jpg"_s, 10, &error), qPrintable(error));
+    const quint16 port = m_server.port();
+    m_server.close();
+    QWidget* offline = click(u"菊花"_s);
+    QVERIFY(m_server.listen(port));
+    QVERIFY(offline);
+    QCOMPARE(loadedWidths(offline), u"30,24"_s);
+    QVERIFY(html(offline).contains(QUrl::fromLocalFile(store.offlineFolder() + u"/copy.jpg"_s).toString()));
 }
 
 void TestPhotoWindow::byKeyboard_data()
