@@ -78,9 +78,11 @@ bool readCredits(const QString& folder, const QFileInfoList& files, QHash<QStrin
             return fail(error, where + u"应有以制表符分隔的 3 个字段（文件、作者、许可），却有 %1 个"_s.arg(
                                            fields.size()));
         const QString name = fields.at(0).trimmed();
+        const QString third = fields.at(2).trimmed();
         if (first && name.compare(u"file"_s, Qt::CaseInsensitive) == 0 &&
             fields.at(1).trimmed().compare(u"author"_s, Qt::CaseInsensitive) == 0 &&
-            fields.at(2).trimmed().compare(u"licence"_s, Qt::CaseInsensitive) == 0) {
+            (third.compare(u"licence"_s, Qt::CaseInsensitive) == 0 ||
+             third.compare(u"license"_s, Qt::CaseInsensitive) == 0)) {
             first = false;
             continue; // the header
         }

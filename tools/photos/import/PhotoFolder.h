@@ -21,7 +21,8 @@
 //
 // Each image file (jpg, jpeg, png, webp, the extension in any case) of a plant folder
 // is one photo. A credits.tsv may give the author and licence of the files it names,
-// one line each; its first line may be the header `file<tab>author<tab>licence`.
+// one line each; its first line may be the header `file<tab>author<tab>licence` (or
+// license).
 namespace PhotoFolder {
 
 // The source of every photo of such a folder: 自己的照片.

@@ -7,10 +7,11 @@
 #include <QUrl>
 
 // Whether `text` is an http or https address with a host: the only addresses of
-// photos and pages the readers of exports pass on.
+// photos and pages the readers of exports pass on. Read as browsers read it: an
+// address with a space or another character it should have encoded still counts.
 inline bool isWebAddress(const QString& text)
 {
-    const QUrl url(text, QUrl::StrictMode);
+    const QUrl url(text, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }

@@ -243,6 +243,11 @@ void TestDarwinCoreArchive::joins_data()
                  })
         << QList<QStringList>{photo(ginkgo, d, u"2"_s)} << Skipped{3, 4, 2, 1};
 
+    // Kept as they are: the fetching side reads them as browsers do.
+    QTest::newRow("addresses with spaces")
+        << occurrences << table(multimediaHeader, {image("1", "https://example.org/my photo.jpg")})
+        << QList<QStringList>{photo(rosa, u"https://example.org/my photo.jpg"_s, u"1"_s)} << Skipped{};
+
     QTest::newRow("image types")
         << occurrences
         << table(multimediaHeader,

@@ -208,6 +208,9 @@ void TestPhotoFolder::credits_data()
         << "\xEF\xBB\xBF"
            "File\tAuthor\tLicence\r\n\r\na.jpg\t张三\tCC BY-SA 4.0\r\nb.png\t李四\tCC0\r\n"_ba
         << QStringList{u"张三"_s, u"李四"_s} << QStringList{u"CC BY-SA 4.0"_s, u"CC0"_s};
+    QTest::newRow("header spelt license")
+        << "file\tauthor\tlicense\na.jpg\t张三\tCC0\n"_ba << QStringList{u"张三"_s, QString()}
+        << QStringList{u"CC0"_s, QString()};
     QTest::newRow("empty fields") << "a.jpg\t\tCC0\nb.png\t李四\t\n"_ba << QStringList{QString(), u"李四"_s}
                                   << QStringList{u"CC0"_s, QString()};
 }
