@@ -12,7 +12,8 @@ set(verdalis_app_id org.verdalis.Verdalis)
 # qt_standard_project_setup gives installed programs a run path to ../lib; this one's
 # own libraries are static and the rest are the system's, so it needs none.
 set_target_properties(verdalis PROPERTIES INSTALL_RPATH "")
-install(TARGETS verdalis RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set_target_properties(verdalis-photos PROPERTIES INSTALL_RPATH "")
+install(TARGETS verdalis verdalis-photos RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${verdalis_dist}/${verdalis_app_id}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -45,6 +46,7 @@ function(verdalis_install_gzipped source name destination)
     set(verdalis_gzipped ${verdalis_gzipped} ${copy}.gz PARENT_SCOPE)
 endfunction()
 verdalis_install_gzipped(${verdalis_dist}/verdalis.1 verdalis.1 ${CMAKE_INSTALL_MANDIR}/man1)
+verdalis_install_gzipped(${verdalis_dist}/verdalis-photos.1 verdalis-photos.1 ${CMAKE_INSTALL_MANDIR}/man1)
 # The Debian package's changelog; keep its versions in step with the metainfo's releases.
 verdalis_install_gzipped(${verdalis_dist}/changelog changelog ${CMAKE_INSTALL_DATADIR}/doc/verdalis)
 add_custom_target(verdalis_gzipped_docs ALL DEPENDS ${verdalis_gzipped})

@@ -32,13 +32,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # Package names only, versions and alternatives dropped.
 depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | sort -u)
 for package in libqt6widgets6 libqt6webenginewidgets6 libqt6webenginecore6-bin \
-    libsqlite3-0 libicu72 fonts-arphic-uming fonts-noto-cjk; do
+    libsqlite3-0 libicu72 libzip4 fonts-arphic-uming fonts-noto-cjk; do
     grep -qx "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"
 done
 
 contents=$(dpkg-deb -c "$deb")
-for path in usr/bin/verdalis usr/share/applications/org.verdalis.Verdalis.desktop \
+for path in usr/bin/verdalis usr/bin/verdalis-photos usr/share/applications/org.verdalis.Verdalis.desktop \
     usr/share/metainfo/org.verdalis.Verdalis.metainfo.xml usr/share/man/man1/verdalis.1.gz \
+    usr/share/man/man1/verdalis-photos.1.gz \
     usr/share/doc/verdalis/copyright usr/share/doc/verdalis/changelog.gz; do
     grep -q " \./$path\$" <<<"$contents" || fail "the package lacks /$path"
 done

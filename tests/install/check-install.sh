@@ -25,10 +25,12 @@ fail() {
 # Exactly these files: nothing missing, and no test, tool or library along with them.
 expected=(
     bin/verdalis
+    bin/verdalis-photos
     "share/applications/$id.desktop"
     "share/metainfo/$id.metainfo.xml"
     "share/icons/hicolor/scalable/apps/$id.svg"
     share/man/man1/verdalis.1.gz
+    share/man/man1/verdalis-photos.1.gz
     share/doc/verdalis/copyright
     share/doc/verdalis/changelog.gz
 )
@@ -37,7 +39,9 @@ for size in "${icon_sizes[@]}"; do
 done
 layout=$(diff <(printf '%s\n' "${expected[@]}" | sort) <(find . -type f -printf '%P\n' | sort)) ||
     fail "installed files differ from the expected ones (< missing, > unexpected):"$'\n'"$layout"
-[ -x bin/verdalis ] || fail "bin/verdalis is not executable"
+for program in verdalis verdalis-photos; do
+    [ -x "bin/$program" ] || fail "bin/$program is not executable"
+done
 
 # A PNG's size is in its IHDR chunk, which must come first: width and height as 32-bit
 # big-endian numbers at bytes 16 and 20.
@@ -82,16 +86,19 @@ if [ -f "$metainfo" ]; then
     grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
 fi
 
-manpage=share/man/man1/verdalis.1.gz
-if [ -f "$manpage" ]; then
-    report=$(zcat "$manpage" | LC_ALL=C.UTF-8 groff -man -z -ww -Tutf8 2>&1) && [ -z "$report" ] ||
-        fail "groff warns about the manual page:"$'\n'"$report"
-    # Style remarks too: they are what makes a page read badly in a terminal.
-    report=$(mandoc -Tlint "$manpage" 2>&1) && [ -z "$report" ] ||
-        fail "mandoc -Tlint:"$'\n'"$report"
-    zcat "$manpage" | grep -q "^\.TH VERDALIS 1 .*\"Verdalis $version\"" ||
-        fail "the manual page's title line does not name Verdalis $version"
-fi
+for page in verdalis verdalis-photos; do
+    manpage=share/man/man1/$page.1.gz
+    title=$(tr '[:lower:]' '[:upper:]' <<<"$page")
+    if [ -f "$manpage" ]; then
+        report=$(zcat "$manpage" | LC_ALL=C.UTF-8 groff -man -z -ww -Tutf8 2>&1) && [ -z "$report" ] ||
+            fail "groff warns about the manual page:"$'\n'"$report"
+        # Style remarks too: they are what makes a page read badly in a terminal.
+        report=$(mandoc -Tlint "$manpage" 2>&1) && [ -z "$report" ] ||
+            fail "mandoc -Tlint:"$'\n'"$report"
+        zcat "$manpage" | grep -q "^\.TH $title 1 .*\"Verdalis $version\"" ||
+            fail "the manual page $page.1's title line does not name Verdalis $version"
+    fi
+done
 
 changelog=share/doc/verdalis/changelog.gz
 if [ -f "$changelog" ]; then

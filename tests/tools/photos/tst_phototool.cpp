@@ -1,0 +1,376 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+// verdalis-photos as its users run it: the real program as a process, on catalogue
+// files built for the test, its inputs the fixtures under fixtures/ and a local
+// stand-in for iNaturalist.
+#include "InaturalistServer.h"
+#include "ZipFixture.h"
+#include "catalogue/Database.h"
+#include "catalogue/ResultSet.h"
+#include "photos/PhotoStore.h"
+#include "support/BuiltCatalogue.h"
+#include "support/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString fixtures = QStringLiteral(VERDALIS_SOURCE_DIR "/tests/tools/photos/fixtures/");
+
+QStringList plant(const QString& id, const QString& name, const QString& latin, const QString& family)
+{
+    return {id,
+            name,
+            QString(),
+            latin,
+            family,
+            u"Familia"_s,
+            u"属"_s,
+            latin.section(u' ', 0, 0),
+            u"ming"_s,
+            QString(),
+            u"ke"_s,
+            u"shu"_s,
+            u"维管植物门"_s,
+            QString(),
+            u"Auct."_s};
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QStringList column(Database& db, const QString& sql, const QVariantList& values = {})
+{
+    QStringList found;
+    auto rows = db.query({sql, values});
+    for (; rows && !rows->atEnd(); rows->next()) {
+        QStringList row;
+        for (int i = 0; i < rows->columnCount(); ++i)
+            row.append(rows->text(i));
+        found.append(row.join(u'|'));
+    }
+    return found;
+}
+
+} // namespace
+
+class PhotoToolTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    QString m_catalogue;
+    InaturalistServer m_server;
+
+    Run run(const QStringList& arguments, bool withCatalogue = true)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_DATA_HOME"_s, m_home.filePath(u"data"_s));
+        environment.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
+        environment.insert(u"LANG"_s, u"C.UTF-8"_s);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VERDALIS_PHOTOS),
+                      withCatalogue ? arguments + QStringList{u"--catalogue"_s, m_catalogue} : arguments);
+        Run done;
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+            return done;
+        done.exitCode = process.exitCode();
+        done.out = QString::fromUtf8(process.readAllStandardOutput());
+        done.err = QString::fromUtf8(process.readAllStandardError());
+        return done;
+    }
+
+    // A fresh catalogue: five plants, 莲 with a photo of its own already.
+    void build()
+    {
+        m_catalogue =
+            m_home.filePath(QString::fromLatin1(QTest::currentTestFunction()) + u"-"_s +
+                            QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + u".dat"_s);
+        QFile::remove(m_catalogue);
+        QString error;
+        QVERIFY2(BuiltCatalogue::build(m_catalogue,
+                                       {plant(u"1"_s, u"月季花"_s, u"Rosa chinensis"_s, u"蔷薇科"_s),
+                                        plant(u"2"_s, u"银杏"_s, u"Ginkgo biloba"_s, u"银杏科"_s),
+                                        plant(u"3"_s, u"桂花"_s, u"Osmanthus fragrans"_s, u"木樨科"_s),
+                                        plant(u"4"_s, u"莲"_s, u"Nelumbo nucifera"_s, u"莲科"_s),
+                                        plant(u"5"_s, u"野蔷薇"_s, u"Rosa multiflora"_s, u"蔷薇科"_s)},
+                                       {{u"莲"_s, u"莲科"_s, u"花"_s, u"n/lotus.png"_s, QString(), u"PD"_s,
+                                         QString(), u"Nelumbo nucifera"_s}},
+                                       &error),
+                 qPrintable(error));
+    }
+
+    QStringList photosOf(const QString& name)
+    {
+        Database db;
+        if (!db.open(m_catalogue, false, true, QString()))
+            return {u"cannot open"_s};
+        return column(db, u"select 照片内容, URL from list where 中文名 = ? order by rowid"_s, {name});
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_server.listen()); }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no command") << QStringList{} << 2 << u"缺少命令"_s;
+        QTest::newRow("unknown command") << QStringList{u"frob"_s} << 2 << u"没有“frob”这个命令"_s;
+        QTest::newRow("the commands") << QStringList{u"--help"_s} << 0 << u"download"_s;
+        QTest::newRow("a command's help") << QStringList{u"import"_s, u"--help"_s} << 0 << u"--inat-csv"_s;
+        QTest::newRow("fetch's help") << QStringList{u"fetch"_s, u"--help"_s} << 0 << u"--only-missing"_s;
+        QTest::newRow("import without a source") << QStringList{u"import"_s} << 2 << u"--folder"_s;
+        QTest::newRow("two sources") << QStringList{u"import"_s, u"--folder"_s, u"a"_s, u"--dwca"_s, u"b"_s}
+                                     << 2 << u"--folder"_s;
+        QTest::newRow("another service")
+            << QStringList{u"fetch"_s, u"--from"_s, u"flickr"_s} << 2 << u"--from inaturalist"_s;
+        QTest::newRow("no photos per plant")
+            << QStringList{u"fetch"_s, u"--from"_s, u"inaturalist"_s, u"--per-plant"_s, u"0"_s} << 2
+            << u"--per-plant"_s;
+        QTest::newRow("an unknown licence")
+            << QStringList{u"import"_s, u"--dwca"_s, u"x"_s, u"--licences"_s, u"mine"_s} << 2 << u"mine"_s;
+        QTest::newRow("a missing catalogue")
+            << QStringList{u"status"_s, u"--catalogue"_s, u"/nonexistent/db.dat"_s} << 1
+            << u"/nonexistent/db.dat"_s;
+        QTest::newRow("no live catalogue yet") << QStringList{u"status"_s} << 1 << u"请先启动一次 Verdalis"_s;
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, says);
+        const Run done = run(arguments, false);
+        QCOMPARE(done.exitCode, exitCode);
+        const QString said = done.out + done.err;
+        QVERIFY2(said.contains(says), qPrintable(said));
+    }
+
+    // Each source: the photos it brings under their plants, its unmatched names listed
+    // beside the catalogue, the photos left out for their licence; a second run adds
+    // nothing.
+    void importEachSource_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<QStringList>("photos");
+        QTest::addColumn<QStringList>("unmatched");
+        QTest::addColumn<QString>("says");
+
+        const QString own = fixtures + u"own-photos"_s;
+        QTest::newRow("own photos")
+            << QStringList{u"import"_s, u"--folder"_s, own} << u"月季花"_s
+            << QStringList{u"花朵|"_s +
+                               QUrl::fromLocalFile(own + u"/月季花/花朵.png"_s).toString(QUrl::FullyEncoded),
+                           u"花苞|"_s +
+                               QUrl::fromLocalFile(own + u"/月季花/花苞.PNG"_s).toString(QUrl::FullyEncoded)}
+            << QStringList{u"不存在的植物"_s} << u"加入了 4 张照片，2 株植物第一次有了照片"_s;
+        const QStringList gbif = {u"|https://photos.example.org/gbif/4100000001.jpg"_s};
+        QTest::newRow("gbif folder") << QStringList{u"import"_s, u"--dwca"_s, fixtures + u"dwca"_s}
+                                     << u"月季花"_s << gbif << QStringList{u"Arbutus menziesii"_s}
+                                     << u"许可协议不在接受之列"_s;
+        QTest::newRow("gbif zip") << QStringList{u"import"_s, u"--dwca"_s, u"ZIP"_s} << u"月季花"_s << gbif
+                                  << QStringList{u"Arbutus menziesii"_s} << u"许可协议不在接受之列"_s;
+        QTest::newRow("gbif, non-commercial too")
+            << QStringList{u"import"_s, u"--dwca"_s, fixtures + u"dwca"_s, u"--licences"_s, u"cc-by-nc"_s}
+            << u"银杏"_s << QStringList{u"|https://photos.example.org/gbif/4100000002.jpg"_s}
+            << QStringList{u"Arbutus menziesii"_s} << u"注意：已放宽许可协议"_s;
+        QTest::newRow("inaturalist export")
+            << QStringList{u"import"_s, u"--inat-csv"_s, fixtures + u"inat-export.csv"_s} << u"月季花"_s
+            << QStringList{u"|https://photos.example.org/inat/160000001/medium.jpg"_s}
+            << QStringList{u"Trillium grandiflorum"_s} << u"许可协议不在接受之列"_s;
+    }
+    void importEachSource()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, plant);
+        QFETCH(QStringList, photos);
+        QFETCH(QStringList, unmatched);
+        QFETCH(QString, says);
+        build();
+        if (arguments.contains(u"ZIP"_s)) {
+            const QString zip = m_home.filePath(u"download.zip"_s);
+            QString error;
+            QVERIFY2(ZipFixture::packFolder(fixtures + u"dwca"_s, zip, &error), qPrintable(error));
+            arguments.replace(arguments.indexOf(u"ZIP"_s), zip);
+        }
+        const QStringList lotus = photosOf(u"莲"_s);
+
+        Run done = run(arguments);
+        QVERIFY2(done.exitCode == 0, qPrintable(done.out + done.err));
+        QVERIFY2(done.out.contains(says), qPrintable(done.out));
+        // The caption the photo gives, or none.
+        QStringList shown;
+        for (const QString& row : photosOf(plant))
+            shown.append(row);
+        for (const QString& expected : std::as_const(photos))
+            QVERIFY2(shown.contains(expected), qPrintable(shown.join(u'\n')));
+        QVERIFY2(!shown.join(u'\n').contains(u"暂无照片"_s), qPrintable(shown.join(u'\n')));
+        QCOMPARE(photosOf(u"莲"_s).first(), lotus.first());
+        QByteArray list;
+        QFile file(m_catalogue + u".未匹配名称.txt"_s);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts), unmatched);
+
+        done = run(arguments);
+        QCOMPARE(done.exitCode, 0);
+        QVERIFY2(done.out.contains(u"加入了 0 张照片"_s), qPrintable(done.out));
+        QCOMPARE(photosOf(plant), shown);
+    }
+
+    // A source that cannot be read changes nothing.
+    void unreadableSourceChangesNothing()
+    {
+        build();
+        const QString broken = m_home.filePath(u"broken.zip"_s);
+        QVERIFY(writeFile(broken, "PK\x03\x04 not really a zip"));
+        const QStringList before = photosOf(u"月季花"_s);
+        const Run done = run({u"import"_s, u"--dwca"_s, broken});
+        QCOMPARE(done.exitCode, 1);
+        QVERIFY2(done.err.contains(u"broken.zip"_s), qPrintable(done.err));
+        QCOMPARE(photosOf(u"月季花"_s), before);
+    }
+
+    // Fetching from the local stand-in: a busy answer waited out, a taxon without open
+    // photos, a name the service lacks, a failing one asked again next time; a second
+    // run goes on where the first stopped, and without a network it says so.
+    void fetchFromTheService()
+    {
+        build();
+        InaturalistServer::Answer busy;
+        busy.status = 429;
+        busy.headers = {{"Retry-After", "0"}};
+        const auto search = [](const QByteArray& name) -> QByteArray {
+            return "/v1/taxa?q=" + name + "&rank=species,variety,subspecies";
+        };
+        m_server.fixture(search("Rosa chinensis"), u"taxa-search-rosa-chinensis.json"_s);
+        InaturalistServer::Answer taxon;
+        taxon.body = InaturalistServer::fixtureBytes(u"taxon-100-rosa-chinensis.json"_s);
+        m_server.answerInTurn("/v1/taxa/100", {busy, taxon});
+        m_server.json(search("Ginkgo biloba"),
+                      "{\"total_results\":1,\"results\":[{\"id\":200,\"name\":\"Ginkgo "
+                      "biloba\",\"rank\":\"species\", \"is_active\":true}]}");
+        m_server.json(
+            "/v1/taxa/200",
+            "{\"total_results\":1,\"results\":[{\"id\":200,\"name\":\"Ginkgo biloba\", "
+            "\"taxon_photos\":[{\"photo\":{\"id\":2001,\"license_code\":null,\"attribution\":\"(c) A, all "
+            "rights reserved\",\"medium_url\":\"https://x.example/2001.jpg\"}},{\"photo\":{\"id\":2002, "
+            "\"license_code\":\"cc-by-nc\",\"attribution\":\"(c) "
+            "B\",\"medium_url\":\"https://x.example/2002.jpg\"}}]}]}");
+        m_server.json(search("Osmanthus fragrans"), "{\"total_results\":0,\"results\":[]}");
+        m_server.json(search("Rosa multiflora"), "{}", 500);
+
+        const QString api = m_server.address(u"/v1"_s);
+        Run done = run({u"fetch"_s, u"--from"_s, u"inaturalist"_s, u"--api"_s, api, u"--only-missing"_s,
+                        u"--per-plant"_s, u"2"_s, u"--limit"_s, u"3"_s});
+        QVERIFY2(done.exitCode == 0, qPrintable(done.out + done.err));
+        QVERIFY2(done.out.contains(u"查询了 3 种植物（iNaturalist 没有其中 1 种，0 种出错"_s),
+                 qPrintable(done.out));
+        QCOMPARE(photosOf(u"月季花"_s),
+                 (QStringList{u"|https://inaturalist-open-data.s3.amazonaws.com/photos/1001/medium.jpg"_s,
+                              u"|https://inaturalist-open-data.s3.amazonaws.com/photos/1004/medium.jpg"_s}));
+        QCOMPARE(photosOf(u"银杏"_s), QStringList{u"暂无照片|"_s});
+        QCOMPARE(m_server.requests("/v1/taxa/100"), 2);
+        // Named on the way: the User-Agent says who asks.
+        QVERIFY(m_server.received().constFirst().userAgent.startsWith("verdalis-photos/"));
+        // Never the plant that has photos, with --only-missing.
+        QCOMPARE(m_server.requests(search("Nelumbo nucifera")), 0);
+
+        const int asked = m_server.requests("/v1/taxa");
+        done = run({u"fetch"_s, u"--from"_s, u"inaturalist"_s, u"--api"_s, api, u"--only-missing"_s});
+        QCOMPARE(done.exitCode, 0);
+        QVERIFY2(done.out.contains(u"查询了 1 种植物（iNaturalist 没有其中 0 种，1 种出错"_s),
+                 qPrintable(done.out));
+        QCOMPARE(m_server.requests("/v1/taxa"), asked + 4); // Rosa multiflora, three times retried
+
+        // --again asks every plant anew, and what is there already stays once.
+        done = run({u"fetch"_s, u"--from"_s, u"inaturalist"_s, u"--api"_s, api, u"--again"_s,
+                    u"--per-plant"_s, u"2"_s, u"--limit"_s, u"1"_s});
+        QCOMPARE(done.exitCode, 0);
+        QVERIFY2(done.out.contains(u"加入了 0 张照片"_s), qPrintable(done.out));
+        QCOMPARE(photosOf(u"月季花"_s).size(), 2);
+
+        // No network: said, and a status of its own.
+        InaturalistServer closed;
+        QVERIFY(closed.listen());
+        const QString nowhere = closed.address(u"/v1"_s);
+        closed.close();
+        done = run({u"fetch"_s, u"--from"_s, u"inaturalist"_s, u"--api"_s, nowhere, u"--again"_s});
+        QCOMPARE(done.exitCode, 3);
+        QVERIFY2(done.err.contains(u"没有网络时无法取得照片"_s), qPrintable(done.err));
+    }
+
+    // Copies for use offline: every web photo once, a failing one counted, the size
+    // limit kept; then the status counts them.
+    void downloadAndStatus()
+    {
+        build();
+        {
+            Database db;
+            QVERIFY(db.open(m_catalogue, false, false, QString()));
+            PhotoStore store(db);
+            QVERIFY(store.open(PhotoStore::Use::Write));
+            QVERIFY(store.add(
+                {{{u"月季花"_s},
+                  m_server.address(u"/img/rose.png"_s),
+                  {},
+                  u"cc-by"_s,
+                  u"A"_s,
+                  u"iNaturalist"_s,
+                  {}},
+                 {{u"银杏"_s}, m_server.address(u"/img/gone.png"_s), {}, u"cc0"_s, {}, u"GBIF"_s, {}}},
+                nullptr));
+        }
+        m_server.image("/img/rose.png");
+        m_server.image("/commons/n/lotus.png");
+        const QString settings = m_home.filePath(u"config/Verdalis/verdalis.ini"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(settings).absolutePath()));
+        QVERIFY(
+            writeFile(settings, (u"[photos]\nbase="_s + m_server.address(u"/commons/"_s) + u'\n').toUtf8()));
+
+        Run done = run({u"download"_s, u"--family"_s, u"蔷薇科"_s});
+        QVERIFY2(done.exitCode == 0, qPrintable(done.out + done.err));
+        QVERIFY2(done.out.contains(u"保存了 1 张照片"_s), qPrintable(done.out));
+        done = run({u"download"_s});
+        QVERIFY2(done.out.contains(u"保存了 1 张照片"_s) && done.out.contains(u"1 张没能保存"_s),
+                 qPrintable(done.out));
+        QCOMPARE(QDir(QFileInfo(m_catalogue).absolutePath() + u"/photos"_s).entryList(QDir::Files).size(), 2);
+
+        done = run({u"status"_s});
+        QCOMPARE(done.exitCode, 0);
+        for (const QString& line : {u"植物：5 种，其中 3 种有照片"_s, u"照片：3 张"_s, u"可离线查看：2 张"_s})
+            QVERIFY2(done.out.contains(line), qPrintable(done.out));
+        QVERIFY2(done.out.contains(QRegularExpression(u"iNaturalist +1"_s)), qPrintable(done.out));
+        QVERIFY2(done.out.contains(QRegularExpression(u"cc-by +1"_s)), qPrintable(done.out));
+    }
+
+    // Taken out again: the plant's 暂无照片 row is back.
+    void removeBringsThePlaceholderBack()
+    {
+        build();
+        QVERIFY(run({u"import"_s, u"--folder"_s, fixtures + u"own-photos"_s}).exitCode == 0);
+        QCOMPARE(photosOf(u"月季花"_s).size(), 2);
+        const Run done = run({u"remove"_s, u"--source"_s, u"自己的照片"_s});
+        QVERIFY2(done.exitCode == 0 && done.out.contains(u"移去了 4 张照片"_s),
+                 qPrintable(done.out + done.err));
+        QCOMPARE(photosOf(u"月季花"_s), QStringList{u"暂无照片|"_s});
+        QCOMPARE(photosOf(u"莲"_s).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(PhotoToolTest)
+#include "tst_phototool.moc"

@@ -1,0 +1,652 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#include "PhotoTool.h"
+
+#include "ProgressLine.h"
+#include "catalogue/CatalogueFile.h"
+#include "catalogue/Database.h"
+#include "fetch/InaturalistClient.h"
+#include "fetch/PhotoDownloader.h"
+#include "import/DarwinCoreArchive.h"
+#include "import/InaturalistExport.h"
+#include "import/PhotoFolder.h"
+#include "photos/Licences.h"
+#include "photos/PhotoStore.h"
+#include "settings/Settings.h"
+#include "support/Errors.h"
+
+#include <QCommandLineParser>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString inaturalistName = u"iNaturalist"_s;
+
+QString commandsText()
+{
+    return u"用法：verdalis-photos [--catalogue 文件] <命令> [选项]\n"
+           u"\n"
+           u"为 Verdalis 的植物目录加入照片。默认使用数据目录中的目录文件（db.dat）。\n"
+           u"\n"
+           u"命令：\n"
+           u"  import     从文件夹、GBIF 下载包或 iNaturalist 导出文件加入照片\n"
+           u"  fetch      从 iNaturalist 取得目录中植物的开放许可照片\n"
+           u"  download   把照片保存到本机，供没有网络时查看\n"
+           u"  status     目录中照片的情况\n"
+           u"  remove     从目录中移去照片\n"
+           u"\n"
+           u"每个命令的说明：verdalis-photos <命令> --help"_s;
+}
+
+// A parser for one command: its own options, --catalogue and --help.
+struct CommandParser
+{
+    QCommandLineParser parser;
+    QCommandLineOption catalogue{u"catalogue"_s, u"使用植物目录文件 <文件>，而不是数据目录中的 db.dat。"_s,
+                                 u"文件"_s};
+    QCommandLineOption help{{u"h"_s, u"help"_s}, u"显示这个命令的说明。"_s};
+
+    CommandParser(const QString& description, const QList<QCommandLineOption>& options)
+    {
+        parser.setApplicationDescription(description);
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions(options);
+        parser.addOption(catalogue);
+        parser.addOption(help);
+    }
+
+    // The help, its first line naming the command rather than the program's path.
+    QString helpText(const QString& name) const
+    {
+        QString text = parser.helpText();
+        const qsizetype firstLineEnd = text.indexOf(u'\n');
+        return u"用法：verdalis-photos "_s + name + u" [选项]"_s + text.mid(firstLineEnd);
+    }
+
+    // `arguments` after the command's name.
+    bool parse(const QStringList& arguments)
+    {
+        // The parser takes the first word for the program's name.
+        return parser.parse(QStringList{u"verdalis-photos"_s} + arguments);
+    }
+};
+
+bool isWebAddress(const QString& address)
+{
+    return address.startsWith(u"http://"_s, Qt::CaseInsensitive) ||
+           address.startsWith(u"https://"_s, Qt::CaseInsensitive);
+}
+
+bool isThisComputer(const QUrl& address)
+{
+    const QHostAddress host(address.host());
+    return address.host() == u"localhost"_s || (!host.isNull() && host.isLoopback());
+}
+
+// A whole number of at least `least` from option `name`.
+bool numberOption(const QCommandLineParser& parser, const QString& name, int least, int* value,
+                  QString* error)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const int number = parser.value(name).toInt(&ok);
+    if (!ok || number < least)
+        return fail(error, u"选项 --%1 要一个不小于 %2 的整数，而不是“%3”。"_s.arg(name).arg(least).arg(
+                               parser.value(name)));
+    *value = number;
+    return true;
+}
+
+// The name of the offline copy of `address`: a digest of it, so that no part of the
+// address decides where the file goes, and its kind of image.
+QString copyFileName(const QString& address)
+{
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha1).toHex());
+    const QString suffix = QFileInfo(QUrl(address).path()).suffix().toLower();
+    static const QStringList known = {u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s, u"gif"_s, u"svg"_s};
+    return digest + u'.' + (known.contains(suffix) ? suffix : u"jpg"_s);
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + u" MB"_s;
+}
+
+} // namespace
+
+PhotoTool::PhotoTool(std::FILE* out, std::FILE* err, bool terminal)
+    : m_out(out), m_err(err), m_terminal(terminal)
+{}
+
+void PhotoTool::print(const QString& line)
+{
+    std::fputs((line + u'\n').toLocal8Bit().constData(), m_out);
+    std::fflush(m_out);
+}
+
+void PhotoTool::printError(const QString& line)
+{
+    std::fputs((u"verdalis-photos: "_s + line + u'\n').toLocal8Bit().constData(), m_err);
+    std::fflush(m_err);
+}
+
+QString PhotoTool::unmatchedListPath(const QString& cataloguePath)
+{
+    return cataloguePath + u".未匹配名称.txt"_s;
+}
+
+int PhotoTool::run(const QStringList& arguments)
+{
+    // The command is the first word that is neither an option nor --catalogue's file.
+    qsizetype at = 0;
+    while (at < arguments.size() && arguments.at(at).startsWith(u'-')) {
+        if (arguments.at(at) == u"--catalogue"_s)
+            ++at;
+        ++at;
+    }
+    if (at >= arguments.size()) {
+        const bool asked = arguments.contains(u"--help"_s) || arguments.contains(u"-h"_s);
+        if (asked) {
+            print(commandsText());
+            return Done;
+        }
+        if (arguments.contains(u"--version"_s)) {
+            print(u"verdalis-photos "_s + QCoreApplication::applicationVersion());
+            return Done;
+        }
+        printError(u"缺少命令。\n"_s + commandsText());
+        return Usage;
+    }
+    QStringList rest = arguments;
+    const QString command = rest.takeAt(at);
+    if (command == u"import"_s)
+        return runImport(rest);
+    if (command == u"fetch"_s)
+        return runFetch(rest);
+    if (command == u"download"_s)
+        return runDownload(rest);
+    if (command == u"status"_s)
+        return runStatus(rest);
+    if (command == u"remove"_s)
+        return runRemove(rest);
+    printError(u"没有“%1”这个命令。\n"_s.arg(command) + commandsText());
+    return Usage;
+}
+
+bool PhotoTool::openCatalogue(const QString& path, Database* db, QString* error)
+{
+    QString file = path;
+    if (file.isEmpty()) {
+        QString directory;
+        if (!CatalogueFile::systemDirectory(&directory, error))
+            return false;
+        file = CatalogueFile::livePath(directory);
+        if (!QFileInfo::exists(file))
+            return fail(error, u"数据目录中还没有植物目录文件 %1：请先启动一次 Verdalis，或者用 --catalogue "
+                               u"指定目录文件。"_s.arg(QDir::toNativeSeparators(file)));
+    }
+    // Opened as the program opens it: a missing file is an error, never made here.
+    return CatalogueFile::prepare(QFileInfo(file).absoluteFilePath(), QString(), Settings().connectString(),
+                                  db, error);
+}
+
+void PhotoTool::reportUnmatched(const QString& cataloguePath, const QStringList& names, int photos)
+{
+    const QString listPath = unmatchedListPath(cataloguePath);
+    if (names.isEmpty()) {
+        QFile::remove(listPath);
+        return;
+    }
+    QSaveFile list(listPath);
+    const QByteArray text = (names.join(u'\n') + u'\n').toUtf8();
+    if (list.open(QIODevice::WriteOnly) && list.write(text) == text.size() && list.commit()) {
+        print(u"%1 张照片的名称（%2 个）不是目录中的植物，没有加入；名单见 %3"_s.arg(photos)
+                  .arg(names.size())
+                  .arg(QDir::toNativeSeparators(listPath)));
+    } else {
+        print(u"%1 张照片的名称（%2 个）不是目录中的植物，没有加入；无法写入名单 %3（%4）"_s.arg(photos)
+                  .arg(names.size())
+                  .arg(QDir::toNativeSeparators(listPath), list.errorString()));
+    }
+}
+
+void PhotoTool::printStored(const StoreReport& report)
+{
+    print(u"加入了 %1 张照片，%2 株植物第一次有了照片；%3 张早已在目录中。"_s.arg(report.added)
+              .arg(report.plantsGained)
+              .arg(report.alreadyStored));
+}
+
+int PhotoTool::runImport(const QStringList& arguments)
+{
+    const QCommandLineOption folder(
+        u"folder"_s,
+        u"自己拍的照片：<文件夹> 中每种植物一个子文件夹，以植物的中文名或拉丁名命名，"
+        u"其中放 jpg、jpeg、png、webp 照片；可以有 credits.tsv（文件名、作者、许可协议）。"_s,
+        u"文件夹"_s);
+    const QCommandLineOption dwca(u"dwca"_s,
+                                  u"GBIF 的 Darwin Core Archive 下载包（zip 文件或解开后的文件夹，"
+                                  u"含 occurrence.txt 和 multimedia.txt）。"_s,
+                                  u"路径"_s);
+    const QCommandLineOption inatCsv(
+        u"inat-csv"_s,
+        u"iNaturalist 的观察记录导出文件（CSV，含 scientific_name、image_url、license、"
+        u"user_login、url）。"_s,
+        u"文件"_s);
+    const QCommandLineOption licences(u"licences"_s,
+                                      u"另外接受这些许可协议的照片，以逗号分隔（如 cc-by-nc,cc-by-nd）。"
+                                      u"默认只接受 cc0、公有领域、cc-by、cc-by-sa。"_s,
+                                      u"列表"_s);
+    CommandParser command(
+        u"verdalis-photos import：把一批照片加入植物目录（一次写入，中途失败则目录不变）。"_s,
+        {folder, dwca, inatCsv, licences});
+    QCommandLineParser& parser = command.parser;
+    if (!command.parse(arguments)) {
+        printError(parser.errorText());
+        return Usage;
+    }
+    if (parser.isSet(command.help)) {
+        print(command.helpText(u"import"_s));
+        return Done;
+    }
+    const int sources = int(parser.isSet(folder)) + int(parser.isSet(dwca)) + int(parser.isSet(inatCsv));
+    if (sources != 1 || !parser.positionalArguments().isEmpty()) {
+        printError(
+            u"import 要一个来源：--folder、--dwca 或 --inat-csv 中的一个。见 verdalis-photos import --help"_s);
+        return Usage;
+    }
+    QSet<QString> allowed = Licences::openByDefault();
+    QString error;
+    if (parser.isSet(licences)) {
+        if (!Licences::parseList(parser.value(licences), &allowed, &error)) {
+            printError(error);
+            return Usage;
+        }
+        print(
+            u"注意：已放宽许可协议。这些照片可能不允许商业使用或改编，请自行确认你的用途符合它们的许可。"_s);
+    }
+
+    Database db;
+    if (!openCatalogue(parser.value(command.catalogue), &db, &error)) {
+        printError(error);
+        return Failed;
+    }
+    QList<IncomingPhoto> photos;
+    int skipped = 0;
+    bool read = false;
+    if (parser.isSet(folder)) {
+        QStringList notPhotos;
+        read = PhotoFolder::read(parser.value(folder), &photos, &notPhotos, &error);
+        skipped = int(notPhotos.size());
+    } else if (parser.isSet(dwca)) {
+        DarwinCoreArchive::Skipped notTaken;
+        read = DarwinCoreArchive::read(parser.value(dwca), &photos, &notTaken, &error);
+        skipped = notTaken.total();
+    } else {
+        InaturalistExport::Skipped notTaken;
+        read = InaturalistExport::read(parser.value(inatCsv), &photos, &notTaken, &error);
+        skipped = notTaken.total();
+    }
+    if (!read) {
+        printError(error);
+        return Failed;
+    }
+    // One's own photos are one's own to use; a collection's only under the licences
+    // allowed.
+    int leftOut = 0;
+    if (!parser.isSet(folder)) {
+        leftOut = int(photos.removeIf(
+            [&](const IncomingPhoto& photo) { return !Licences::isAllowed(photo.licence, allowed); }));
+    }
+
+    PhotoStore store(db);
+    StoreReport report;
+    if (!store.open(PhotoStore::Use::Write, &error) || !store.add(photos, &report, &error)) {
+        printError(u"照片没有加入，目录保持原样：%1"_s.arg(error));
+        return Failed;
+    }
+    printStored(report);
+    if (leftOut > 0)
+        print(u"%1 张照片的许可协议不在接受之列，没有加入（见 --licences）。"_s.arg(leftOut));
+    if (skipped > 0)
+        print(u"%1 项不是可用的照片（没有图片、名称或网址），已跳过。"_s.arg(skipped));
+    reportUnmatched(db.path(), report.unmatchedNames, report.unmatched);
+    return Done;
+}
+
+int PhotoTool::runFetch(const QStringList& arguments)
+{
+    const QCommandLineOption from(u"from"_s, u"照片服务；目前只有 inaturalist。"_s, u"服务"_s);
+    const QCommandLineOption api(u"api"_s, u"服务的 API 地址（默认 https://api.inaturalist.org/v1）。"_s,
+                                 u"地址"_s);
+    const QCommandLineOption onlyMissing(u"only-missing"_s, u"只为还没有照片的植物取照片。"_s);
+    const QCommandLineOption perPlant(u"per-plant"_s, u"每种植物最多取 <N> 张照片（默认 3）。"_s, u"N"_s);
+    const QCommandLineOption limit(u"limit"_s, u"这次最多查询 <N> 种植物。"_s, u"N"_s);
+    const QCommandLineOption licences(u"licences"_s,
+                                      u"另外接受这些许可协议的照片，以逗号分隔（如 cc-by-nc）。"
+                                      u"默认只接受 cc0、cc-by、cc-by-sa。"_s,
+                                      u"列表"_s);
+    const QCommandLineOption again(u"again"_s, u"也查询以前已经查询过的植物。"_s);
+    CommandParser command(u"verdalis-photos fetch：为目录中的植物取得开放许可的照片。每秒最多一次请求；"
+                          u"中断后再次运行会从中断处继续。"_s,
+                          {from, api, onlyMissing, perPlant, limit, licences, again});
+    QCommandLineParser& parser = command.parser;
+    if (!command.parse(arguments)) {
+        printError(parser.errorText());
+        return Usage;
+    }
+    if (parser.isSet(command.help)) {
+        print(command.helpText(u"fetch"_s));
+        return Done;
+    }
+    if (parser.value(from).compare(u"inaturalist"_s, Qt::CaseInsensitive) != 0 ||
+        !parser.positionalArguments().isEmpty()) {
+        printError(u"fetch 要写明照片服务：--from inaturalist。见 verdalis-photos fetch --help"_s);
+        return Usage;
+    }
+    int photosPerPlant = 3;
+    int plantLimit = -1;
+    QSet<QString> allowed = {u"cc0"_s, u"cc-by"_s, u"cc-by-sa"_s};
+    QString error;
+    if (!numberOption(parser, u"per-plant"_s, 1, &photosPerPlant, &error) ||
+        !numberOption(parser, u"limit"_s, 1, &plantLimit, &error) ||
+        (parser.isSet(licences) && !Licences::parseList(parser.value(licences), &allowed, &error))) {
+        printError(error);
+        return Usage;
+    }
+    const QUrl apiAddress(parser.isSet(api) ? parser.value(api) : InaturalistClient::defaultApi().toString());
+    if (!apiAddress.isValid() || !isWebAddress(apiAddress.toString())) {
+        printError(u"--api 要一个 http 或 https 地址，而不是“%1”。"_s.arg(parser.value(api)));
+        return Usage;
+    }
+    if (parser.isSet(licences))
+        print(
+            u"注意：已放宽许可协议。这些照片可能不允许商业使用或改编，请自行确认你的用途符合它们的许可。"_s);
+
+    Database db;
+    PhotoStore store(db);
+    QList<PlantRef> plants;
+    QSet<QString> tried;
+    if (!openCatalogue(parser.value(command.catalogue), &db, &error) ||
+        !store.open(PhotoStore::Use::Write, &error) ||
+        !store.plantsWithLatinNames(parser.isSet(onlyMissing), &plants, &error) ||
+        (!parser.isSet(again) && !store.triedNames(inaturalistName, &tried, &error))) {
+        printError(error);
+        return Failed;
+    }
+    plants.removeIf([&](const PlantRef& plant) { return tried.contains(plant.latinName); });
+    if (plantLimit >= 0 && plants.size() > plantLimit)
+        plants.resize(plantLimit);
+
+    InaturalistClient client(QCoreApplication::applicationVersion());
+    client.setApi(apiAddress);
+    // The pauses spare a public service; a server on this computer (a mirror, a test's
+    // stand-in) is asked at once.
+    if (isThisComputer(apiAddress)) {
+        client.http().setMinimumInterval(std::chrono::milliseconds(0));
+        client.http().setRetries(3, std::chrono::milliseconds(50));
+    }
+    const QStringList allowedList(allowed.cbegin(), allowed.cend());
+
+    // Stored a few plants at a time: a run that stops loses at most the plants since
+    // the last batch, and asks them again next time.
+    constexpr int batchSize = 10;
+    QList<IncomingPhoto> batch;
+    QStringList batchNames;
+    StoreReport total;
+    int notFound = 0;
+    int failures = 0;
+    int failuresInARow = 0;
+    int leftOutForLicence = 0;
+    QStringList unmatched;
+    const auto store_batch = [&]() {
+        StoreReport report;
+        if (!store.add(batch, &report, &error, inaturalistName, batchNames))
+            return false;
+        total.added += report.added;
+        total.alreadyStored += report.alreadyStored;
+        total.plantsGained += report.plantsGained;
+        total.unmatched += report.unmatched;
+        unmatched += report.unmatchedNames;
+        batch.clear();
+        batchNames.clear();
+        return true;
+    };
+
+    ProgressLine progress(m_err, m_terminal, plants.size(), u"株"_s);
+    int exitCode = Done;
+    qsizetype asked = 0;
+    for (const PlantRef& plant : std::as_const(plants)) {
+        const InaturalistPhotos found = client.photosOf(plant.latinName, photosPerPlant, allowedList);
+        ++asked;
+        if (found.unreachable()) {
+            progress.finish();
+            printError(found.error +
+                       u"。没有网络时无法取得照片；已取得的照片已保存，下次运行会从这里继续。"_s);
+            exitCode = Unreachable;
+            break;
+        }
+        if (found.outcome == InaturalistPhotos::Outcome::Failed) {
+            ++failures;
+            // Not noted as tried: the next run asks again.
+            if (++failuresInARow >= 5) {
+                progress.finish();
+                printError(found.error + u"。服务接连出错，已停止；下次运行会从这里继续。"_s);
+                exitCode = Failed;
+                break;
+            }
+        } else {
+            failuresInARow = 0;
+            if (found.outcome == InaturalistPhotos::Outcome::NotFound)
+                ++notFound;
+            leftOutForLicence += found.leftOutForLicence;
+            for (IncomingPhoto photo : found.photos) {
+                // Filed under the plant asked about, whatever iNaturalist calls it.
+                photo.names = QStringList{plant.latinName, plant.name};
+                batch.append(photo);
+            }
+            batchNames.append(plant.latinName);
+        }
+        if (batchNames.size() >= batchSize && !store_batch()) {
+            progress.finish();
+            printError(u"照片没有保存：%1"_s.arg(error));
+            return Failed;
+        }
+        progress.update(asked, u"新照片 %1"_s.arg(total.added + batch.size()));
+    }
+    if (!batchNames.isEmpty() && !store_batch()) {
+        progress.finish();
+        printError(u"照片没有保存：%1"_s.arg(error));
+        return Failed;
+    }
+    progress.finish();
+    print(u"查询了 %1 种植物（iNaturalist 没有其中 %2 种，%3 种出错，下次再试）。"_s.arg(asked)
+              .arg(notFound)
+              .arg(failures));
+    printStored(total);
+    if (leftOutForLicence > 0)
+        print(u"%1 张照片的许可协议不在接受之列，没有取（见 --licences）。"_s.arg(leftOutForLicence));
+    if (plants.isEmpty() && !tried.isEmpty())
+        print(u"所有植物都已查询过；要再查询一遍，请加 --again。"_s);
+    return exitCode;
+}
+
+int PhotoTool::runDownload(const QStringList& arguments)
+{
+    const QCommandLineOption family(u"family"_s, u"只保存 <科名> 这一科植物的照片。"_s, u"科名"_s);
+    const QCommandLineOption maxMb(u"max-mb"_s, u"这次最多保存 <N> MB。"_s, u"N"_s);
+    CommandParser command(u"verdalis-photos download：把目录中照片的副本保存在数据目录里，"
+                          u"没有网络时照片页显示这些副本。"_s,
+                          {family, maxMb});
+    QCommandLineParser& parser = command.parser;
+    if (!command.parse(arguments)) {
+        printError(parser.errorText());
+        return Usage;
+    }
+    if (parser.isSet(command.help)) {
+        print(command.helpText(u"download"_s));
+        return Done;
+    }
+    int limitMb = -1;
+    QString error;
+    if (!numberOption(parser, u"max-mb"_s, 1, &limitMb, &error) || !parser.positionalArguments().isEmpty()) {
+        printError(error.isEmpty() ? u"download 不接受参数“%1”。"_s.arg(parser.positionalArguments().value(0))
+                                   : error);
+        return Usage;
+    }
+    Database db;
+    PhotoStore store(db);
+    QStringList addresses;
+    if (!openCatalogue(parser.value(command.catalogue), &db, &error) ||
+        !store.open(PhotoStore::Use::Write, &error) ||
+        !store.photosWithoutCopy(parser.value(family), &addresses, &error)) {
+        printError(error);
+        return Failed;
+    }
+    const QString folder = store.offlineFolder();
+    if (!QDir().mkpath(folder)) {
+        printError(u"无法创建文件夹 %1"_s.arg(QDir::toNativeSeparators(folder)));
+        return Failed;
+    }
+    const QString photoBase = Settings().photoBase();
+    const qint64 limitBytes = limitMb < 0 ? -1 : qint64(limitMb) * 1024 * 1024;
+    PhotoDownloader downloader(QCoreApplication::applicationVersion());
+    ProgressLine progress(m_err, m_terminal, addresses.size(), u"张"_s);
+    qint64 bytes = 0;
+    int saved = 0;
+    int failed = 0;
+    int exitCode = Done;
+    bool full = false;
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        if (limitBytes >= 0 && bytes >= limitBytes) {
+            full = true;
+            break;
+        }
+        const QString& stored = addresses.at(i);
+        const QString address = isWebAddress(stored) ? stored : photoBase + stored;
+        const QString file = copyFileName(stored);
+        const PhotoDownload download = downloader.download(QUrl(address), folder + u'/' + file);
+        if (download.unreachable()) {
+            progress.finish();
+            printError(download.error + u"。没有网络时无法保存照片；已保存的照片可以离线查看。"_s);
+            exitCode = Unreachable;
+            break;
+        }
+        if (!download.saved()) {
+            ++failed;
+        } else if (!store.recordCopy(stored, file, download.bytes, &error)) {
+            progress.finish();
+            QFile::remove(folder + u'/' + file);
+            printError(error);
+            return Failed;
+        } else {
+            ++saved;
+            bytes += download.bytes;
+        }
+        progress.update(i + 1, megabytes(bytes));
+    }
+    progress.finish();
+    print(u"保存了 %1 张照片（%2），可以离线查看；%3 张没能保存。"_s.arg(saved)
+              .arg(megabytes(bytes))
+              .arg(failed));
+    if (full)
+        print(u"已到 --max-mb 的上限；再次运行会接着保存其余的照片。"_s);
+    return exitCode;
+}
+
+int PhotoTool::runStatus(const QStringList& arguments)
+{
+    CommandParser command(u"verdalis-photos status：目录中有照片的植物、按来源和许可协议分的照片数、"
+                          u"可离线查看的照片。不改动目录。"_s,
+                          {});
+    QCommandLineParser& parser = command.parser;
+    if (!command.parse(arguments)) {
+        printError(parser.errorText());
+        return Usage;
+    }
+    if (parser.isSet(command.help)) {
+        print(command.helpText(u"status"_s));
+        return Done;
+    }
+    Database db;
+    PhotoStore store(db);
+    PhotoStatus status;
+    QString error;
+    if (!openCatalogue(parser.value(command.catalogue), &db, &error) ||
+        !store.open(PhotoStore::Use::Read, &error) || !store.status(&status, &error)) {
+        printError(error);
+        return Failed;
+    }
+    print(u"植物目录：%1"_s.arg(QDir::toNativeSeparators(db.path())));
+    print(u"植物：%1 种，其中 %2 种有照片（%3%）"_s.arg(status.plants)
+              .arg(status.plantsWithPhotos)
+              .arg(status.plants == 0 ? 0.0 : 100.0 * status.plantsWithPhotos / status.plants, 0, 'f', 2));
+    print(u"照片：%1 张"_s.arg(status.photos));
+    const auto table = [this](const QString& title, const QList<QPair<QString, int>>& rows,
+                              const QString& none) {
+        print(title);
+        for (const auto& [name, count] : rows)
+            print(u"  %1  %2"_s.arg(name.isEmpty() ? none : name, -24).arg(count, 6));
+    };
+    table(u"按来源："_s, status.bySource, u"（未注明）"_s);
+    table(u"按许可协议："_s, status.byLicence, u"（未注明）"_s);
+    print(u"可离线查看：%1 张（%2）"_s.arg(status.offline).arg(megabytes(status.offlineBytes)));
+    return Done;
+}
+
+int PhotoTool::runRemove(const QStringList& arguments)
+{
+    const QCommandLineOption source(
+        u"source"_s, u"移去来自 <来源> 的全部照片（如 iNaturalist、GBIF、自己的照片）。"_s, u"来源"_s);
+    const QCommandLineOption address(u"address"_s, u"移去网址为 <网址> 的照片；可以写多次。"_s, u"网址"_s);
+    CommandParser command(u"verdalis-photos remove：从目录中移去照片。植物的最后一张照片移去后，"
+                          u"它重新显示“暂无照片”。"_s,
+                          {source, address});
+    QCommandLineParser& parser = command.parser;
+    if (!command.parse(arguments)) {
+        printError(parser.errorText());
+        return Usage;
+    }
+    if (parser.isSet(command.help)) {
+        print(command.helpText(u"remove"_s));
+        return Done;
+    }
+    if (parser.isSet(source) == parser.isSet(address) || !parser.positionalArguments().isEmpty()) {
+        printError(u"remove 要 --source 或 --address 中的一个。见 verdalis-photos remove --help"_s);
+        return Usage;
+    }
+    Database db;
+    PhotoStore store(db);
+    QString error;
+    QStringList addresses = parser.values(address);
+    int removed = 0;
+    QStringList files;
+    if (!openCatalogue(parser.value(command.catalogue), &db, &error) ||
+        !store.open(PhotoStore::Use::Write, &error) ||
+        (parser.isSet(source) && !store.addressesOfSource(parser.value(source), &addresses, &error)) ||
+        !store.remove(addresses, &removed, &files, &error)) {
+        printError(error);
+        return Failed;
+    }
+    const QDir folder(store.offlineFolder());
+    for (const QString& file : std::as_const(files)) {
+        const QString path = QDir::cleanPath(folder.absoluteFilePath(file));
+        if (path.startsWith(folder.absolutePath() + u'/'))
+            QFile::remove(path);
+    }
+    print(u"移去了 %1 张照片。"_s.arg(removed));
+    return Done;
+}

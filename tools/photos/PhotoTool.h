@@ -1,0 +1,64 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+class Database;
+class PhotoStore;
+struct StoreReport;
+
+// verdalis-photos: its commands over a catalogue file, the user's live one unless
+// --catalogue names another.
+//
+//     import --folder DIR | --dwca PATH | --inat-csv FILE
+//     fetch --from inaturalist      photos of the catalogue's plants from iNaturalist
+//     download                      copies of the photos, for use offline
+//     status                        what the catalogue holds in photos
+//     remove --source NAME | --address URL
+class PhotoTool final
+{
+public:
+    enum ExitCode
+    {
+        Done = 0,
+        Failed = 1,
+        Usage = 2,
+        // No network, or the service cannot be reached.
+        Unreachable = 3
+    };
+
+    // `terminal`: whether standard error is a terminal, where a long run shows its
+    // progress line.
+    PhotoTool(std::FILE* out, std::FILE* err, bool terminal);
+
+    // `arguments` without the program's name.
+    int run(const QStringList& arguments);
+
+    // The file beside the catalogue that lists the names an import could not match.
+    static QString unmatchedListPath(const QString& cataloguePath);
+
+private:
+    int runImport(const QStringList& arguments);
+    int runFetch(const QStringList& arguments);
+    int runDownload(const QStringList& arguments);
+    int runStatus(const QStringList& arguments);
+    int runRemove(const QStringList& arguments);
+
+    // The catalogue at `path` (empty: the live one), opened and checked.
+    bool openCatalogue(const QString& path, Database* db, QString* error);
+    // Writes (or, with none, removes) the list of unmatched names, and says so.
+    void reportUnmatched(const QString& cataloguePath, const QStringList& names, int photos);
+    void printStored(const StoreReport& report);
+
+    void print(const QString& line);
+    void printError(const QString& line);
+
+    std::FILE* m_out;
+    std::FILE* m_err;
+    bool m_terminal;
+};
