@@ -236,16 +236,16 @@ bool bringUpToDate(Database& live, const QByteArray& bundled, Report* report, QS
             *report = done;
         return true;
     }
-    // A file in write-ahead-log mode cannot be read from memory: its header is made
-    // to say rollback journal, in a copy, since the bytes are the program's.
-    QByteArray image = bundled;
+    // A copy of the program's bytes, for the engine to hold: a file in write-ahead-log
+    // mode cannot be read from memory, so its header is made to say rollback journal.
+    QByteArray image(bundled.constData(), bundled.size());
     constexpr qsizetype writeVersion = 18;
     constexpr qsizetype readVersion = 19;
     if (image.size() > readVersion && (image.at(writeVersion) == 2 || image.at(readVersion) == 2)) {
         image[writeVersion] = 1;
         image[readVersion] = 1;
     }
-    if (!live.attachImage(bundledSchema, image, error))
+    if (!live.attachImage(bundledSchema, &image, error))
         return false;
     const bool ok =
         live.writeTransaction([&](QString* why) { return bringIn(live, edition, &done, why); }, error);

@@ -90,16 +90,17 @@ bool Database::execute(const Statement& statement, QString* error)
     return sqlite::execute(m_connection.get(), statement.sql, statement.values, error, m_cache.get());
 }
 
-bool Database::attachImage(const QString& schema, const QByteArray& bytes, QString* error)
+bool Database::attachImage(const QString& schema, QByteArray* bytes, QString* error)
 {
     if (!m_connection)
         return fail(error, u"the database is not open"_s);
     if (!execute({u"ATTACH ':memory:' AS "_s + schema, {}}, error))
         return false;
-    // Read-only and not freed by the engine: the bytes stay the caller's.
-    auto* data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.constData()));
-    const int rc = sqlite3_deserialize(m_connection.get(), schema.toUtf8().constData(), data, bytes.size(),
-                                       bytes.size(), SQLITE_DESERIALIZE_READONLY);
+    // Not freed by the engine: the bytes stay the caller's. Writable, as a read-only
+    // image refuses the write lock every transaction of the connection takes on it.
+    auto* data = reinterpret_cast<unsigned char*>(bytes->data());
+    const int rc = sqlite3_deserialize(m_connection.get(), schema.toUtf8().constData(), data, bytes->size(),
+                                       bytes->size(), 0);
     if (rc != SQLITE_OK) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(m_connection.get()));
         detach(schema);

@@ -80,9 +80,10 @@ public:
     bool hasColumn(const QString& table, const QString& column);
 
     // Opens the database image `bytes` (a whole catalogue file, kept in memory by the
-    // caller for as long as it is attached) read-only under the schema name `schema`,
-    // so that statements can read its tables as `schema.table`.
-    bool attachImage(const QString& schema, const QByteArray& bytes, QString* error = nullptr);
+    // caller for as long as it is attached) under the schema name `schema`, so that
+    // statements can read its tables as `schema.table`. The engine holds the bytes as
+    // its own: a transaction takes its locks on them too.
+    bool attachImage(const QString& schema, QByteArray* bytes, QString* error = nullptr);
     void detach(const QString& schema);
 
     void close();

@@ -4,6 +4,7 @@
 // The live catalogue in the data directory: written from the program's own
 // catalogue on the first start, opened untouched later, refused when unusable.
 #include "catalogue/CatalogueFile.h"
+#include "catalogue/CatalogueUpgrade.h"
 #include "catalogue/ResultSet.h"
 #include "support/Files.h"
 #include "support/TestCatalogue.h"
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void directoryFollowsXdgDataHome();
     void firstStartWritesTheResource();
     void laterStartLeavesTheFileAlone();
+    void olderEditionTakesInTheNews();
     void unusableFiles_data();
     void unusableFiles();
     void folderInPlace();
@@ -112,6 +114,34 @@ void TestCatalogueFile::laterStartLeavesTheFileAlone()
     QCOMPARE(QFileInfo(path).lastModified(), modified);
     auto rows = db.query({u"select * from 搜索历史 order by 时间 desc"_s, {}});
     QCOMPARE(rows->value(0).toString(), u"菊"_s);
+}
+
+// A live file of an earlier edition, lacking the iNaturalist photos and holding a
+// search of its own: the next start brings the photos in and keeps the search.
+void TestCatalogueFile::olderEditionTakesInTheNews()
+{
+    QTemporaryDir dir;
+    const QString path = CatalogueFile::livePath(dir.path());
+    const QString inaturalist = u"(select URL from photo_sources where source = 'iNaturalist')"_s;
+    int edition = 0;
+    {
+        Database db;
+        QVERIFY(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &db, nullptr));
+        edition = CatalogueUpgrade::editionOf(db);
+        QVERIFY(edition > 0);
+        QVERIFY(db.execute({u"delete from list where URL in "_s + inaturalist, {}}));
+        QVERIFY(db.execute({u"delete from photo_sources where source = 'iNaturalist'"_s, {}}));
+        QVERIFY(db.execute({u"insert into 搜索历史 values (?, ?)"_s, {u"菊"_s, u"2026-01-01 08:00:00"_s}}));
+        QVERIFY(db.execute({u"PRAGMA user_version = 0"_s, {}}));
+    }
+    Database db;
+    QString error;
+    QVERIFY2(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &db, &error), qPrintable(error));
+    QCOMPARE(CatalogueUpgrade::editionOf(db), edition);
+    auto photos = db.query({u"select count(*) from list where URL in "_s + inaturalist, {}});
+    QCOMPARE(photos->value(0).toInt(), 616);
+    auto history = db.query({u"select count(*) from 搜索历史 where 关键字 = '菊'"_s, {}});
+    QCOMPARE(history->value(0).toInt(), 1);
 }
 
 void TestCatalogueFile::unusableFiles_data()
