@@ -122,18 +122,13 @@ bool readPlant(const QFileInfo& folder, QList<IncomingPhoto>* photos, QStringLis
         photo.caption = file.completeBaseName();
         photo.licence = credit.licence;
         photo.author = credit.author;
-        photo.source = ownSource();
+        photo.source = ownPhotosSource();
         photos->append(photo);
     }
     return true;
 }
 
 } // namespace
-
-QString ownSource()
-{
-    return u"自己的照片"_s;
-}
 
 bool isPhotoFileName(const QString& fileName)
 {

@@ -20,13 +20,10 @@
 //             ...
 //
 // Each image file (jpg, jpeg, png, webp, the extension in any case) of a plant folder
-// is one photo. A credits.tsv may give the author and licence of the files it names,
-// one line each; its first line may be the header `file<tab>author<tab>licence` (or
-// license).
+// is one photo, its source ownPhotosSource(). A credits.tsv may give the author and
+// licence of the files it names, one line each; its first line may be the header
+// `file<tab>author<tab>licence` (or license).
 namespace PhotoFolder {
-
-// The source of every photo of such a folder: 自己的照片.
-QString ownSource();
 
 // Whether `fileName`'s extension is one of a photo.
 bool isPhotoFileName(const QString& fileName);

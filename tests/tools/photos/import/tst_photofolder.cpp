@@ -70,7 +70,7 @@ void TestPhotoFolder::fixturePhotos_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("expected");
 
-    const QString own = PhotoFolder::ownSource();
+    const QString own = ownPhotosSource();
     const auto row = [&](int index, const QString& file, const QString& name, const QString& caption,
                          const QString& licence, const QString& author) {
         const QString path = fixture + u'/' + file;
