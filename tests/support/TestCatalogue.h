@@ -5,6 +5,7 @@
 
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/Database.h"
+#include "catalogue/ResultSet.h"
 
 #include <QFile>
 #include <QString>
@@ -42,4 +43,18 @@ inline bool createTestCatalogue(const QString& path, const QList<ListRow>& rows,
     }
     return db->execute({CatalogueSchema::createIndexStatements().section(u';', 0, 0), {}}, error) &&
            db->execute({CatalogueSchema::createIndexStatements().section(u';', 1, 1), {}}, error);
+}
+
+// The rows of a statement, each as its values joined by "|", in order.
+inline QStringList rowsOf(Database& db, const QString& sql, const QVariantList& values = {})
+{
+    QStringList rows;
+    auto set = db.query({sql, values});
+    for (; set && !set->atEnd(); set->next()) {
+        QStringList row;
+        for (int i = 0; i < set->columnCount(); ++i)
+            row.append(set->text(i));
+        rows.append(row.join(u'|'));
+    }
+    return rows;
 }

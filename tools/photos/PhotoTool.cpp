@@ -65,21 +65,6 @@ struct CommandParser
         parser.addOption(catalogue);
         parser.addOption(help);
     }
-
-    // The help, its first line naming the command rather than the program's path.
-    QString helpText(const QString& name) const
-    {
-        QString text = parser.helpText();
-        const qsizetype firstLineEnd = text.indexOf(u'\n');
-        return u"用法：verdalis-photos "_s + name + u" [选项]"_s + text.mid(firstLineEnd);
-    }
-
-    // `arguments` after the command's name.
-    bool parse(const QStringList& arguments)
-    {
-        // The parser takes the first word for the program's name.
-        return parser.parse(QStringList{u"verdalis-photos"_s} + arguments);
-    }
 };
 
 bool isWebAddress(const QString& address)
@@ -186,6 +171,22 @@ int PhotoTool::run(const QStringList& arguments)
     return Usage;
 }
 
+std::optional<int> PhotoTool::begin(QCommandLineParser& parser, const QCommandLineOption& help,
+                                    const QStringList& arguments, const QString& command)
+{
+    // The parser takes the first word for the program's name.
+    if (!parser.parse(QStringList{u"verdalis-photos"_s} + arguments)) {
+        printError(parser.errorText());
+        return Usage;
+    }
+    if (!parser.isSet(help))
+        return std::nullopt;
+    // Its first line names the command rather than the program's path.
+    const QString text = parser.helpText();
+    print(u"用法：verdalis-photos "_s + command + u" [选项]"_s + text.mid(text.indexOf(u'\n')));
+    return Done;
+}
+
 bool PhotoTool::openCatalogue(const QString& path, Database* db, QString* error)
 {
     QString file = path;
@@ -254,14 +255,8 @@ int PhotoTool::runImport(const QStringList& arguments)
         u"verdalis-photos import：把一批照片加入植物目录（一次写入，中途失败则目录不变）。"_s,
         {folder, dwca, inatCsv, licences});
     QCommandLineParser& parser = command.parser;
-    if (!command.parse(arguments)) {
-        printError(parser.errorText());
-        return Usage;
-    }
-    if (parser.isSet(command.help)) {
-        print(command.helpText(u"import"_s));
-        return Done;
-    }
+    if (const std::optional<int> ended = begin(command.parser, command.help, arguments, u"import"_s))
+        return *ended;
     const int sources = int(parser.isSet(folder)) + int(parser.isSet(dwca)) + int(parser.isSet(inatCsv));
     if (sources != 1 || !parser.positionalArguments().isEmpty()) {
         printError(
@@ -344,14 +339,8 @@ int PhotoTool::runFetch(const QStringList& arguments)
                           u"中断后再次运行会从中断处继续。"_s,
                           {from, api, onlyMissing, perPlant, limit, licences, again});
     QCommandLineParser& parser = command.parser;
-    if (!command.parse(arguments)) {
-        printError(parser.errorText());
-        return Usage;
-    }
-    if (parser.isSet(command.help)) {
-        print(command.helpText(u"fetch"_s));
-        return Done;
-    }
+    if (const std::optional<int> ended = begin(command.parser, command.help, arguments, u"fetch"_s))
+        return *ended;
     if (parser.value(from).compare(u"inaturalist"_s, Qt::CaseInsensitive) != 0 ||
         !parser.positionalArguments().isEmpty()) {
         printError(u"fetch 要写明照片服务：--from inaturalist。见 verdalis-photos fetch --help"_s);
@@ -492,14 +481,8 @@ int PhotoTool::runDownload(const QStringList& arguments)
                           u"没有网络时照片页显示这些副本。"_s,
                           {family, maxMb});
     QCommandLineParser& parser = command.parser;
-    if (!command.parse(arguments)) {
-        printError(parser.errorText());
-        return Usage;
-    }
-    if (parser.isSet(command.help)) {
-        print(command.helpText(u"download"_s));
-        return Done;
-    }
+    if (const std::optional<int> ended = begin(command.parser, command.help, arguments, u"download"_s))
+        return *ended;
     int limitMb = -1;
     QString error;
     if (!numberOption(parser, u"max-mb"_s, 1, &limitMb, &error) || !parser.positionalArguments().isEmpty()) {
@@ -573,14 +556,8 @@ int PhotoTool::runStatus(const QStringList& arguments)
                           u"可离线查看的照片。不改动目录。"_s,
                           {});
     QCommandLineParser& parser = command.parser;
-    if (!command.parse(arguments)) {
-        printError(parser.errorText());
-        return Usage;
-    }
-    if (parser.isSet(command.help)) {
-        print(command.helpText(u"status"_s));
-        return Done;
-    }
+    if (const std::optional<int> ended = begin(command.parser, command.help, arguments, u"status"_s))
+        return *ended;
     Database db;
     PhotoStore store(db);
     PhotoStatus status;
@@ -616,14 +593,8 @@ int PhotoTool::runRemove(const QStringList& arguments)
                           u"它重新显示“暂无照片”。"_s,
                           {source, address});
     QCommandLineParser& parser = command.parser;
-    if (!command.parse(arguments)) {
-        printError(parser.errorText());
-        return Usage;
-    }
-    if (parser.isSet(command.help)) {
-        print(command.helpText(u"remove"_s));
-        return Done;
-    }
+    if (const std::optional<int> ended = begin(command.parser, command.help, arguments, u"remove"_s))
+        return *ended;
     if (parser.isSet(source) == parser.isSet(address) || !parser.positionalArguments().isEmpty()) {
         printError(u"remove 要 --source 或 --address 中的一个。见 verdalis-photos remove --help"_s);
         return Usage;

@@ -7,8 +7,11 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 
 class Database;
+class QCommandLineOption;
+class QCommandLineParser;
 class PhotoStore;
 struct StoreReport;
 
@@ -49,6 +52,10 @@ private:
     int runStatus(const QStringList& arguments);
     int runRemove(const QStringList& arguments);
 
+    // Reads a command's options. With --help, or options that do not parse, says so and
+    // gives the status to exit with.
+    std::optional<int> begin(QCommandLineParser& parser, const QCommandLineOption& help,
+                             const QStringList& arguments, const QString& command);
     // The catalogue at `path` (empty: the live one), opened and checked.
     bool openCatalogue(const QString& path, Database* db, QString* error);
     // Writes (or, with none, removes) the list of unmatched names, and says so.

@@ -6,6 +6,7 @@
 #include "catalogue/ResultSet.h"
 #include "photos/PhotoStore.h"
 #include "support/BuiltCatalogue.h"
+#include "support/TestCatalogue.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,19 +25,6 @@ QStringList plant(const QString& id, const QString& name, const QString& latin, 
 QStringList commonsPhoto(const QString& name, const QString& family, const QString& path)
 {
     return {name, family, QString(), path, u"https://c.example/"_s, u"CC BY 3.0"_s, QString(), QString()};
-}
-
-QStringList column(Database& db, const QString& sql)
-{
-    QStringList values;
-    auto rows = db.query({sql, {}});
-    for (; rows && !rows->atEnd(); rows->next()) {
-        QStringList row;
-        for (int i = 0; i < rows->columnCount(); ++i)
-            row.append(rows->text(i));
-        values.append(row.join(u'|'));
-    }
-    return values;
 }
 
 } // namespace
@@ -99,7 +87,7 @@ private Q_SLOTS:
     {
         Database live;
         makeLive(m_dir.filePath(u"live.dat"_s), &live);
-        const QStringList history = column(live, u"select * from 搜索历史"_s);
+        const QStringList history = rowsOf(live, u"select * from 搜索历史"_s);
 
         CatalogueUpgrade::Report report;
         QString error;
@@ -107,20 +95,20 @@ private Q_SLOTS:
         QVERIFY(report.upgraded);
         QCOMPARE(report.plantsAdded, 1);
         QCOMPARE(report.photosAdded, 3);
-        QCOMPARE(column(live, u"select * from list order by rowid"_s),
+        QCOMPARE(rowsOf(live, u"select * from list order by rowid"_s),
                  (QStringList{u"月季花|蔷薇科|我的|file:///home/u/1.jpg"_s, u"银杏|银杏科||g/1.jpg"_s,
                               u"银杏|银杏科||g/2.jpg"_s, u"桃|蔷薇科||t/1.jpg"_s}));
-        QCOMPARE(column(live, u"select * from 搜索历史"_s), history);
-        QCOMPARE(column(live, u"select count(*) from plant_names"_s), QStringList{u"3"_s});
-        QCOMPARE(column(live, u"select count(*) from search_forms where 中文名 = '桃'"_s),
+        QCOMPARE(rowsOf(live, u"select * from 搜索历史"_s), history);
+        QCOMPARE(rowsOf(live, u"select count(*) from plant_names"_s), QStringList{u"3"_s});
+        QCOMPARE(rowsOf(live, u"select count(*) from search_forms where 中文名 = '桃'"_s),
                  QStringList{u"1"_s});
-        QCOMPARE(column(live, u"select count(*) from photo_sources"_s), QStringList{u"4"_s});
+        QCOMPARE(rowsOf(live, u"select count(*) from photo_sources"_s), QStringList{u"4"_s});
         QCOMPARE(CatalogueUpgrade::editionOf(live), 7);
 
         // Once in, the same edition brings nothing more.
         QVERIFY(CatalogueUpgrade::bringUpToDate(live, m_newer, &report, &error));
         QVERIFY(!report.upgraded);
-        QCOMPARE(column(live, u"select count(*) from list"_s), QStringList{u"4"_s});
+        QCOMPARE(rowsOf(live, u"select count(*) from list"_s), QStringList{u"4"_s});
     }
 
     // A live file of the same or a newer edition, or a failure on the way: the file
@@ -148,13 +136,13 @@ private Q_SLOTS:
                                   {}},
                                  &error));
         }
-        const QStringList before = column(live, u"select * from list order by rowid"_s) +
-                                   column(live, u"select count(*) from plant_names"_s);
+        const QStringList before = rowsOf(live, u"select * from list order by rowid"_s) +
+                                   rowsOf(live, u"select count(*) from plant_names"_s);
         CatalogueUpgrade::Report report;
         QCOMPARE(CatalogueUpgrade::bringUpToDate(live, m_newer, &report, &error), !failing);
         QVERIFY(!report.upgraded);
-        QCOMPARE(column(live, u"select * from list order by rowid"_s) +
-                     column(live, u"select count(*) from plant_names"_s),
+        QCOMPARE(rowsOf(live, u"select * from list order by rowid"_s) +
+                     rowsOf(live, u"select count(*) from plant_names"_s),
                  before);
         QCOMPARE(CatalogueUpgrade::editionOf(live), liveEdition);
     }

@@ -42,16 +42,6 @@ IncomingPhoto photo(const QString& name, const QString& address, const QString& 
     return {{name}, address, caption, u"cc-by"_s, u"Jane"_s, u"iNaturalist"_s, u"https://inat.example/p/1"_s};
 }
 
-// The rows of `list` as "name|family|caption|path", in stored order.
-QStringList listRows(Database& db)
-{
-    QStringList rows;
-    auto set = db.query({u"select * from list order by rowid"_s, {}});
-    for (; set && !set->atEnd(); set->next())
-        rows.append(QStringList{set->text(0), set->text(1), set->text(2), set->text(3)}.join(u'|'));
-    return rows;
-}
-
 } // namespace
 
 class PhotoStoreTest : public QObject
@@ -172,7 +162,7 @@ private Q_SLOTS:
         PhotoStore store(m_db);
         QString error;
         QVERIFY2(store.open(PhotoStore::Use::Write, &error), qPrintable(error));
-        const QStringList before = listRows(m_db);
+        const QStringList before = rowsOf(m_db, u"select * from list order by rowid"_s);
         QCOMPARE(before.first(), u"月季花|蔷薇科|暂无照片|"_s);
 
         const QList<IncomingPhoto> photos = {
@@ -186,7 +176,7 @@ private Q_SLOTS:
         QCOMPARE(report.alreadyStored, 2);
         QCOMPARE(report.plantsGained, 1);
         QCOMPARE(report.unmatchedNames, QStringList{u"Nonexistia"_s});
-        QStringList after = listRows(m_db);
+        QStringList after = rowsOf(m_db, u"select * from list order by rowid"_s);
         QCOMPARE(after.first(), u"月季花|蔷薇科|花|https://p.example/1.jpg"_s);
         QCOMPARE(after.last(), u"月季花|蔷薇科||https://p.example/2.jpg"_s);
         QCOMPARE(after.size(), before.size() + 1);
@@ -203,14 +193,14 @@ private Q_SLOTS:
         QVERIFY(again.open(PhotoStore::Use::Write, &error));
         QVERIFY(again.add(photos, &report, &error));
         QCOMPARE(report.added, 0);
-        QCOMPARE(listRows(m_db), after);
+        QCOMPARE(rowsOf(m_db, u"select * from list order by rowid"_s), after);
 
         int removed = 0;
         QVERIFY2(again.remove({u"https://p.example/2.jpg"_s, u"https://p.example/1.jpg"_s}, &removed, nullptr,
                               &error),
                  qPrintable(error));
         QCOMPARE(removed, 2);
-        QCOMPARE(listRows(m_db), before);
+        QCOMPARE(rowsOf(m_db, u"select * from list order by rowid"_s), before);
         auto sources = m_db.query({u"select count(*) from photo_sources"_s, {}});
         QCOMPARE(sources->value(0).toInt(), 1);
     }
@@ -228,13 +218,13 @@ private Q_SLOTS:
             &error));
         PhotoStore store(m_db);
         QVERIFY2(store.open(PhotoStore::Use::Write, &error), qPrintable(error));
-        const QStringList before = listRows(m_db);
+        const QStringList before = rowsOf(m_db, u"select * from list order by rowid"_s);
         const QList<IncomingPhoto> photos = {photo(u"月季花"_s, u"https://p.example/1.jpg"_s),
                                              photo(u"银杏"_s, u"https://p.example/bad.jpg"_s)};
         StoreReport report;
         QVERIFY(!store.add(photos, &report, &error, u"iNaturalist"_s, {u"Rosa chinensis"_s}));
         QVERIFY2(error.contains(u"refused"_s), qPrintable(error));
-        QCOMPARE(listRows(m_db), before);
+        QCOMPARE(rowsOf(m_db, u"select * from list order by rowid"_s), before);
         QSet<QString> tried;
         QVERIFY(store.triedNames(u"iNaturalist"_s, &tried));
         QVERIFY(tried.isEmpty());
@@ -270,7 +260,8 @@ private Q_SLOTS:
         StoreReport report;
         QVERIFY2(store.add({photo(u"桃"_s, u"file:///home/u/桃/1.jpg"_s, u"1"_s)}, &report, &error),
                  qPrintable(error));
-        QCOMPARE(listRows(m_db), QStringList{u"桃|蔷薇科|1|file:///home/u/桃/1.jpg"_s});
+        QCOMPARE(rowsOf(m_db, u"select * from list order by rowid"_s),
+                 QStringList{u"桃|蔷薇科|1|file:///home/u/桃/1.jpg"_s});
         auto history = m_db.query({u"select count(*) from 搜索历史"_s, {}});
         QCOMPARE(history->value(0).toInt(), 1);
         PhotoStatus status;

@@ -11,12 +11,16 @@
 #include "photos/PhotoStore.h"
 #include "support/BuiltCatalogue.h"
 #include "support/Files.h"
+#include "support/TestCatalogue.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -49,19 +53,6 @@ struct Run
     QString out;
     QString err;
 };
-
-QStringList column(Database& db, const QString& sql, const QVariantList& values = {})
-{
-    QStringList found;
-    auto rows = db.query({sql, values});
-    for (; rows && !rows->atEnd(); rows->next()) {
-        QStringList row;
-        for (int i = 0; i < rows->columnCount(); ++i)
-            row.append(rows->text(i));
-        found.append(row.join(u'|'));
-    }
-    return found;
-}
 
 } // namespace
 
@@ -113,12 +104,21 @@ private:
                  qPrintable(error));
     }
 
+    // Requests the stand-in had for `target`, path and query.
+    int asked(const QByteArray& target) const
+    {
+        int count = 0;
+        for (const InaturalistServer::Request& request : m_server.received())
+            count += int(QByteArray::fromPercentEncoding(request.target) == target);
+        return count;
+    }
+
     QStringList photosOf(const QString& name)
     {
         Database db;
         if (!db.open(m_catalogue, false, true, QString()))
             return {u"cannot open"_s};
-        return column(db, u"select 照片内容, URL from list where 中文名 = ? order by rowid"_s, {name});
+        return rowsOf(db, u"select 照片内容, URL from list where 中文名 = ? order by rowid"_s, {name});
     }
 
 private Q_SLOTS:
@@ -288,14 +288,15 @@ private Q_SLOTS:
         // Named on the way: the User-Agent says who asks.
         QVERIFY(m_server.received().constFirst().userAgent.startsWith("verdalis-photos/"));
         // Never the plant that has photos, with --only-missing.
-        QCOMPARE(m_server.requests(search("Nelumbo nucifera")), 0);
+        QCOMPARE(asked(search("Nelumbo nucifera")), 0);
+        QCOMPARE(asked(search("Osmanthus fragrans")), 1);
 
-        const int asked = m_server.requests("/v1/taxa");
+        const int searches = m_server.requests("/v1/taxa");
         done = run({u"fetch"_s, u"--from"_s, u"inaturalist"_s, u"--api"_s, api, u"--only-missing"_s});
         QCOMPARE(done.exitCode, 0);
         QVERIFY2(done.out.contains(u"查询了 1 种植物（iNaturalist 没有其中 0 种，1 种出错"_s),
                  qPrintable(done.out));
-        QCOMPARE(m_server.requests("/v1/taxa"), asked + 4); // Rosa multiflora, three times retried
+        QCOMPARE(m_server.requests("/v1/taxa"), searches + 4); // Rosa multiflora, three times retried
 
         // --again asks every plant anew, and what is there already stays once.
         done = run({u"fetch"_s, u"--from"_s, u"inaturalist"_s, u"--api"_s, api, u"--again"_s,
@@ -312,6 +313,39 @@ private Q_SLOTS:
         done = run({u"fetch"_s, u"--from"_s, u"inaturalist"_s, u"--api"_s, nowhere, u"--again"_s});
         QCOMPARE(done.exitCode, 3);
         QVERIFY2(done.err.contains(u"没有网络时无法取得照片"_s), qPrintable(done.err));
+    }
+
+    // Ctrl+C while a batch is being asked for: nothing of it is stored or noted as
+    // asked, and the next run asks those plants again.
+    void interruptedFetchLeavesItsBatchOut()
+    {
+        build();
+        const QByteArray rose = "/v1/taxa?q=Rosa chinensis&rank=species,variety,subspecies";
+        const QByteArray ginkgo = "/v1/taxa?q=Ginkgo biloba&rank=species,variety,subspecies";
+        m_server.fixture(rose, u"taxa-search-rosa-chinensis.json"_s);
+        m_server.fixture("/v1/taxa/100", u"taxon-100-rosa-chinensis.json"_s);
+        InaturalistServer::Answer held;
+        held.hold = true;
+        m_server.answer(ginkgo, held);
+        const int before = asked(rose);
+        const int ginkgoBefore = asked(ginkgo);
+
+        QProcess process;
+        process.start(QStringLiteral(VERDALIS_PHOTOS),
+                      {u"fetch"_s, u"--from"_s, u"inaturalist"_s, u"--api"_s, m_server.address(u"/v1"_s),
+                       u"--catalogue"_s, m_catalogue});
+        QTRY_COMPARE_WITH_TIMEOUT(asked(ginkgo), ginkgoBefore + 1, 30000);
+        QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(photosOf(u"月季花"_s), QStringList{u"暂无照片|"_s});
+
+        m_server.json(ginkgo, "{\"total_results\":0,\"results\":[]}");
+        const Run done = run({u"fetch"_s, u"--from"_s, u"inaturalist"_s, u"--api"_s,
+                              m_server.address(u"/v1"_s), u"--per-plant"_s, u"1"_s, u"--limit"_s, u"2"_s});
+        QVERIFY2(done.exitCode == 0, qPrintable(done.out + done.err));
+        QCOMPARE(asked(rose), before + 2);
+        QCOMPARE(photosOf(u"月季花"_s),
+                 QStringList{u"|https://inaturalist-open-data.s3.amazonaws.com/photos/1001/medium.jpg"_s});
     }
 
     // Copies for use offline: every web photo once, a failing one counted, the size

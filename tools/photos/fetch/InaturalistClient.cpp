@@ -73,6 +73,23 @@ QUrl InaturalistClient::address(const QString& path) const
     return address;
 }
 
+bool InaturalistClient::askResults(const QUrl& address, HttpAnswer* answer, QJsonArray* results,
+                                   InaturalistPhotos* failure)
+{
+    *answer = m_http.get(address, json);
+    if (!answer->ok()) {
+        *failure = failed(*answer, PoliteHttp::errorText(*answer));
+        return false;
+    }
+    std::optional<QJsonArray> read = resultsOf(answer->body);
+    if (!read) {
+        *failure = failed(*answer, unreadableText());
+        return false;
+    }
+    *results = std::move(*read);
+    return true;
+}
+
 InaturalistPhotos InaturalistClient::photosOf(const QString& latinName, int limit,
                                               const QStringList& allowedLicences)
 {
@@ -89,18 +106,17 @@ InaturalistPhotos InaturalistClient::findTaxon(const QString& latinName)
     search.setQuery(u"q="_s + QString::fromLatin1(QUrl::toPercentEncoding(latinName.simplified())) +
                         u"&rank=species,variety,subspecies"_s,
                     QUrl::StrictMode);
-    const HttpAnswer answer = m_http.get(search, json);
-    if (!answer.ok())
-        return failed(answer, PoliteHttp::errorText(answer));
-    const std::optional<QJsonArray> results = resultsOf(answer.body);
-    if (!results)
-        return failed(answer, unreadableText());
+    HttpAnswer answer;
+    QJsonArray results;
+    InaturalistPhotos failure;
+    if (!askResults(search, &answer, &results, &failure))
+        return failure;
 
     // Inactive taxa (old names) share names with current ones; a current one wins.
     InaturalistPhotos found;
     found.outcome = InaturalistPhotos::Outcome::NotFound;
     bool foundActive = false;
-    for (const QJsonValue& value : *results) {
+    for (const QJsonValue& value : std::as_const(results)) {
         const QJsonObject taxon = value.toObject();
         const qint64 id = taxon.value("id"_L1).toInteger();
         if (id <= 0 || !sameName(latinName, taxon.value("name"_L1).toString()))
@@ -120,26 +136,27 @@ InaturalistPhotos InaturalistClient::findTaxon(const QString& latinName)
 InaturalistPhotos InaturalistClient::taxonPhotos(qint64 taxonId, const QString& latinName, int limit,
                                                  const QStringList& allowedLicences)
 {
-    const HttpAnswer answer = m_http.get(address(u"/taxa/%1"_s.arg(taxonId)), json);
-    if (answer.outcome == HttpAnswer::Outcome::HttpError && answer.status == 404) {
-        InaturalistPhotos gone;
-        gone.outcome = InaturalistPhotos::Outcome::NotFound;
-        return gone;
+    HttpAnswer answer;
+    QJsonArray results;
+    InaturalistPhotos failure;
+    if (!askResults(address(u"/taxa/%1"_s.arg(taxonId)), &answer, &results, &failure)) {
+        // A taxon gone since it was found is no failure.
+        if (answer.outcome == HttpAnswer::Outcome::HttpError && answer.status == 404) {
+            InaturalistPhotos gone;
+            gone.outcome = InaturalistPhotos::Outcome::NotFound;
+            return gone;
+        }
+        return failure;
     }
-    if (!answer.ok())
-        return failed(answer, PoliteHttp::errorText(answer));
-    const std::optional<QJsonArray> results = resultsOf(answer.body);
-    if (!results)
-        return failed(answer, unreadableText());
 
     InaturalistPhotos found;
-    if (results->isEmpty()) {
+    if (results.isEmpty()) {
         found.outcome = InaturalistPhotos::Outcome::NotFound;
         return found;
     }
     found.outcome = InaturalistPhotos::Outcome::Found;
     found.taxonId = taxonId;
-    const QJsonArray taxonPhotos = results->first().toObject().value("taxon_photos"_L1).toArray();
+    const QJsonArray taxonPhotos = results.first().toObject().value("taxon_photos"_L1).toArray();
     for (const QJsonValue& value : taxonPhotos) {
         if (found.photos.size() >= limit)
             break;

@@ -6,6 +6,7 @@
 #include "fetch/PoliteHttp.h"
 #include "photos/IncomingPhoto.h"
 
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,9 @@ public:
 
 private:
     QUrl address(const QString& path) const;
+    // Asks `address` and reads the `results` of its JSON answer; false, with what the
+    // user is told in `*failure`, when either goes wrong.
+    bool askResults(const QUrl& address, HttpAnswer* answer, QJsonArray* results, InaturalistPhotos* failure);
 
     PoliteHttp m_http;
     QUrl m_api = defaultApi();
