@@ -114,29 +114,22 @@ bool PhotoStore::readPlants(QString* error)
             m_addresses.insert(sources->text(0));
     }
 
-    if (!m_db.hasTable(CatalogueSchema::plantsTable()))
-        return true;
-    auto plants = m_db.query(
-        {u"select 中文名, 科名, latin_name from plant_names where latin_name <> '' order by rowid"_s, {}},
+    return forEachChecklistPlant(
+        [this](const PlantRef& plant) {
+            const auto listed = m_byName.find(plant.name);
+            // A name the checklist gives without a Chinese name is not in the list.
+            if (listed == m_byName.end())
+                return;
+            if (listed->family == plant.family && listed->latinName.isEmpty())
+                listed->latinName = plant.latinName;
+            const QString form = LatinName::matchForm(plant.latinName);
+            if (!m_byLatin.contains(form))
+                m_byLatin.insert(form, plant);
+            const QString bare = LatinName::matchFormWithoutMarker(plant.latinName);
+            if (!m_byLatinWithoutMarker.contains(bare))
+                m_byLatinWithoutMarker.insert(bare, plant);
+        },
         error);
-    if (!plants)
-        return false;
-    for (; !plants->atEnd(); plants->next()) {
-        const auto listed = m_byName.find(plants->text(0));
-        // A name the checklist gives without a Chinese name is not in the list.
-        if (listed == m_byName.end())
-            continue;
-        const PlantRef plant{plants->text(0), plants->text(1), plants->text(2)};
-        if (listed->family == plant.family && listed->latinName.isEmpty())
-            listed->latinName = plant.latinName;
-        const QString form = LatinName::matchForm(plant.latinName);
-        if (!m_byLatin.contains(form))
-            m_byLatin.insert(form, plant);
-        const QString bare = LatinName::matchFormWithoutMarker(plant.latinName);
-        if (!m_byLatinWithoutMarker.contains(bare))
-            m_byLatinWithoutMarker.insert(bare, plant);
-    }
-    return true;
 }
 
 std::optional<PlantRef> PhotoStore::match(const QStringList& names) const
@@ -334,6 +327,20 @@ bool PhotoStore::plantsWithLatinNames(bool withoutPhotos, QList<PlantRef>* plant
         for (; !rows->atEnd(); rows->next())
             withPhotos.insert(rows->text(0) + u'\t' + rows->text(1));
     }
+    QSet<QString> taken;
+    return forEachChecklistPlant(
+        [&](const PlantRef& plant) {
+            if (!m_byName.contains(plant.name) || taken.contains(plant.latinName) ||
+                withPhotos.contains(plant.name + u'\t' + plant.family))
+                return;
+            taken.insert(plant.latinName);
+            plants->append(plant);
+        },
+        error);
+}
+
+bool PhotoStore::forEachChecklistPlant(const std::function<void(const PlantRef&)>& take, QString* error)
+{
     if (!m_db.hasTable(CatalogueSchema::plantsTable()))
         return true;
     auto rows = m_db.query(
@@ -341,15 +348,8 @@ bool PhotoStore::plantsWithLatinNames(bool withoutPhotos, QList<PlantRef>* plant
         error);
     if (!rows)
         return false;
-    QSet<QString> taken;
-    for (; !rows->atEnd(); rows->next()) {
-        const PlantRef plant{rows->text(0), rows->text(1), rows->text(2)};
-        if (!m_byName.contains(plant.name) || taken.contains(plant.latinName) ||
-            withPhotos.contains(plant.name + u'\t' + plant.family))
-            continue;
-        taken.insert(plant.latinName);
-        plants->append(plant);
-    }
+    for (; !rows->atEnd(); rows->next())
+        take({rows->text(0), rows->text(1), rows->text(2)});
     return true;
 }
 

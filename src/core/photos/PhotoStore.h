@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class Database;
@@ -108,6 +109,8 @@ public:
 
 private:
     bool readPlants(QString* error);
+    // The plants of the checklist that have a Latin name, in its order.
+    bool forEachChecklistPlant(const std::function<void(const PlantRef&)>& take, QString* error);
     bool storeOne(const IncomingPhoto& photo, const PlantRef& plant, QSet<QString>* plantsGained,
                   QString* error);
 
