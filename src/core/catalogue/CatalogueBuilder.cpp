@@ -696,7 +696,8 @@ bool writeTables(const QString& path, const Tables& tables, int edition, QString
     if (!db.exec(u"PRAGMA journal_mode = WAL"_s, &why) ||
         !db.exec(u"PRAGMA user_version = "_s + QString::number(edition), &why) ||
         !db.exec(u"BEGIN"_s, &why) || !db.exec(CatalogueSchema::createStatements(), &why) ||
-        !db.exec(CatalogueSchema::createFormsStatements(), &why))
+        !db.exec(CatalogueSchema::createFormsStatements(), &why) ||
+        !db.exec(CatalogueSchema::createPhotoToolStatements(), &why))
         return fail(error, u"%1: %2"_s.arg(path, why));
 
     using namespace CatalogueSchema;
