@@ -129,8 +129,10 @@ inline QString createStatements()
 
 // Our tables for photos brought in after the catalogue was built (verdalis-photos):
 // the copies kept for use offline, a file each in the folder `photos` beside the
-// catalogue file, named relative to it; and the plants a photo service was already asked about, so that a
-// run that stopped goes on where it was.
+// catalogue file, named relative to it; the plants a photo service was already asked
+// about, so that a run that stopped goes on where it was; and the photos the user took
+// out, which a newer bundled catalogue then does not bring back.
+
 inline QString offlinePhotosTable()
 {
     return QStringLiteral("offline_photos");
@@ -139,12 +141,17 @@ inline QString fetchAttemptsTable()
 {
     return QStringLiteral("fetch_attempts");
 }
+inline QString removedPhotosTable()
+{
+    return QStringLiteral("removed_photos");
+}
 inline QString createPhotoToolStatements()
 {
     return QStringLiteral(
         "CREATE TABLE IF NOT EXISTS offline_photos (URL TEXT PRIMARY KEY, file TEXT, bytes INTEGER);"
         "CREATE TABLE IF NOT EXISTS fetch_attempts (source TEXT, latin_name TEXT, outcome TEXT, "
-        "time TEXT, PRIMARY KEY (source, latin_name));");
+        "time TEXT, PRIMARY KEY (source, latin_name));"
+        "CREATE TABLE IF NOT EXISTS removed_photos (URL TEXT PRIMARY KEY);");
 }
 // The folder beside the catalogue file that holds the offline copies.
 inline QString offlineFolderName()

@@ -54,8 +54,9 @@ QString joinedNames(const QStringList& columns, const QString& prefix = QString(
 }
 
 // Copies the rows of `table` whose `key` columns (all columns when empty) no row of
-// the live table has, in their order. Counted in `*added`.
-bool copyMissingRows(Database& db, const QString& table, QStringList key, int* added, QString* error)
+// the live table has and `skipped` does not name, in their order. Counted in `*added`.
+bool copyMissingRows(Database& db, const QString& table, QStringList key, const QSet<QString>& skipped,
+                     int* added, QString* error)
 {
     QStringList liveColumns;
     QStringList bundledColumns;
@@ -76,7 +77,7 @@ bool copyMissingRows(Database& db, const QString& table, QStringList key, int* a
         return parts.join(u'\x1f');
     };
 
-    QSet<QString> present;
+    QSet<QString> present = skipped;
     const QString select = u"select "_s + joinedNames(columns) + u" from "_s;
     auto live = db.query({select + u"main."_s + sqlite::quoteName(table), {}}, error);
     if (!live)
@@ -108,11 +109,12 @@ bool copyMissingRows(Database& db, const QString& table, QStringList key, int* a
 }
 
 // New plants come with all their rows; plants the live file has get the photos it
-// lacks, the first taking the place of their 暂无照片 row.
-bool bringListRows(Database& db, Report* report, QString* error)
+// lacks, the first taking the place of their 暂无照片 row, except those the user took
+// out (`removed`).
+bool bringListRows(Database& db, const QSet<QString>& removed, Report* report, QString* error)
 {
     QSet<QString> plants;
-    QSet<QString> addresses;
+    QSet<QString> addresses = removed;
     auto live = db.query({u"select 中文名, 科名, URL from main.list"_s, {}}, error);
     if (!live)
         return false;
@@ -189,17 +191,27 @@ bool bringIn(Database& db, int edition, Report* report, QString* error)
         !db.execute({u"ALTER TABLE photo_sources ADD COLUMN source_page TEXT"_s, {}}, error))
         return false;
 
+    // Photos the user took out stay out.
+    QSet<QString> removed;
+    if (liveTables.contains(removedPhotosTable())) {
+        auto rows = db.query({u"select URL from main.removed_photos"_s, {}}, error);
+        if (!rows)
+            return false;
+        for (; !rows->atEnd(); rows->next())
+            removed.insert(rows->text(0));
+    }
+
     int added = 0;
     const QStringList plantKey = {nameColumn(), familyColumn(), u"latin_name"_s};
     if ((bundledTables.contains(plantsTable()) &&
-         !copyMissingRows(db, plantsTable(), plantKey, &added, error)) ||
+         !copyMissingRows(db, plantsTable(), plantKey, {}, &added, error)) ||
         (bundledTables.contains(photoSourcesTable()) &&
-         !copyMissingRows(db, photoSourcesTable(), {pathColumn()}, &added, error)) ||
+         !copyMissingRows(db, photoSourcesTable(), {pathColumn()}, removed, &added, error)) ||
         (bundledTables.contains(searchFormsTable()) &&
-         !copyMissingRows(db, searchFormsTable(), {}, &added, error)) ||
+         !copyMissingRows(db, searchFormsTable(), {}, {}, &added, error)) ||
         (bundledTables.contains(familyFormsTable()) &&
-         !copyMissingRows(db, familyFormsTable(), {}, &added, error)) ||
-        !bringListRows(db, report, error))
+         !copyMissingRows(db, familyFormsTable(), {}, {}, &added, error)) ||
+        !bringListRows(db, removed, report, error))
         return false;
     QString indexes = createIndexStatements();
     indexes.replace(u"CREATE INDEX "_s, u"CREATE INDEX IF NOT EXISTS "_s);

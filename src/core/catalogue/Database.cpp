@@ -33,6 +33,7 @@ void Database::close()
     m_cache.reset();
     m_tables.clear();
     m_columns.clear();
+    m_schemaVersion = -1;
     // Deferred until the last result set on it is released.
     m_connection.reset();
 }
@@ -127,10 +128,25 @@ bool Database::isReadOnly() const
     return m_connection && sqlite3_db_readonly(m_connection.get(), "main") == 1;
 }
 
+void Database::forgetSchemaIfChanged()
+{
+    // Another connection (verdalis-photos, a newer program) may have added a table or
+    // a column since the answers were kept; the schema's version says so.
+    QString error;
+    const std::unique_ptr<ResultSet> version = query({u"PRAGMA schema_version"_s, {}}, &error);
+    const qint64 now = version && !version->atEnd() ? version->value(0).toLongLong() : -1;
+    if (now != m_schemaVersion) {
+        m_tables.clear();
+        m_columns.clear();
+        m_schemaVersion = now;
+    }
+}
+
 bool Database::hasTable(const QString& name)
 {
     if (!m_connection)
         return false;
+    forgetSchemaIfChanged();
     const auto known = m_tables.constFind(name);
     if (known != m_tables.cend())
         return *known;
@@ -153,6 +169,7 @@ bool Database::hasColumn(const QString& table, const QString& column)
 {
     if (!m_connection)
         return false;
+    forgetSchemaIfChanged();
     const QString key = table % u'\n' % column;
     const auto known = m_columns.constFind(key);
     if (known != m_columns.cend())

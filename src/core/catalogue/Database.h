@@ -73,7 +73,8 @@ public:
     bool checkCatalogue(Check check, QString* error = nullptr);
 
     // Whether the catalogue has the table `name`. Asked of the file once per name while
-    // it is open: a catalogue written by an older version lacks the newer tables.
+    // its schema stays as it is: a catalogue written by an older version lacks the
+    // newer tables, and another program may add them while this one runs.
     bool hasTable(const QString& name);
     // Whether table `table` has column `column`, asked of the file once per pair in the
     // same way: an older catalogue's table may lack a newer column.
@@ -90,6 +91,7 @@ public:
 
 private:
     bool firstValue(const QString& sql, QString* value, int* code, QString* message);
+    void forgetSchemaIfChanged();
     void rollback();
 
     sqlite::ConnectionPtr m_connection;
@@ -98,4 +100,6 @@ private:
     QString m_path;
     QHash<QString, bool> m_tables;
     QHash<QString, bool> m_columns; // by "table\ncolumn"
+    // The schema's version the answers above were read under.
+    qint64 m_schemaVersion = -1;
 };

@@ -61,7 +61,8 @@ bool PhotoStore::open(Use use, QString* error)
             return false;
         hasPage = !columns->atEnd();
     }
-    m_hasToolTables = tables.contains(offlinePhotosTable()) && tables.contains(fetchAttemptsTable());
+    m_hasToolTables = tables.contains(offlinePhotosTable()) && tables.contains(fetchAttemptsTable()) &&
+                      tables.contains(removedPhotosTable());
     const bool complete = hasPage && m_hasToolTables;
     if (use == Use::Read || complete)
         return readPlants(error);
@@ -167,6 +168,9 @@ bool PhotoStore::storeOne(const IncomingPhoto& photo, const PlantRef& plant, QSe
         return false;
     if (tookPlaceholder)
         plantsGained->insert(plant.name + u'\t' + plant.family);
+    // Brought in again by the user: no longer one they took out.
+    if (!m_db.execute({u"delete from removed_photos where URL = ?"_s, {photo.address}}, error))
+        return false;
     return m_db.execute(
         {u"insert into photo_sources (URL, base_address, licence, author, source, latin_name, "
          u"source_page) values (?, '', ?, ?, ?, ?, ?)"_s,
@@ -274,7 +278,9 @@ bool PhotoStore::remove(const QStringList& addresses, int* removed, QStringList*
                     gone.append(copy->text(0));
                 copy.reset();
                 if (!m_db.execute({u"delete from photo_sources where URL = ?"_s, {address}}, why) ||
-                    !m_db.execute({u"delete from offline_photos where URL = ?"_s, {address}}, why))
+                    !m_db.execute({u"delete from offline_photos where URL = ?"_s, {address}}, why) ||
+                    !m_db.execute({u"insert or ignore into removed_photos (URL) values (?)"_s, {address}},
+                                  why))
                     return false;
             }
             return true;

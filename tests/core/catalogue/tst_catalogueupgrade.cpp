@@ -37,8 +37,8 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_newer;
 
-    // The user's live file: an older edition with two plants, a history row and a
-    // photo the user brought in.
+    // The user's live file: an older edition with two plants, a history row, a photo
+    // the user brought in and one the user took out.
     void makeLive(const QString& path, Database* live)
     {
         QString error;
@@ -56,6 +56,9 @@ private:
             store.add({{{u"月季花"_s}, u"file:///home/u/1.jpg"_s, u"我的"_s, {}, {}, u"自己的照片"_s, {}}},
                       nullptr, &error),
             qPrintable(error));
+        // One the program's catalogue brings, taken out by the user before (as after an
+        // earlier upgrade).
+        QVERIFY(store.remove({u"g/2.jpg"_s}, nullptr, nullptr, &error));
     }
 
 private Q_SLOTS:
@@ -94,21 +97,21 @@ private Q_SLOTS:
         QVERIFY2(CatalogueUpgrade::bringUpToDate(live, m_newer, &report, &error), qPrintable(error));
         QVERIFY(report.upgraded);
         QCOMPARE(report.plantsAdded, 1);
-        QCOMPARE(report.photosAdded, 3);
+        QCOMPARE(report.photosAdded, 2);
         QCOMPARE(rowsOf(live, u"select * from list order by rowid"_s),
                  (QStringList{u"月季花|蔷薇科|我的|file:///home/u/1.jpg"_s, u"银杏|银杏科||g/1.jpg"_s,
-                              u"银杏|银杏科||g/2.jpg"_s, u"桃|蔷薇科||t/1.jpg"_s}));
+                              u"桃|蔷薇科||t/1.jpg"_s}));
         QCOMPARE(rowsOf(live, u"select * from 搜索历史"_s), history);
         QCOMPARE(rowsOf(live, u"select count(*) from plant_names"_s), QStringList{u"3"_s});
         QCOMPARE(rowsOf(live, u"select count(*) from search_forms where 中文名 = '桃'"_s),
                  QStringList{u"1"_s});
-        QCOMPARE(rowsOf(live, u"select count(*) from photo_sources"_s), QStringList{u"4"_s});
+        QCOMPARE(rowsOf(live, u"select count(*) from photo_sources"_s), QStringList{u"3"_s});
         QCOMPARE(CatalogueUpgrade::editionOf(live), 7);
 
         // Once in, the same edition brings nothing more.
         QVERIFY(CatalogueUpgrade::bringUpToDate(live, m_newer, &report, &error));
         QVERIFY(!report.upgraded);
-        QCOMPARE(rowsOf(live, u"select count(*) from list"_s), QStringList{u"4"_s});
+        QCOMPARE(rowsOf(live, u"select count(*) from list"_s), QStringList{u"3"_s});
     }
 
     // A live file of the same or a newer edition, or a failure on the way: the file

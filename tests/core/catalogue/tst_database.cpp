@@ -34,7 +34,7 @@ private Q_SLOTS:
     void writeTransaction();
     void writeTransactionWaitsForTheOtherWriter();
     void sharedOpenSeesTheOtherCopysWrites();
-    void tablesAndColumnsAskedOnce();
+    void tablesAndColumnsFollowTheSchema();
     void openFailures_data();
     void openFailures();
 
@@ -291,25 +291,30 @@ void TestDatabase::sharedOpenSeesTheOtherCopysWrites()
     QCOMPARE(keywords().first(), u"木"_s);
 }
 
-void TestDatabase::tablesAndColumnsAskedOnce()
+void TestDatabase::tablesAndColumnsFollowTheSchema()
 {
-    // What an older catalogue lacks, asked of the file once while it is open: the
-    // answer stays the same when the file changes under it, and is asked again after
-    // the next open.
+    // What an older catalogue lacks, asked of the file once while its schema stays as
+    // it is; asked again once another connection (the photo tool) has changed it.
     QVERIFY(m_db.hasTable(u"photo_sources"_s));
     QVERIFY(m_db.hasColumn(u"photo_sources"_s, u"source_page"_s));
     QVERIFY(m_db.hasColumn(u"list"_s, u"中文名"_s));
     QVERIFY(!m_db.hasColumn(u"list"_s, u"source_page"_s));
     QVERIFY(!m_db.hasColumn(u"no_such_table"_s, u"URL"_s));
-    QVERIFY(m_db.execute({u"alter table photo_sources drop column source_page"_s, {}}));
-    QVERIFY(m_db.hasColumn(u"photo_sources"_s, u"source_page"_s));
+    QVERIFY(!m_db.hasTable(u"offline_photos"_s));
+
+    Database other;
+    QVERIFY(other.open(m_db.path(), false, false, QString()));
+    QVERIFY(other.execute({u"alter table photo_sources drop column source_page"_s, {}}));
+    QVERIFY(other.execute({u"create table offline_photos (URL TEXT)"_s, {}}));
+    QVERIFY(!m_db.hasColumn(u"photo_sources"_s, u"source_page"_s));
+    QVERIFY(m_db.hasTable(u"offline_photos"_s));
+    QVERIFY(m_db.hasColumn(u"photo_sources"_s, u"URL"_s));
 
     const QString path = m_db.path();
     m_db.close();
     QVERIFY(!m_db.hasColumn(u"photo_sources"_s, u"URL"_s));
     QVERIFY(m_db.open(path, false, false, QString()));
-    QVERIFY(!m_db.hasColumn(u"photo_sources"_s, u"source_page"_s));
-    QVERIFY(m_db.hasColumn(u"photo_sources"_s, u"URL"_s));
+    QVERIFY(m_db.hasTable(u"offline_photos"_s));
 }
 
 void TestDatabase::openFailures_data()

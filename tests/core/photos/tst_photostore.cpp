@@ -203,6 +203,14 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(m_db, u"select * from list order by rowid"_s), before);
         auto sources = m_db.query({u"select count(*) from photo_sources"_s, {}});
         QCOMPARE(sources->value(0).toInt(), 1);
+        sources.reset();
+        QCOMPARE(rowsOf(m_db, u"select URL from removed_photos order by URL"_s),
+                 (QStringList{u"https://p.example/1.jpg"_s, u"https://p.example/2.jpg"_s}));
+
+        // Brought in again, a photo taken out is the user's again.
+        QVERIFY(again.add(photos, &report, &error));
+        QCOMPARE(report.added, 2);
+        QCOMPARE(rowsOf(m_db, u"select count(*) from removed_photos"_s), QStringList{u"0"_s});
     }
 
     // A batch that fails part-way leaves nothing of itself; the same batch goes in
