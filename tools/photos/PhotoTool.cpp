@@ -309,7 +309,11 @@ int PhotoTool::runImport(const QStringList& arguments)
 
     PhotoStore store(db);
     StoreReport report;
-    if (!store.open(PhotoStore::Use::Write, &error) || !store.add(photos, &report, &error)) {
+    ProgressLine progress(m_err, m_terminal, photos.size(), u"张"_s);
+    store.setProgress([&progress](qsizetype done) { progress.update(done); });
+    const bool stored = store.open(PhotoStore::Use::Write, &error) && store.add(photos, &report, &error);
+    progress.finish();
+    if (!stored) {
         printError(u"照片没有加入，目录保持原样：%1"_s.arg(error));
         return Failed;
     }
@@ -400,7 +404,6 @@ int PhotoTool::runFetch(const QStringList& arguments)
     int failures = 0;
     int failuresInARow = 0;
     int leftOutForLicence = 0;
-    QStringList unmatched;
     const auto store_batch = [&]() {
         StoreReport report;
         if (!store.add(batch, &report, &error, inaturalistName, batchNames))
@@ -408,8 +411,6 @@ int PhotoTool::runFetch(const QStringList& arguments)
         total.added += report.added;
         total.alreadyStored += report.alreadyStored;
         total.plantsGained += report.plantsGained;
-        total.unmatched += report.unmatched;
-        unmatched += report.unmatchedNames;
         batch.clear();
         batchNames.clear();
         return true;

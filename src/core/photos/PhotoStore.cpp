@@ -188,7 +188,12 @@ bool PhotoStore::add(const QList<IncomingPhoto>& photos, StoreReport* report, QS
     QSet<QString> plantsGained;
     const bool ok = m_db.writeTransaction(
         [&](QString* why) {
-            for (const IncomingPhoto& photo : photos) {
+            for (qsizetype i = 0; i < photos.size(); ++i) {
+                const IncomingPhoto& photo = photos.at(i);
+                // Every few hundred: a terminal's line need not hear of every photo.
+                constexpr qsizetype step = 256;
+                if (m_progress && i % step == 0)
+                    m_progress(i);
                 const std::optional<PlantRef> plant = match(photo.names);
                 if (!plant) {
                     ++done.unmatched;
@@ -209,6 +214,8 @@ bool PhotoStore::add(const QList<IncomingPhoto>& photos, StoreReport* report, QS
                 taken.insert(photo.address);
                 ++done.added;
             }
+            if (m_progress)
+                m_progress(photos.size());
             const QString now =
                 QDateTime::currentDateTime().toString(QStringView(CatalogueSchema::timeFormat));
             for (const QString& name : triedNames) {

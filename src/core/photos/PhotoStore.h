@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class Database;
 
@@ -84,6 +85,9 @@ public:
     bool add(const QList<IncomingPhoto>& photos, StoreReport* report, QString* error = nullptr,
              const QString& triedSource = QString(), const QStringList& triedNames = QStringList());
 
+    // Called as add() goes, with the number of photos it has gone through.
+    void setProgress(std::function<void(qsizetype done)> progress) { m_progress = std::move(progress); }
+
     // Takes out the photos at `addresses` (with their sources and offline copies'
     // records) in one transaction; a plant left without photos gets its 暂无照片 row
     // back. `files` receives the offline copies no longer listed, for the caller to
@@ -122,4 +126,5 @@ private:
     QHash<QString, PlantRef> m_byLatinWithoutMarker;
     QSet<QString> m_addresses;
     bool m_hasToolTables = false;
+    std::function<void(qsizetype)> m_progress;
 };
