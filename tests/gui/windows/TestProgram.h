@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -70,6 +72,15 @@ struct MainWindowControls
     QRadioButton* fuzzy = nullptr;
     QRadioButton* exact = nullptr;
 };
+
+// Puts `text` into the box's edit line as an input method commits it: Chinese comes
+// that way, not key by key.
+inline void commitText(QComboBox* box, const QString& text)
+{
+    QInputMethodEvent typed;
+    typed.setCommitString(text);
+    QApplication::sendEvent(box->lineEdit(), &typed);
+}
 
 // A window beside the main window as it must look: a window of its own, with its own
 // task bar entry, only a close button, `size` whatever it is resized to, and the

@@ -107,9 +107,7 @@ void TestLookupWindow::cleanup()
 void TestLookupWindow::type(QComboBox* box, const QString& text)
 {
     box->lineEdit()->selectAll();
-    QInputMethodEvent typed; // Chinese comes through the input method
-    typed.setCommitString(text);
-    QApplication::sendEvent(box->lineEdit(), &typed);
+    commitText(box, text);
 }
 
 QStringList TestLookupWindow::history()

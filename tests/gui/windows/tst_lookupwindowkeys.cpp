@@ -115,9 +115,7 @@ void TestLookupWindowKeys::type(const QString& text)
     auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
     QVERIFY(box);
     box->lineEdit()->selectAll();
-    QInputMethodEvent typed;
-    typed.setCommitString(text);
-    QApplication::sendEvent(box->lineEdit(), &typed);
+    commitText(box, text);
 }
 
 QStringList TestLookupWindowKeys::history()

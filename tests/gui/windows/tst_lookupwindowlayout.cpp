@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -233,9 +232,7 @@ void TestLookupWindowLayout::comboBoxesKeepTheirLists()
         const int items = box->count();
         box->lineEdit()->selectAll();
         // Chinese text comes through the input method.
-        QInputMethodEvent typed;
-        typed.setCommitString(u"兰科"_s);
-        QApplication::sendEvent(box->lineEdit(), &typed);
+        commitText(box, u"兰科"_s);
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(box->currentText(), u"兰科"_s);
         QCOMPARE(box->count(), items);
@@ -473,9 +470,7 @@ void TestLookupWindowLayout::boxesKeepTheirNames()
     QVERIFY(accessible->state().focused);
     QVERIFY(accessible->state().editable);
 
-    QInputMethodEvent typed;
-    typed.setCommitString(u"兰"_s);
-    QApplication::sendEvent(combo->lineEdit(), &typed);
+    commitText(combo, u"兰"_s);
     QCOMPARE(accessible->text(QAccessible::Name), accessibleName);
     QCOMPARE(accessible->text(QAccessible::Value), u"兰"_s);
 

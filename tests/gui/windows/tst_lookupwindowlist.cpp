@@ -179,9 +179,7 @@ void TestLookupWindowList::cleanup()
 void TestLookupWindowList::searchName(const QString& keyword)
 {
     m_ui.nameBox->setFocus(Qt::MouseFocusReason);
-    QInputMethodEvent typed; // Chinese comes through the input method
-    typed.setCommitString(keyword);
-    QApplication::sendEvent(m_ui.nameBox->lineEdit(), &typed);
+    commitText(m_ui.nameBox, keyword);
     QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
 }
 
@@ -197,9 +195,7 @@ void TestLookupWindowList::list(const QString& how)
         m_form->onFamilyChosen(m_ui.familyBox->findText(keyword));
     } else {
         m_ui.familyBox->setFocus(Qt::MouseFocusReason);
-        QInputMethodEvent typed;
-        typed.setCommitString(keyword);
-        QApplication::sendEvent(m_ui.familyBox->lineEdit(), &typed);
+        commitText(m_ui.familyBox, keyword);
         QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
         if (how.startsWith(u"click "_s))
             QTest::mouseClick(m_ui.list->viewport(), Qt::LeftButton, {},

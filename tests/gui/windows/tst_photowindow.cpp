@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -599,9 +598,7 @@ void TestPhotoWindow::importedPhotosShowWithTheirCredits()
 
     m_ui.nameBox->setFocus(Qt::MouseFocusReason);
     m_ui.nameBox->lineEdit()->selectAll();
-    QInputMethodEvent typed; // Chinese comes through the input method
-    typed.setCommitString(u"菊花"_s);
-    QApplication::sendEvent(m_ui.nameBox->lineEdit(), &typed);
+    commitText(m_ui.nameBox, u"菊花"_s);
     QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
     QTRY_VERIFY2(m_ui.list->count() == 1, qPrintable(m_ui.statusLabel->text()));
     QCOMPARE(m_ui.list->item(0)->text(), u"菊花"_s);
