@@ -15,6 +15,7 @@
 #include "photos/PhotoStore.h"
 #include "settings/Settings.h"
 #include "support/Errors.h"
+#include "support/WebAddress.h"
 
 #include <QCommandLineParser>
 #include <QCryptographicHash>
@@ -66,12 +67,6 @@ struct CommandParser
         parser.addOption(help);
     }
 };
-
-bool isWebAddress(const QString& address)
-{
-    return address.startsWith(u"http://"_s, Qt::CaseInsensitive) ||
-           address.startsWith(u"https://"_s, Qt::CaseInsensitive);
-}
 
 bool isThisComputer(const QUrl& address)
 {
@@ -361,7 +356,7 @@ int PhotoTool::runFetch(const QStringList& arguments)
         return Usage;
     }
     const QUrl apiAddress(parser.isSet(api) ? parser.value(api) : InaturalistClient::defaultApi().toString());
-    if (!apiAddress.isValid() || !isWebAddress(apiAddress.toString())) {
+    if (!WebAddress::isHttpUrl(apiAddress)) {
         printError(u"--api 要一个 http 或 https 地址，而不是“%1”。"_s.arg(parser.value(api)));
         return Usage;
     }
@@ -520,7 +515,7 @@ int PhotoTool::runDownload(const QStringList& arguments)
             break;
         }
         const QString& stored = addresses.at(i);
-        const QString address = isWebAddress(stored) ? stored : photoBase + stored;
+        const QString address = WebAddress::ofPhoto(photoBase, stored);
         const QString file = copyFileName(stored);
         const PhotoDownload download = downloader.download(QUrl(address), folder + u'/' + file);
         if (download.unreachable()) {

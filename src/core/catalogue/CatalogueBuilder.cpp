@@ -9,6 +9,7 @@
 #include "catalogue/SqliteSupport.h"
 #include "support/Errors.h"
 #include "support/Logging.h"
+#include "support/WebAddress.h"
 
 #include <QDate>
 #include <QDir>
@@ -150,19 +151,6 @@ bool isUnknownAuthor(const QString& author)
 {
     return author.compare(u"unknown"_s, Qt::CaseInsensitive) == 0 ||
            author.compare(u"unknown author"_s, Qt::CaseInsensitive) == 0;
-}
-
-bool isWebAddress(const QString& text)
-{
-    return text.startsWith(u"http://"_s, Qt::CaseInsensitive) ||
-           text.startsWith(u"https://"_s, Qt::CaseInsensitive);
-}
-
-// Where a photo is loaded from, as the photo page makes it: the base address and the
-// path, unless the path is an address of its own. Two rows with one address are one photo.
-QString photoAddress(const QString& base, const QString& path)
-{
-    return isWebAddress(path) || path.startsWith(u"file://"_s, Qt::CaseInsensitive) ? path : base + path;
 }
 
 const QString commonsName = u"Wikimedia Commons"_s;
@@ -467,7 +455,7 @@ bool readPhotos(const QString& path, const QHash<QString, QStringList>& plantOfK
         if (photo.isEmpty())
             return fail(error, u"%1: relative_path is empty"_s.arg(tsv.where(row)));
 
-        if (!takeAddress(photos, photoAddress(field(row, Base), photo), tsv.where(row)))
+        if (!takeAddress(photos, WebAddress::ofPhoto(field(row, Base), photo), tsv.where(row)))
             continue;
 
         QString author = field(row, Author);
@@ -521,7 +509,7 @@ bool readInatPhotos(const QString& path, const QHash<QString, QStringList>& plan
 
     for (qsizetype row = 0; row < tsv.rowCount(); ++row) {
         const QString address = field(row, Address);
-        if (!isWebAddress(address))
+        if (!WebAddress::isWeb(address))
             return fail(error,
                         u"%1: url \"%2\" is not an http or https address"_s.arg(tsv.where(row), address));
         const QString key = keyOfLatin.value(field(row, Latin));

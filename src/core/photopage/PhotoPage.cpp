@@ -8,6 +8,7 @@
 #include "catalogue/ResultSet.h"
 #include "lookup/DistinctValues.h"
 #include "photos/IncomingPhoto.h"
+#include "support/WebAddress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,21 +29,6 @@ QString escaped(const QString& text)
             return text.toHtmlEscaped();
     }
     return text;
-}
-
-} // namespace
-
-namespace {
-
-bool isWebAddress(const QString& address)
-{
-    return address.startsWith(u"http://"_s, Qt::CaseInsensitive) ||
-           address.startsWith(u"https://"_s, Qt::CaseInsensitive);
-}
-
-bool isAbsoluteAddress(const QString& path)
-{
-    return isWebAddress(path) || path.startsWith(u"file://"_s, Qt::CaseInsensitive);
 }
 
 // A Latin name in italics, its infraspecific marker ("var.", "subsp.") upright as
@@ -77,11 +63,6 @@ bool readRows(Database& db, const QString& name, std::unique_ptr<ResultSet>* pla
     return true;
 }
 
-QString photoAddress(const QString& photoBase, const QString& path)
-{
-    return isAbsoluteAddress(path) ? path : photoBase + path;
-}
-
 QString attribution(const QString& licence, const QString& author, const QString& source)
 {
     if (licence.isEmpty() || (author.isEmpty() && source.isEmpty()))
@@ -101,7 +82,7 @@ QString creditLine(const Credit& credit)
         return QString();
     // Only a web page is linked: any other address (a script's, a file's) is no place
     // to send the reader.
-    const bool linked = isWebAddress(credit.sourcePage);
+    const bool linked = WebAddress::isWeb(credit.sourcePage);
     QStringList parts;
     if (!credit.author.isEmpty())
         parts.append(u"作者："_s + escaped(credit.author));
@@ -127,7 +108,7 @@ QString block(const QString& caption, const QString& path, const QString& photoB
 {
     QString text = u"<p>&lt;"_s + escaped(caption) + u"&gt;</p>\r\n"_s;
     if (!path.isEmpty()) {
-        text += u"<P><img src=\""_s + escaped(photoAddress(photoBase, path)) + u'"';
+        text += u"<P><img src=\""_s + escaped(WebAddress::ofPhoto(photoBase, path)) + u'"';
         if (!title.isEmpty())
             text += u" title=\""_s + escaped(title) + u'"';
         text += u"></P>\r\n"_s + creditLine(credit);

@@ -31,10 +31,6 @@ struct Row
 bool readRows(Database& db, const QString& name, std::unique_ptr<ResultSet>* plantRows, QList<Row>* rows,
               QString* error = nullptr);
 
-// Where the page loads a photo from: `photoBase` + `path`, unless the path is an
-// http, https or file address of its own.
-QString photoAddress(const QString& photoBase, const QString& path);
-
 // The image's title that credits the photo: "licence · author · source" with the
 // parts known. Empty unless the licence and the author or the source are known.
 QString attribution(const QString& licence, const QString& author, const QString& source);

@@ -4,6 +4,7 @@
 #include "fetch/InaturalistClient.h"
 
 #include "support/Logging.h"
+#include "support/WebAddress.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,12 +52,6 @@ InaturalistPhotos failed(const HttpAnswer& answer, const QString& error)
     result.failure = answer;
     result.error = error;
     return result;
-}
-
-bool isHttpAddress(const QUrl& address)
-{
-    return address.isValid() && (address.scheme() == "http"_L1 || address.scheme() == "https"_L1) &&
-           !address.host().isEmpty();
 }
 
 } // namespace
@@ -168,7 +163,7 @@ InaturalistPhotos InaturalistClient::taxonPhotos(qint64 taxonId, const QString& 
         }
         const qint64 id = photo.value("id"_L1).toInteger();
         const QUrl medium(photo.value("medium_url"_L1).toString(), QUrl::StrictMode);
-        if (id <= 0 || !isHttpAddress(medium)) {
+        if (id <= 0 || !WebAddress::isHttpUrl(medium)) {
             qCWarning(lcPhotos).noquote()
                 << "iNaturalist photo without an id or an http(s) address, taxon" << taxonId;
             continue;

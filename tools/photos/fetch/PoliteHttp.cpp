@@ -4,6 +4,7 @@
 #include "fetch/PoliteHttp.h"
 
 #include "support/Logging.h"
+#include "support/WebAddress.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,12 +19,6 @@ using namespace Qt::Literals::StringLiterals;
 using std::chrono::milliseconds;
 
 namespace {
-
-bool isHttp(const QUrl& address)
-{
-    const QString scheme = address.scheme();
-    return address.isValid() && (scheme == "http"_L1 || scheme == "https"_L1) && !address.host().isEmpty();
-}
 
 // Errors that say the server cannot be reached at all: every further request would
 // fail the same way, so the caller stops instead of going on.
@@ -102,7 +97,7 @@ void PoliteHttp::setRetries(int retries, milliseconds base, milliseconds longest
 
 HttpAnswer PoliteHttp::get(const QUrl& address, const QByteArray& accept)
 {
-    if (!isHttp(address)) {
+    if (!WebAddress::isHttpUrl(address)) {
         HttpAnswer answer;
         answer.address = address;
         answer.outcome = HttpAnswer::Outcome::BadAddress;

@@ -3,8 +3,8 @@
 
 #include "import/DarwinCoreArchive.h"
 
-#include "import/WebAddress.h"
 #include "support/Errors.h"
+#include "support/WebAddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -295,7 +295,7 @@ bool readImages(Table& multimedia, QList<Image>* images, QHash<QByteArray, Occur
         }
         Image image;
         image.photo.address = multimedia.text(identifier);
-        if (!isWebAddress(image.photo.address)) {
+        if (!WebAddress::isHttpUrl(image.photo.address)) {
             ++skipped->badAddresses;
             continue;
         }
@@ -309,7 +309,8 @@ bool readImages(Table& multimedia, QList<Image>* images, QHash<QByteArray, Occur
         if (image.photo.author.isEmpty())
             image.photo.author = multimedia.text(rightsHolder);
         const QString page = multimedia.text(references);
-        image.photo.sourcePage = isWebAddress(page) ? page : occurrencePage(QString::fromUtf8(image.gbifId));
+        image.photo.sourcePage =
+            WebAddress::isHttpUrl(page) ? page : occurrencePage(QString::fromUtf8(image.gbifId));
         image.photo.source = source();
         occurrences->insert(image.gbifId, {});
         images->append(std::move(image));

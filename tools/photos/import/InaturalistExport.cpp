@@ -4,8 +4,8 @@
 #include "import/InaturalistExport.h"
 
 #include "import/CsvReader.h"
-#include "import/WebAddress.h"
 #include "support/Errors.h"
+#include "support/WebAddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +84,7 @@ bool read(const QString& path, QList<IncomingPhoto>* photos, Skipped* skipped, Q
             ++skipped->noName;
             continue;
         }
-        if (!isWebAddress(photo.address)) {
+        if (!WebAddress::isHttpUrl(photo.address)) {
             ++skipped->badAddresses;
             continue;
         }
@@ -92,7 +92,7 @@ bool read(const QString& path, QList<IncomingPhoto>* photos, Skipped* skipped, Q
         photo.licence = fields.at(license).trimmed();
         photo.author = fields.at(user).trimmed();
         const QString page = fields.at(url).trimmed();
-        if (isWebAddress(page))
+        if (WebAddress::isHttpUrl(page))
             photo.sourcePage = page;
         photo.source = source();
         photos->append(photo);
