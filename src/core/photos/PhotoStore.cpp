@@ -45,24 +45,10 @@ PhotoStore::PhotoStore(Database& db) : m_db(db) {}
 bool PhotoStore::open(Use use, QString* error)
 {
     using namespace CatalogueSchema;
-    // Asked of the file itself: the database keeps its answers from before.
-    QStringList tables;
-    auto names = m_db.query({u"select name from sqlite_master where type = 'table'"_s, {}}, error);
-    if (!names)
-        return false;
-    for (; !names->atEnd(); names->next())
-        tables.append(names->text(0));
-    names.reset();
-    bool hasPage = false;
-    if (tables.contains(photoSourcesTable())) {
-        auto columns = m_db.query(
-            {u"select 1 from pragma_table_info('photo_sources') where name = 'source_page'"_s, {}}, error);
-        if (!columns)
-            return false;
-        hasPage = !columns->atEnd();
-    }
-    m_hasToolTables = tables.contains(offlinePhotosTable()) && tables.contains(fetchAttemptsTable()) &&
-                      tables.contains(removedPhotosTable());
+    const bool hasSources = m_db.hasTable(photoSourcesTable());
+    const bool hasPage = hasSources && m_db.hasColumn(photoSourcesTable(), sourcePageColumn());
+    m_hasToolTables = m_db.hasTable(offlinePhotosTable()) && m_db.hasTable(fetchAttemptsTable()) &&
+                      m_db.hasTable(removedPhotosTable());
     const bool complete = hasPage && m_hasToolTables;
     if (use == Use::Read || complete)
         return readPlants(error);
@@ -70,7 +56,7 @@ bool PhotoStore::open(Use use, QString* error)
     const bool ok = m_db.writeTransaction(
         [&](QString* why) {
             QStringList statements;
-            if (!tables.contains(photoSourcesTable())) {
+            if (!hasSources) {
                 statements
                     << u"CREATE TABLE photo_sources (URL TEXT, base_address TEXT, licence TEXT, author TEXT, "
                        u"source TEXT, latin_name TEXT, source_page TEXT)"_s
