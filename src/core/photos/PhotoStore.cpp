@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -434,6 +435,9 @@ bool PhotoStore::status(PhotoStatus* status, QString* error)
             continue;
         withPhotos.insert(plant);
         ++counted.photos;
+        if (address.startsWith(u"file:"_s, Qt::CaseInsensitive) &&
+            QFileInfo(QUrl(address).toLocalFile()).isFile())
+            ++counted.localFiles;
         ++bySource[sourceOf.value(address)];
         ++byLicence[licenceOf.value(address)];
     }

@@ -50,8 +50,12 @@ struct PhotoStatus
     // keeps no source for count under an empty name.
     QList<QPair<QString, int>> bySource;
     QList<QPair<QString, int>> byLicence;
+    // Copies kept for use offline (download) that are there, and their size.
     int offline = 0;
     qint64 offlineBytes = 0;
+    // Photos that are files on this computer (one's own) and are there: shown with or
+    // without a network, with no copy.
+    int localFiles = 0;
 };
 
 // Brings photos into a catalogue and takes them out again, keeping its rules: a

@@ -65,13 +65,16 @@ private:
     QString m_catalogue;
     InaturalistServer m_server;
 
-    Run run(const QStringList& arguments, bool withCatalogue = true)
+    Run run(const QStringList& arguments, bool withCatalogue = true, const QString& loggingRules = QString())
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"XDG_DATA_HOME"_s, m_home.filePath(u"data"_s));
         environment.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
         environment.insert(u"LANG"_s, u"C.UTF-8"_s);
+        environment.remove(u"QT_LOGGING_RULES"_s);
+        if (!loggingRules.isEmpty())
+            environment.insert(u"QT_LOGGING_RULES"_s, loggingRules);
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(VERDALIS_PHOTOS),
                       withCatalogue ? arguments + QStringList{u"--catalogue"_s, m_catalogue} : arguments);
@@ -305,14 +308,23 @@ private Q_SLOTS:
         QVERIFY2(done.out.contains(u"加入了 0 张照片"_s), qPrintable(done.out));
         QCOMPARE(photosOf(u"月季花"_s).size(), 2);
 
-        // No network: said, and a status of its own.
+        // No network: said once, in Chinese, with a status of its own and no summary of
+        // a run that asked nothing; the notes for developers only when asked for.
         InaturalistServer closed;
         QVERIFY(closed.listen());
         const QString nowhere = closed.address(u"/v1"_s);
         closed.close();
-        done = run({u"fetch"_s, u"--from"_s, u"inaturalist"_s, u"--api"_s, nowhere, u"--again"_s});
+        const QStringList offline = {u"fetch"_s, u"--from"_s, u"inaturalist"_s,
+                                     u"--api"_s, nowhere,     u"--again"_s};
+        done = run(offline);
         QCOMPARE(done.exitCode, 3);
         QVERIFY2(done.err.contains(u"没有网络时无法取得照片"_s), qPrintable(done.err));
+        QCOMPARE(done.err.count(u'\n'), 1);
+        for (const QString& wrong : {u"QNetworkReply"_s, u"verdalis.photos"_s, u"。。"_s})
+            QVERIFY2(!done.err.contains(wrong), qPrintable(done.err));
+        QVERIFY2(done.out.isEmpty(), qPrintable(done.out));
+        done = run(offline, true, u"verdalis.photos.warning=true"_s);
+        QVERIFY2(done.err.contains(u"verdalis.photos"_s), qPrintable(done.err));
     }
 
     // Ctrl+C while a batch is being asked for: nothing of it is stored or noted as
@@ -390,6 +402,68 @@ private Q_SLOTS:
             QVERIFY2(done.out.contains(line), qPrintable(done.out));
         QVERIFY2(done.out.contains(QRegularExpression(u"iNaturalist +1"_s)), qPrintable(done.out));
         QVERIFY2(done.out.contains(QRegularExpression(u"cc-by +1"_s)), qPrintable(done.out));
+    }
+
+    // One's own photos are files on this computer: there without a network. The tables'
+    // counts stand in one column after Chinese names too.
+    void statusOfOwnPhotos()
+    {
+        build();
+        QVERIFY(run({u"import"_s, u"--folder"_s, fixtures + u"own-photos"_s}).exitCode == 0);
+        const Run done = run({u"status"_s});
+        QCOMPARE(done.exitCode, 0);
+        QVERIFY2(done.out.contains(u"可离线查看：4 张"_s), qPrintable(done.out));
+        // The column each count ends at, a Chinese character taking two.
+        QSet<int> ends;
+        int rows = 0;
+        for (const QString& line : done.out.split(u'\n')) {
+            if (!line.startsWith(u"  "_s))
+                continue;
+            int columns = 0;
+            for (const QChar c : line)
+                columns += c.unicode() >= 0x1100 ? 2 : 1;
+            ends.insert(columns);
+            ++rows;
+        }
+        QVERIFY2(rows >= 4 && done.out.contains(u"（未注明）"_s) && done.out.contains(u"自己的照片"_s),
+                 qPrintable(done.out));
+        QVERIFY2(ends.size() == 1, qPrintable(done.out));
+    }
+
+    // Photos straight in the folder, named after their plants: said where they belong.
+    void importFlatFolder()
+    {
+        build();
+        const QString flat = m_home.filePath(u"flat"_s);
+        QVERIFY(QDir().mkpath(flat));
+        for (const QString& name : {u"月季花.png"_s, u"银杏.png"_s})
+            QVERIFY(writeFile(flat + u'/' + name, InaturalistServer::png()));
+        const Run done = run({u"import"_s, u"--folder"_s, flat});
+        QCOMPARE(done.exitCode, 0);
+        for (const QString& said :
+             {u"2 张照片直接放在"_s, u"每种植物要一个以植物名"_s, u"月季花/月季花.png"_s})
+            QVERIFY2(done.out.contains(said), qPrintable(done.out));
+        QVERIFY2(!done.out.contains(u"不是可用的照片"_s), qPrintable(done.out));
+    }
+
+    // A folder's name with a line break or another control character is one line of the
+    // unmatched names, written out; never two, the second a real plant.
+    void unmatchedNamesOneALine()
+    {
+        build();
+        const QString folder = m_home.filePath(u"odd-names"_s);
+        const QStringList names = {u"不存在\n月季花"_s, u"丙\x1b[31m红\\"_s, u"甲\t乙\u2028银杏"_s};
+        for (const QString& name : names) {
+            QVERIFY(QDir().mkpath(folder + u'/' + name));
+            QVERIFY(writeFile(folder + u'/' + name + u"/a.png"_s, InaturalistServer::png()));
+        }
+        const Run done = run({u"import"_s, u"--folder"_s, folder});
+        QVERIFY2(done.exitCode == 0, qPrintable(done.out + done.err));
+        QFile list(m_catalogue + u".未匹配名称.txt"_s);
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(
+            QString::fromUtf8(list.readAll()).split(u'\n'),
+            (QStringList{u"不存在\\n月季花"_s, u"丙\\x1b[31m红\\\\"_s, u"甲\\t乙\\u2028银杏"_s, QString()}));
     }
 
     // Taken out again: the plant's 暂无照片 row is back.
