@@ -3,6 +3,7 @@
 
 #include "PhotoTool.h"
 
+#include "BundledPhotos.h"
 #include "ProgressLine.h"
 #include "TerminalText.h"
 #include "catalogue/CatalogueFile.h"
@@ -28,6 +29,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -637,11 +639,15 @@ int PhotoTool::runStatus(const QStringList& arguments)
 int PhotoTool::runRemove(const QStringList& arguments)
 {
     const QCommandLineOption source(
-        u"source"_s, u"移去来自 <来源> 的全部照片（如 iNaturalist、GBIF、自己的照片）。"_s, u"来源"_s);
+        u"source"_s, u"移去来自 <来源> 的照片（如 iNaturalist、GBIF、自己的照片）。"_s, u"来源"_s);
     const QCommandLineOption address(u"address"_s, u"移去网址为 <网址> 的照片；可以写多次。"_s, u"网址"_s);
-    CommandParser command(u"verdalis-photos remove：从目录中移去照片。植物的最后一张照片移去后，"
-                          u"它重新显示“暂无照片”。"_s,
-                          {source, address});
+    const QCommandLineOption includeBundled(
+        u"include-bundled"_s, u"程序自带的照片也一并移去（默认只移去用 verdalis-photos 加入的照片）。"_s);
+    const QCommandLineOption yes(u"yes"_s, u"不再询问，直接移去（供脚本使用）。"_s);
+    CommandParser command(
+        u"verdalis-photos remove：从目录中移去用 verdalis-photos 加入的照片。移去前先说明要移去"
+        u"多少张照片并请你确认。植物的最后一张照片移去后，它重新显示“暂无照片”。"_s,
+        {source, address, includeBundled, yes});
     QCommandLineParser& parser = command.parser;
     if (const std::optional<int> ended = begin(command.parser, command.help, arguments, u"remove"_s))
         return *ended;
@@ -653,12 +659,59 @@ int PhotoTool::runRemove(const QStringList& arguments)
     PhotoStore store(db);
     QString error;
     QStringList addresses = parser.values(address);
-    int removed = 0;
-    QStringList files;
     if (!openCatalogue(parser.value(command.catalogue), &db, &error) ||
         !store.open(PhotoStore::Use::Write, &error) ||
-        (parser.isSet(source) && !store.addressesOfSource(parser.value(source), &addresses, &error)) ||
-        !store.remove(addresses, &removed, &files, &error)) {
+        (parser.isSet(source) && !store.addressesOfSource(parser.value(source), &addresses, &error))) {
+        printError(error);
+        return Failed;
+    }
+    // The program's own photos stay unless asked for: a source names the program's
+    // photos and the user's alike.
+    QStringList bundled;
+    if (!parser.isSet(includeBundled)) {
+        addresses.removeIf([&bundled](const QString& photo) {
+            if (!BundledPhotos::contains(photo))
+                return false;
+            bundled.append(photo);
+            return true;
+        });
+    }
+    PhotoCount taken;
+    PhotoCount kept;
+    if (!store.countListed(addresses, &taken, &error) || !store.countListed(bundled, &kept, &error)) {
+        printError(error);
+        return Failed;
+    }
+    const QString keptNote =
+        kept.photos == 0
+            ? QString()
+            : u"另有 %1 种植物的 %2 张照片是程序自带的，不移去；要一并移去，请加 --include-bundled。"_s
+                  .arg(kept.plants)
+                  .arg(kept.photos);
+    if (taken.photos == 0) {
+        print(parser.isSet(source) && bundled.isEmpty() && addresses.isEmpty()
+                  ? u"目录中没有来源为“%1”的照片。"_s.arg(parser.value(source))
+                  : u"没有要移去的照片。"_s);
+        if (!keptNote.isEmpty())
+            print(keptNote);
+        return Done;
+    }
+    print(u"将从目录中移去 %1 种植物的 %2 张照片。"_s.arg(taken.plants).arg(taken.photos));
+    if (!keptNote.isEmpty())
+        print(keptNote);
+    if (!parser.isSet(yes)) {
+        if (m_answers == nullptr) {
+            printError(u"没有移去照片：移去前要确认，而这里没有终端可以询问。确定要移去时，请加 --yes。"_s);
+            return Usage;
+        }
+        if (!confirmed(u"确定移去这些照片吗？[y/N] "_s)) {
+            print(u"没有移去照片。"_s);
+            return Failed;
+        }
+    }
+    int removed = 0;
+    QStringList files;
+    if (!store.remove(addresses, &removed, &files, &error)) {
         printError(error);
         return Failed;
     }
@@ -670,4 +723,18 @@ int PhotoTool::runRemove(const QStringList& arguments)
     }
     print(u"移去了 %1 张照片。"_s.arg(removed));
     return Done;
+}
+
+bool PhotoTool::confirmed(const QString& question)
+{
+    std::fputs(question.toLocal8Bit().constData(), m_err);
+    std::fflush(m_err);
+    std::array<char, 256> line{};
+    if (std::fgets(line.data(), int(line.size()), m_answers) == nullptr) {
+        // The input ended: the answer is no, on a line of its own.
+        std::fputc('\n', m_err);
+        return false;
+    }
+    const QString answer = QString::fromLocal8Bit(line.data()).trimmed().toLower();
+    return answer == u"y"_s || answer == u"yes"_s || answer == u"是"_s;
 }

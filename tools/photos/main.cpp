@@ -34,5 +34,8 @@ int main(int argc, char* argv[])
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     PhotoTool tool(stdout, stderr, isatty(fileno(stderr)) == 1);
+    // Questions are asked only of a person at a terminal.
+    if (isatty(fileno(stdin)) == 1)
+        tool.setAnswers(stdin);
     return tool.run(QCoreApplication::arguments().mid(1));
 }

@@ -58,6 +58,13 @@ struct PhotoStatus
     int localFiles = 0;
 };
 
+// Photos in the list and the plants they are of.
+struct PhotoCount
+{
+    int photos = 0;
+    int plants = 0;
+};
+
 // Brings photos into a catalogue and takes them out again, keeping its rules: a
 // plant's photos are filed under its Chinese name and family; its 暂无照片 row gives
 // way to its first photo (the row itself becomes the photo, so the plant keeps its
@@ -97,8 +104,11 @@ public:
     // back. `files` receives the offline copies no longer listed, for the caller to
     // delete once this has committed.
     bool remove(const QStringList& addresses, int* removed, QStringList* files, QString* error = nullptr);
-    // The addresses of the photos credited to `source`.
+    // The addresses of the photos credited to `source` (its letters in either case).
     bool addressesOfSource(const QString& source, QStringList* addresses, QString* error = nullptr);
+    // What remove() would take out for `addresses`: the photos the list shows at them
+    // and how many plants those are of.
+    bool countListed(const QStringList& addresses, PhotoCount* count, QString* error = nullptr);
 
     // The Latin names already asked of photo service `source`.
     bool triedNames(const QString& source, QSet<QString>* names, QString* error = nullptr);

@@ -20,7 +20,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -47,6 +50,42 @@ QStringList plant(const QString& id, const QString& name, const QString& latin, 
             u"Auct."_s};
 }
 
+// A pseudo-terminal whose far side a process reads as its terminal.
+class PseudoTerminal
+{
+public:
+    PseudoTerminal() = default;
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+    ~PseudoTerminal()
+    {
+        if (m_far >= 0)
+            ::close(m_far);
+        if (m_near >= 0)
+            ::close(m_near);
+    }
+    bool open()
+    {
+        m_near = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_near < 0 || ::grantpt(m_near) != 0 || ::unlockpt(m_near) != 0)
+            return false;
+        m_path = QString::fromLocal8Bit(::ptsname(m_near));
+        // Held open, so that what is typed waits there for the process.
+        m_far = ::open(::ptsname(m_near), O_RDWR | O_NOCTTY);
+        return m_far >= 0;
+    }
+    QString path() const { return m_path; }
+    void type(const QByteArray& keys)
+    {
+        QVERIFY(::write(m_near, keys.constData(), keys.size()) == keys.size());
+    }
+
+private:
+    int m_near = -1;
+    int m_far = -1;
+    QString m_path;
+};
+
 struct Run
 {
     int exitCode = -1;
@@ -65,7 +104,8 @@ private:
     QString m_catalogue;
     InaturalistServer m_server;
 
-    Run run(const QStringList& arguments, bool withCatalogue = true, const QString& loggingRules = QString())
+    Run run(const QStringList& arguments, bool withCatalogue = true, const QString& loggingRules = QString(),
+            const QString& terminalInput = QString())
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -76,6 +116,14 @@ private:
         if (!loggingRules.isEmpty())
             environment.insert(u"QT_LOGGING_RULES"_s, loggingRules);
         process.setProcessEnvironment(environment);
+        // A terminal as standard input, the answer typed ahead.
+        PseudoTerminal terminal;
+        if (!terminalInput.isNull()) {
+            if (!terminal.open())
+                return {};
+            terminal.type(terminalInput.toUtf8());
+            process.setStandardInputFile(terminal.path());
+        }
         process.start(QStringLiteral(VERDALIS_PHOTOS),
                       withCatalogue ? arguments + QStringList{u"--catalogue"_s, m_catalogue} : arguments);
         Run done;
@@ -114,6 +162,16 @@ private:
         for (const InaturalistServer::Request& request : m_server.received())
             count += int(QByteArray::fromPercentEncoding(request.target) == target);
         return count;
+    }
+
+    // A photo of the catalogue the program carries: the first of its iNaturalist photos.
+    static QString bundledInatAddress()
+    {
+        QFile data(QStringLiteral(VERDALIS_SOURCE_DIR "/data/inat-photos.tsv"));
+        if (!data.open(QIODevice::ReadOnly))
+            return {};
+        const QStringList header = QString::fromUtf8(data.readLine()).trimmed().split(u'\t');
+        return QString::fromUtf8(data.readLine()).split(u'\t').value(header.indexOf(u"url"_s));
     }
 
     QStringList photosOf(const QString& name)
@@ -404,6 +462,77 @@ private Q_SLOTS:
         QVERIFY2(done.out.contains(QRegularExpression(u"cc-by +1"_s)), qPrintable(done.out));
     }
 
+    // `remove` takes out only the photos the user brought in, unless asked to take the
+    // program's own too; it says what it will take and asks first, on a terminal, or
+    // wants --yes.
+    void removeTakesTheUsersPhotos_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("typed"); // null: no terminal
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("says");
+        QTest::addColumn<QStringList>("left"); // plants that keep a photo
+
+        const QStringList source = {u"remove"_s, u"--source"_s, u"iNaturalist"_s};
+        const QStringList plan = {u"将从目录中移去 2 种植物的 2 张照片"_s,
+                                  u"另有 1 种植物的 1 张照片是程序自带的，不移去"_s};
+        QTest::newRow("no terminal, no --yes")
+            << source << QString() << 2 << QStringList{u"--yes"_s, u"没有移去照片"_s}
+            << QStringList{u"月季花"_s, u"银杏"_s, u"桂花"_s, u"莲"_s};
+        QTest::newRow("--yes") << source + QStringList{u"--yes"_s} << QString() << 0
+                               << plan + QStringList{u"移去了 2 张照片"_s} << QStringList{u"银杏"_s, u"莲"_s};
+        QTest::newRow("the source in lower case")
+            << QStringList{u"remove"_s, u"--source"_s, u"inaturalist"_s, u"--yes"_s} << QString() << 0
+            << QStringList{u"移去了 2 张照片"_s} << QStringList{u"银杏"_s, u"莲"_s};
+        QTest::newRow("answered yes")
+            << source << u"y\n"_s << 0 << plan + QStringList{u"确定移去这些照片吗"_s, u"移去了 2 张照片"_s}
+            << QStringList{u"银杏"_s, u"莲"_s};
+        QTest::newRow("answered no") << source << u"n\n"_s << 1 << plan + QStringList{u"没有移去照片"_s}
+                                     << QStringList{u"月季花"_s, u"银杏"_s, u"桂花"_s, u"莲"_s};
+        QTest::newRow("the program's own too")
+            << source + QStringList{u"--include-bundled"_s, u"--yes"_s} << QString() << 0
+            << QStringList{u"将从目录中移去 3 种植物的 3 张照片"_s, u"移去了 3 张照片"_s}
+            << QStringList{u"莲"_s};
+        QTest::newRow("a bundled photo by its address")
+            << QStringList{u"remove"_s, u"--address"_s, bundledInatAddress(), u"--yes"_s} << QString() << 0
+            << QStringList{u"没有要移去的照片"_s, u"--include-bundled"_s}
+            << QStringList{u"月季花"_s, u"银杏"_s, u"桂花"_s, u"莲"_s};
+    }
+    void removeTakesTheUsersPhotos()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, typed);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, says);
+        QFETCH(QStringList, left);
+        build();
+        // Two photos fetched from iNaturalist, and one the program carries from there.
+        {
+            Database db;
+            QVERIFY(db.open(m_catalogue, false, false, QString()));
+            PhotoStore store(db);
+            QVERIFY(store.open(PhotoStore::Use::Write));
+            const auto fetched = [](const QString& plant, const QString& address) {
+                return IncomingPhoto{{plant}, address, {}, u"cc-by"_s, u"A"_s, u"iNaturalist"_s, {}};
+            };
+            QVERIFY(store.add({fetched(u"月季花"_s, u"https://x.example/1.jpg"_s),
+                               fetched(u"桂花"_s, u"https://x.example/2.jpg"_s),
+                               fetched(u"银杏"_s, bundledInatAddress())},
+                              nullptr));
+        }
+        const Run done = run(arguments, true, QString(), typed);
+        QVERIFY2(done.exitCode == exitCode, qPrintable(done.out + done.err));
+        const QString said = done.out + done.err;
+        for (const QString& expected : std::as_const(says))
+            QVERIFY2(said.contains(expected), qPrintable(said));
+        QStringList withPhotos;
+        for (const QString& plant : {u"月季花"_s, u"银杏"_s, u"桂花"_s, u"莲"_s}) {
+            if (photosOf(plant) != QStringList{u"暂无照片|"_s})
+                withPhotos.append(plant);
+        }
+        QCOMPARE(withPhotos, left);
+    }
+
     // One's own photos are files on this computer: there without a network. The tables'
     // counts stand in one column after Chinese names too.
     void statusOfOwnPhotos()
@@ -472,7 +601,7 @@ private Q_SLOTS:
         build();
         QVERIFY(run({u"import"_s, u"--folder"_s, fixtures + u"own-photos"_s}).exitCode == 0);
         QCOMPARE(photosOf(u"月季花"_s).size(), 2);
-        const Run done = run({u"remove"_s, u"--source"_s, u"自己的照片"_s});
+        const Run done = run({u"remove"_s, u"--source"_s, u"自己的照片"_s, u"--yes"_s});
         QVERIFY2(done.exitCode == 0 && done.out.contains(u"移去了 4 张照片"_s),
                  qPrintable(done.out + done.err));
         QCOMPARE(photosOf(u"月季花"_s), QStringList{u"暂无照片|"_s});
