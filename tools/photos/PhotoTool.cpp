@@ -356,9 +356,9 @@ int PhotoTool::runImport(const QStringList& arguments)
         const std::optional<PlantRef> plant = store.match({name});
         print(u"%1 张照片直接放在 %2 中，没有加入：每种植物要一个以植物名（中文名或拉丁名）命名的子文件夹，"
               u"照片放在其中，例如 %3。"_s.arg(loosePhotos.size())
-                  .arg(QDir::toNativeSeparators(parser.value(folder)),
-                       QDir::toNativeSeparators((plant ? plant->name : u"菊花"_s) + u'/' +
-                                                loosePhotos.constFirst())));
+                  .arg(TerminalText::escapedControls(QDir::toNativeSeparators(parser.value(folder))),
+                       TerminalText::escapedControls(QDir::toNativeSeparators(
+                           (plant ? plant->name : u"菊花"_s) + u'/' + loosePhotos.constFirst()))));
     }
     if (skipped > 0)
         print(u"%1 项不是可用的照片（没有图片、名称或网址），已跳过。"_s.arg(skipped));
