@@ -3,7 +3,9 @@
 
 #include "PhotoTool.h"
 
+#include "BundledPhotos.h"
 #include "ProgressLine.h"
+#include "TerminalText.h"
 #include "catalogue/CatalogueFile.h"
 #include "catalogue/Database.h"
 #include "fetch/InaturalistClient.h"
@@ -27,6 +29,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -100,9 +103,34 @@ QString copyFileName(const QString& address)
     return digest + u'.' + (known.contains(suffix) ? suffix : u"jpg"_s);
 }
 
+// The photos of `skipped` that lie straight in `folder` rather than in a plant's
+// folder, by their file names.
+QStringList photosOutsidePlantFolders(const QString& folder, const QStringList& skipped)
+{
+    const QString top = QFileInfo(folder).absoluteFilePath();
+    QStringList loose;
+    for (const QString& path : skipped) {
+        const QFileInfo entry(path);
+        if (entry.isFile() && entry.absolutePath() == top && !entry.fileName().startsWith(u'.') &&
+            PhotoFolder::isPhotoFileName(entry.fileName()))
+            loose.append(entry.fileName());
+    }
+    return loose;
+}
+
 QString megabytes(qint64 bytes)
 {
     return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + u" MB"_s;
+}
+
+// `first` and `then` as two sentences: a full stop between them, unless `first` ends
+// with one of its own.
+QString sentences(const QString& first, const QString& then)
+{
+    static const QString endings = u"。！？.!?"_s;
+    if (first.isEmpty() || endings.contains(first.back()))
+        return first + then;
+    return first + u'。' + then;
 }
 
 } // namespace
@@ -206,9 +234,14 @@ void PhotoTool::reportUnmatched(const QString& cataloguePath, const QStringList&
         QFile::remove(listPath);
         return;
     }
+    // A name a line: a line break or other control character in a folder's name is
+    // written out, so that it never starts a line of its own.
+    QString text;
+    for (const QString& name : names)
+        text += TerminalText::escapedControls(name) + u'\n';
     QSaveFile list(listPath);
-    const QByteArray text = (names.join(u'\n') + u'\n').toUtf8();
-    if (list.open(QIODevice::WriteOnly) && list.write(text) == text.size() && list.commit()) {
+    const QByteArray bytes = text.toUtf8();
+    if (list.open(QIODevice::WriteOnly) && list.write(bytes) == bytes.size() && list.commit()) {
         print(u"%1 张照片的名称（%2 个）不是目录中的植物，没有加入；名单见 %3"_s.arg(photos)
                   .arg(names.size())
                   .arg(QDir::toNativeSeparators(listPath)));
@@ -276,11 +309,13 @@ int PhotoTool::runImport(const QStringList& arguments)
     }
     QList<IncomingPhoto> photos;
     int skipped = 0;
+    QStringList loosePhotos;
     bool read = false;
     if (parser.isSet(folder)) {
         QStringList notPhotos;
         read = PhotoFolder::read(parser.value(folder), &photos, &notPhotos, &error);
-        skipped = int(notPhotos.size());
+        loosePhotos = photosOutsidePlantFolders(parser.value(folder), notPhotos);
+        skipped = int(notPhotos.size() - loosePhotos.size());
     } else if (parser.isSet(dwca)) {
         DarwinCoreArchive::Skipped notTaken;
         read = DarwinCoreArchive::read(parser.value(dwca), &photos, &notTaken, &error);
@@ -315,6 +350,16 @@ int PhotoTool::runImport(const QStringList& arguments)
     printStored(report);
     if (leftOut > 0)
         print(u"%1 张照片的许可协议不在接受之列，没有加入（见 --licences）。"_s.arg(leftOut));
+    if (!loosePhotos.isEmpty()) {
+        // The folder a photo named after a plant belongs in.
+        const QString name = QFileInfo(loosePhotos.constFirst()).completeBaseName();
+        const std::optional<PlantRef> plant = store.match({name});
+        print(u"%1 张照片直接放在 %2 中，没有加入：每种植物要一个以植物名（中文名或拉丁名）命名的子文件夹，"
+              u"照片放在其中，例如 %3。"_s.arg(loosePhotos.size())
+                  .arg(TerminalText::escapedControls(QDir::toNativeSeparators(parser.value(folder))),
+                       TerminalText::escapedControls(QDir::toNativeSeparators(
+                           (plant ? plant->name : u"菊花"_s) + u'/' + loosePhotos.constFirst()))));
+    }
     if (skipped > 0)
         print(u"%1 项不是可用的照片（没有图片、名称或网址），已跳过。"_s.arg(skipped));
     reportUnmatched(db.path(), report.unmatchedNames, report.unmatched);
@@ -418,9 +463,10 @@ int PhotoTool::runFetch(const QStringList& arguments)
         const InaturalistPhotos found = client.photosOf(plant.latinName, photosPerPlant, allowedList);
         ++asked;
         if (found.unreachable()) {
+            ++failures;
             progress.finish();
-            printError(found.error +
-                       u"。没有网络时无法取得照片；已取得的照片已保存，下次运行会从这里继续。"_s);
+            printError(sentences(found.error,
+                                 u"没有网络时无法取得照片；已取得的照片已保存，下次运行会从这里继续。"_s));
             exitCode = Unreachable;
             break;
         }
@@ -429,7 +475,7 @@ int PhotoTool::runFetch(const QStringList& arguments)
             // Not noted as tried: the next run asks again.
             if (++failuresInARow >= 5) {
                 progress.finish();
-                printError(found.error + u"。服务接连出错，已停止；下次运行会从这里继续。"_s);
+                printError(sentences(found.error, u"服务接连出错，已停止；下次运行会从这里继续。"_s));
                 exitCode = Failed;
                 break;
             }
@@ -458,6 +504,9 @@ int PhotoTool::runFetch(const QStringList& arguments)
         return Failed;
     }
     progress.finish();
+    // A run that stopped before any plant was answered has said all there is to say.
+    if (exitCode != Done && asked == failures)
+        return exitCode;
     print(u"查询了 %1 种植物（iNaturalist 没有其中 %2 种，%3 种出错，下次再试）。"_s.arg(asked)
               .arg(notFound)
               .arg(failures));
@@ -568,26 +617,37 @@ int PhotoTool::runStatus(const QStringList& arguments)
               .arg(status.plantsWithPhotos)
               .arg(status.plants == 0 ? 0.0 : 100.0 * status.plantsWithPhotos / status.plants, 0, 'f', 2));
     print(u"照片：%1 张"_s.arg(status.photos));
+    // Names padded by the columns they take: a Chinese name takes two a character.
     const auto table = [this](const QString& title, const QList<QPair<QString, int>>& rows,
                               const QString& none) {
         print(title);
-        for (const auto& [name, count] : rows)
-            print(u"  %1  %2"_s.arg(name.isEmpty() ? none : name, -24).arg(count, 6));
+        for (const auto& [name, count] : rows) {
+            const QString shown = TerminalText::escapedControls(name.isEmpty() ? none : name);
+            print(u"  "_s + TerminalText::padded(shown, 24) + u"  "_s + u"%1"_s.arg(count, 6));
+        }
     };
     table(u"按来源："_s, status.bySource, u"（未注明）"_s);
     table(u"按许可协议："_s, status.byLicence, u"（未注明）"_s);
-    print(u"可离线查看：%1 张（%2）"_s.arg(status.offline).arg(megabytes(status.offlineBytes)));
+    print(u"可离线查看：%1 张（本机的照片 %2 张；保存的副本 %3 张，%4）"_s
+              .arg(status.localFiles + status.offline)
+              .arg(status.localFiles)
+              .arg(status.offline)
+              .arg(megabytes(status.offlineBytes)));
     return Done;
 }
 
 int PhotoTool::runRemove(const QStringList& arguments)
 {
     const QCommandLineOption source(
-        u"source"_s, u"移去来自 <来源> 的全部照片（如 iNaturalist、GBIF、自己的照片）。"_s, u"来源"_s);
+        u"source"_s, u"移去来自 <来源> 的照片（如 iNaturalist、GBIF、自己的照片）。"_s, u"来源"_s);
     const QCommandLineOption address(u"address"_s, u"移去网址为 <网址> 的照片；可以写多次。"_s, u"网址"_s);
-    CommandParser command(u"verdalis-photos remove：从目录中移去照片。植物的最后一张照片移去后，"
-                          u"它重新显示“暂无照片”。"_s,
-                          {source, address});
+    const QCommandLineOption includeBundled(
+        u"include-bundled"_s, u"程序自带的照片也一并移去（默认只移去用 verdalis-photos 加入的照片）。"_s);
+    const QCommandLineOption yes(u"yes"_s, u"不再询问，直接移去（供脚本使用）。"_s);
+    CommandParser command(
+        u"verdalis-photos remove：从目录中移去用 verdalis-photos 加入的照片。移去前先说明要移去"
+        u"多少张照片并请你确认。植物的最后一张照片移去后，它重新显示“暂无照片”。"_s,
+        {source, address, includeBundled, yes});
     QCommandLineParser& parser = command.parser;
     if (const std::optional<int> ended = begin(command.parser, command.help, arguments, u"remove"_s))
         return *ended;
@@ -599,12 +659,59 @@ int PhotoTool::runRemove(const QStringList& arguments)
     PhotoStore store(db);
     QString error;
     QStringList addresses = parser.values(address);
-    int removed = 0;
-    QStringList files;
     if (!openCatalogue(parser.value(command.catalogue), &db, &error) ||
         !store.open(PhotoStore::Use::Write, &error) ||
-        (parser.isSet(source) && !store.addressesOfSource(parser.value(source), &addresses, &error)) ||
-        !store.remove(addresses, &removed, &files, &error)) {
+        (parser.isSet(source) && !store.addressesOfSource(parser.value(source), &addresses, &error))) {
+        printError(error);
+        return Failed;
+    }
+    // The program's own photos stay unless asked for: a source names the program's
+    // photos and the user's alike.
+    QStringList bundled;
+    if (!parser.isSet(includeBundled)) {
+        addresses.removeIf([&bundled](const QString& photo) {
+            if (!BundledPhotos::contains(photo))
+                return false;
+            bundled.append(photo);
+            return true;
+        });
+    }
+    PhotoCount taken;
+    PhotoCount kept;
+    if (!store.countListed(addresses, &taken, &error) || !store.countListed(bundled, &kept, &error)) {
+        printError(error);
+        return Failed;
+    }
+    const QString keptNote =
+        kept.photos == 0
+            ? QString()
+            : u"另有 %1 种植物的 %2 张照片是程序自带的，不移去；要一并移去，请加 --include-bundled。"_s
+                  .arg(kept.plants)
+                  .arg(kept.photos);
+    if (taken.photos == 0) {
+        print(parser.isSet(source) && bundled.isEmpty() && addresses.isEmpty()
+                  ? u"目录中没有来源为“%1”的照片。"_s.arg(parser.value(source))
+                  : u"没有要移去的照片。"_s);
+        if (!keptNote.isEmpty())
+            print(keptNote);
+        return Done;
+    }
+    print(u"将从目录中移去 %1 种植物的 %2 张照片。"_s.arg(taken.plants).arg(taken.photos));
+    if (!keptNote.isEmpty())
+        print(keptNote);
+    if (!parser.isSet(yes)) {
+        if (m_answers == nullptr) {
+            printError(u"没有移去照片：移去前要确认，而这里没有终端可以询问。确定要移去时，请加 --yes。"_s);
+            return Usage;
+        }
+        if (!confirmed(u"确定移去这些照片吗？[y/N] "_s)) {
+            print(u"没有移去照片。"_s);
+            return Failed;
+        }
+    }
+    int removed = 0;
+    QStringList files;
+    if (!store.remove(addresses, &removed, &files, &error)) {
         printError(error);
         return Failed;
     }
@@ -616,4 +723,18 @@ int PhotoTool::runRemove(const QStringList& arguments)
     }
     print(u"移去了 %1 张照片。"_s.arg(removed));
     return Done;
+}
+
+bool PhotoTool::confirmed(const QString& question)
+{
+    std::fputs(question.toLocal8Bit().constData(), m_err);
+    std::fflush(m_err);
+    std::array<char, 256> line{};
+    if (std::fgets(line.data(), int(line.size()), m_answers) == nullptr) {
+        // The input ended: the answer is no, on a line of its own.
+        std::fputc('\n', m_err);
+        return false;
+    }
+    const QString answer = QString::fromLocal8Bit(line.data()).trimmed().toLower();
+    return answer == u"y"_s || answer == u"yes"_s || answer == u"是"_s;
 }

@@ -22,7 +22,7 @@ struct StoreReport;
 //     fetch --from inaturalist      photos of the catalogue's plants from iNaturalist
 //     download                      copies of the photos, for use offline
 //     status                        what the catalogue holds in photos
-//     remove --source NAME | --address URL
+//     remove --source NAME | --address URL   photos the user brought in
 class PhotoTool final
 {
 public:
@@ -38,6 +38,10 @@ public:
     // `terminal`: whether standard error is a terminal, where a long run shows its
     // progress line.
     PhotoTool(std::FILE* out, std::FILE* err, bool terminal);
+
+    // Where `remove` reads the user's answer before it takes photos out: a terminal's
+    // input. Without one (the default) it asks nothing and wants --yes.
+    void setAnswers(std::FILE* in) { m_answers = in; }
 
     // `arguments` without the program's name.
     int run(const QStringList& arguments);
@@ -62,10 +66,14 @@ private:
     void reportUnmatched(const QString& cataloguePath, const QStringList& names, int photos);
     void printStored(const StoreReport& report);
 
+    // Asks `question` on the terminal; true for a yes.
+    bool confirmed(const QString& question);
+
     void print(const QString& line);
     void printError(const QString& line);
 
     std::FILE* m_out;
     std::FILE* m_err;
     bool m_terminal;
+    std::FILE* m_answers = nullptr;
 };

@@ -3,6 +3,8 @@
 
 #include "ProgressLine.h"
 
+#include "TerminalText.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 ProgressLine::ProgressLine(std::FILE* stream, bool terminal, qint64 total, const QString& unit)
@@ -22,9 +24,10 @@ void ProgressLine::update(qint64 done, const QString& note)
         return;
     m_lastWrite = now;
     const QString line = text(done, m_total, now, m_unit, note);
-    const QString padding(qMax<qsizetype>(0, m_width - line.size()), u' ');
-    m_width = line.size();
-    std::fputs((u"\r"_s + line + padding).toLocal8Bit().constData(), m_stream);
+    // Blanks over what is left of a longer line before, by the columns each took.
+    const int width = TerminalText::columns(line);
+    std::fputs((u"\r"_s + TerminalText::padded(line, m_width)).toLocal8Bit().constData(), m_stream);
+    m_width = width;
     std::fflush(m_stream);
 }
 

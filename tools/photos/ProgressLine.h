@@ -36,5 +36,6 @@ private:
     QString m_unit;
     QElapsedTimer m_elapsed;
     qint64 m_lastWrite = -1;
-    qsizetype m_width = 0;
+    // The columns the line last drawn takes.
+    int m_width = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QNetworkProxyFactory>
 #include <QTranslator>
 
@@ -15,6 +16,10 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char* argv[])
 {
+    // Notes for developers (the program's logging categories, Qt's own warnings) stay
+    // off the user's terminal; QT_LOGGING_RULES, which overrides these rules, turns
+    // them on (QT_LOGGING_RULES="verdalis.*=true").
+    QLoggingCategory::setFilterRules(u"*=false"_s);
     QCoreApplication app(argc, argv);
     // The program's names: the live catalogue is found in the same data folder.
     QCoreApplication::setOrganizationName(u"Verdalis"_s);
@@ -29,5 +34,8 @@ int main(int argc, char* argv[])
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     PhotoTool tool(stdout, stderr, isatty(fileno(stderr)) == 1);
+    // Questions are asked only of a person at a terminal.
+    if (isatty(fileno(stdin)) == 1)
+        tool.setAnswers(stdin);
     return tool.run(QCoreApplication::arguments().mid(1));
 }

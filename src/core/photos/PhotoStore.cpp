@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -293,12 +294,38 @@ bool PhotoStore::remove(const QStringList& addresses, int* removed, QStringList*
 bool PhotoStore::addressesOfSource(const QString& source, QStringList* addresses, QString* error)
 {
     addresses->clear();
-    auto rows =
-        m_db.query({u"select URL from photo_sources where source = ? order by rowid"_s, {source}}, error);
+    // As the user types it: `--source inaturalist` as fetch's `--from inaturalist`.
+    auto rows = m_db.query(
+        {u"select URL from photo_sources where source = ? collate nocase order by rowid"_s, {source}}, error);
     if (!rows)
         return false;
-    for (; !rows->atEnd(); rows->next())
+    while (!rows->atEnd()) {
         addresses->append(rows->text(0));
+        if (!rows->next(error))
+            return false;
+    }
+    return true;
+}
+
+bool PhotoStore::countListed(const QStringList& addresses, PhotoCount* count, QString* error)
+{
+    *count = PhotoCount();
+    if (addresses.isEmpty())
+        return true;
+    const QSet<QString> wanted(addresses.cbegin(), addresses.cend());
+    QSet<QString> plants;
+    auto rows = m_db.query({u"select 中文名, 科名, URL from list where URL <> ''"_s, {}}, error);
+    if (!rows)
+        return false;
+    while (!rows->atEnd()) {
+        if (wanted.contains(rows->text(2))) {
+            ++count->photos;
+            plants.insert(rows->text(0) + u'\t' + rows->text(1));
+        }
+        if (!rows->next(error))
+            return false;
+    }
+    count->plants = int(plants.size());
     return true;
 }
 
@@ -434,6 +461,9 @@ bool PhotoStore::status(PhotoStatus* status, QString* error)
             continue;
         withPhotos.insert(plant);
         ++counted.photos;
+        if (address.startsWith(u"file:"_s, Qt::CaseInsensitive) &&
+            QFileInfo(QUrl(address).toLocalFile()).isFile())
+            ++counted.localFiles;
         ++bySource[sourceOf.value(address)];
         ++byLicence[licenceOf.value(address)];
     }

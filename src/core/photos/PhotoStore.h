@@ -50,8 +50,19 @@ struct PhotoStatus
     // keeps no source for count under an empty name.
     QList<QPair<QString, int>> bySource;
     QList<QPair<QString, int>> byLicence;
+    // Copies kept for use offline (download) that are there, and their size.
     int offline = 0;
     qint64 offlineBytes = 0;
+    // Photos that are files on this computer (one's own) and are there: shown with or
+    // without a network, with no copy.
+    int localFiles = 0;
+};
+
+// Photos in the list and the plants they are of.
+struct PhotoCount
+{
+    int photos = 0;
+    int plants = 0;
 };
 
 // Brings photos into a catalogue and takes them out again, keeping its rules: a
@@ -93,8 +104,11 @@ public:
     // back. `files` receives the offline copies no longer listed, for the caller to
     // delete once this has committed.
     bool remove(const QStringList& addresses, int* removed, QStringList* files, QString* error = nullptr);
-    // The addresses of the photos credited to `source`.
+    // The addresses of the photos credited to `source` (its letters in either case).
     bool addressesOfSource(const QString& source, QStringList* addresses, QString* error = nullptr);
+    // What remove() would take out for `addresses`: the photos the list shows at them
+    // and how many plants those are of.
+    bool countListed(const QStringList& addresses, PhotoCount* count, QString* error = nullptr);
 
     // The Latin names already asked of photo service `source`.
     bool triedNames(const QString& source, QSet<QString>* names, QString* error = nullptr);

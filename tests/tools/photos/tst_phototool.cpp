@@ -20,7 +20,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -47,6 +50,42 @@ QStringList plant(const QString& id, const QString& name, const QString& latin, 
             u"Auct."_s};
 }
 
+// A pseudo-terminal whose far side a process reads as its terminal.
+class PseudoTerminal
+{
+public:
+    PseudoTerminal() = default;
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+    ~PseudoTerminal()
+    {
+        if (m_far >= 0)
+            ::close(m_far);
+        if (m_near >= 0)
+            ::close(m_near);
+    }
+    bool open()
+    {
+        m_near = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_near < 0 || ::grantpt(m_near) != 0 || ::unlockpt(m_near) != 0)
+            return false;
+        m_path = QString::fromLocal8Bit(::ptsname(m_near));
+        // Held open, so that what is typed waits there for the process.
+        m_far = ::open(::ptsname(m_near), O_RDWR | O_NOCTTY);
+        return m_far >= 0;
+    }
+    QString path() const { return m_path; }
+    void type(const QByteArray& keys)
+    {
+        QVERIFY(::write(m_near, keys.constData(), keys.size()) == keys.size());
+    }
+
+private:
+    int m_near = -1;
+    int m_far = -1;
+    QString m_path;
+};
+
 struct Run
 {
     int exitCode = -1;
@@ -65,14 +104,26 @@ private:
     QString m_catalogue;
     InaturalistServer m_server;
 
-    Run run(const QStringList& arguments, bool withCatalogue = true)
+    Run run(const QStringList& arguments, bool withCatalogue = true, const QString& loggingRules = QString(),
+            const QString& terminalInput = QString())
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"XDG_DATA_HOME"_s, m_home.filePath(u"data"_s));
         environment.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
         environment.insert(u"LANG"_s, u"C.UTF-8"_s);
+        environment.remove(u"QT_LOGGING_RULES"_s);
+        if (!loggingRules.isEmpty())
+            environment.insert(u"QT_LOGGING_RULES"_s, loggingRules);
         process.setProcessEnvironment(environment);
+        // A terminal as standard input, the answer typed ahead.
+        PseudoTerminal terminal;
+        if (!terminalInput.isNull()) {
+            if (!terminal.open())
+                return {};
+            terminal.type(terminalInput.toUtf8());
+            process.setStandardInputFile(terminal.path());
+        }
         process.start(QStringLiteral(VERDALIS_PHOTOS),
                       withCatalogue ? arguments + QStringList{u"--catalogue"_s, m_catalogue} : arguments);
         Run done;
@@ -111,6 +162,16 @@ private:
         for (const InaturalistServer::Request& request : m_server.received())
             count += int(QByteArray::fromPercentEncoding(request.target) == target);
         return count;
+    }
+
+    // A photo of the catalogue the program carries: the first of its iNaturalist photos.
+    static QString bundledInatAddress()
+    {
+        QFile data(QStringLiteral(VERDALIS_SOURCE_DIR "/data/inat-photos.tsv"));
+        if (!data.open(QIODevice::ReadOnly))
+            return {};
+        const QStringList header = QString::fromUtf8(data.readLine()).trimmed().split(u'\t');
+        return QString::fromUtf8(data.readLine()).split(u'\t').value(header.indexOf(u"url"_s));
     }
 
     QStringList photosOf(const QString& name)
@@ -305,14 +366,23 @@ private Q_SLOTS:
         QVERIFY2(done.out.contains(u"加入了 0 张照片"_s), qPrintable(done.out));
         QCOMPARE(photosOf(u"月季花"_s).size(), 2);
 
-        // No network: said, and a status of its own.
+        // No network: said once, in Chinese, with a status of its own and no summary of
+        // a run that asked nothing; the notes for developers only when asked for.
         InaturalistServer closed;
         QVERIFY(closed.listen());
         const QString nowhere = closed.address(u"/v1"_s);
         closed.close();
-        done = run({u"fetch"_s, u"--from"_s, u"inaturalist"_s, u"--api"_s, nowhere, u"--again"_s});
+        const QStringList offline = {u"fetch"_s, u"--from"_s, u"inaturalist"_s,
+                                     u"--api"_s, nowhere,     u"--again"_s};
+        done = run(offline);
         QCOMPARE(done.exitCode, 3);
         QVERIFY2(done.err.contains(u"没有网络时无法取得照片"_s), qPrintable(done.err));
+        QCOMPARE(done.err.count(u'\n'), 1);
+        for (const QString& wrong : {u"QNetworkReply"_s, u"verdalis.photos"_s, u"。。"_s})
+            QVERIFY2(!done.err.contains(wrong), qPrintable(done.err));
+        QVERIFY2(done.out.isEmpty(), qPrintable(done.out));
+        done = run(offline, true, u"verdalis.photos.warning=true"_s);
+        QVERIFY2(done.err.contains(u"verdalis.photos"_s), qPrintable(done.err));
     }
 
     // Ctrl+C while a batch is being asked for: nothing of it is stored or noted as
@@ -392,13 +462,146 @@ private Q_SLOTS:
         QVERIFY2(done.out.contains(QRegularExpression(u"cc-by +1"_s)), qPrintable(done.out));
     }
 
+    // `remove` takes out only the photos the user brought in, unless asked to take the
+    // program's own too; it says what it will take and asks first, on a terminal, or
+    // wants --yes.
+    void removeTakesTheUsersPhotos_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("typed"); // null: no terminal
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("says");
+        QTest::addColumn<QStringList>("left"); // plants that keep a photo
+
+        const QStringList source = {u"remove"_s, u"--source"_s, u"iNaturalist"_s};
+        const QStringList plan = {u"将从目录中移去 2 种植物的 2 张照片"_s,
+                                  u"另有 1 种植物的 1 张照片是程序自带的，不移去"_s};
+        QTest::newRow("no terminal, no --yes")
+            << source << QString() << 2 << QStringList{u"--yes"_s, u"没有移去照片"_s}
+            << QStringList{u"月季花"_s, u"银杏"_s, u"桂花"_s, u"莲"_s};
+        QTest::newRow("--yes") << source + QStringList{u"--yes"_s} << QString() << 0
+                               << plan + QStringList{u"移去了 2 张照片"_s} << QStringList{u"银杏"_s, u"莲"_s};
+        QTest::newRow("the source in lower case")
+            << QStringList{u"remove"_s, u"--source"_s, u"inaturalist"_s, u"--yes"_s} << QString() << 0
+            << QStringList{u"移去了 2 张照片"_s} << QStringList{u"银杏"_s, u"莲"_s};
+        QTest::newRow("answered yes")
+            << source << u"y\n"_s << 0 << plan + QStringList{u"确定移去这些照片吗"_s, u"移去了 2 张照片"_s}
+            << QStringList{u"银杏"_s, u"莲"_s};
+        QTest::newRow("answered no") << source << u"n\n"_s << 1 << plan + QStringList{u"没有移去照片"_s}
+                                     << QStringList{u"月季花"_s, u"银杏"_s, u"桂花"_s, u"莲"_s};
+        QTest::newRow("the program's own too")
+            << source + QStringList{u"--include-bundled"_s, u"--yes"_s} << QString() << 0
+            << QStringList{u"将从目录中移去 3 种植物的 3 张照片"_s, u"移去了 3 张照片"_s}
+            << QStringList{u"莲"_s};
+        QTest::newRow("a bundled photo by its address")
+            << QStringList{u"remove"_s, u"--address"_s, bundledInatAddress(), u"--yes"_s} << QString() << 0
+            << QStringList{u"没有要移去的照片"_s, u"--include-bundled"_s}
+            << QStringList{u"月季花"_s, u"银杏"_s, u"桂花"_s, u"莲"_s};
+    }
+    void removeTakesTheUsersPhotos()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, typed);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, says);
+        QFETCH(QStringList, left);
+        build();
+        // Two photos fetched from iNaturalist, and one the program carries from there.
+        {
+            Database db;
+            QVERIFY(db.open(m_catalogue, false, false, QString()));
+            PhotoStore store(db);
+            QVERIFY(store.open(PhotoStore::Use::Write));
+            const auto fetched = [](const QString& plant, const QString& address) {
+                return IncomingPhoto{{plant}, address, {}, u"cc-by"_s, u"A"_s, u"iNaturalist"_s, {}};
+            };
+            QVERIFY(store.add({fetched(u"月季花"_s, u"https://x.example/1.jpg"_s),
+                               fetched(u"桂花"_s, u"https://x.example/2.jpg"_s),
+                               fetched(u"银杏"_s, bundledInatAddress())},
+                              nullptr));
+        }
+        const Run done = run(arguments, true, QString(), typed);
+        QVERIFY2(done.exitCode == exitCode, qPrintable(done.out + done.err));
+        const QString said = done.out + done.err;
+        for (const QString& expected : std::as_const(says))
+            QVERIFY2(said.contains(expected), qPrintable(said));
+        QStringList withPhotos;
+        for (const QString& plant : {u"月季花"_s, u"银杏"_s, u"桂花"_s, u"莲"_s}) {
+            if (photosOf(plant) != QStringList{u"暂无照片|"_s})
+                withPhotos.append(plant);
+        }
+        QCOMPARE(withPhotos, left);
+    }
+
+    // One's own photos are files on this computer: there without a network. The tables'
+    // counts stand in one column after Chinese names too.
+    void statusOfOwnPhotos()
+    {
+        build();
+        QVERIFY(run({u"import"_s, u"--folder"_s, fixtures + u"own-photos"_s}).exitCode == 0);
+        const Run done = run({u"status"_s});
+        QCOMPARE(done.exitCode, 0);
+        QVERIFY2(done.out.contains(u"可离线查看：4 张"_s), qPrintable(done.out));
+        // The column each count ends at, a Chinese character taking two.
+        QSet<int> ends;
+        int rows = 0;
+        for (const QString& line : done.out.split(u'\n')) {
+            if (!line.startsWith(u"  "_s))
+                continue;
+            int columns = 0;
+            for (const QChar c : line)
+                columns += c.unicode() >= 0x1100 ? 2 : 1;
+            ends.insert(columns);
+            ++rows;
+        }
+        QVERIFY2(rows >= 4 && done.out.contains(u"（未注明）"_s) && done.out.contains(u"自己的照片"_s),
+                 qPrintable(done.out));
+        QVERIFY2(ends.size() == 1, qPrintable(done.out));
+    }
+
+    // Photos straight in the folder, named after their plants: said where they belong.
+    void importFlatFolder()
+    {
+        build();
+        const QString flat = m_home.filePath(u"flat"_s);
+        QVERIFY(QDir().mkpath(flat));
+        for (const QString& name : {u"月季花.png"_s, u"银杏.png"_s})
+            QVERIFY(writeFile(flat + u'/' + name, InaturalistServer::png()));
+        const Run done = run({u"import"_s, u"--folder"_s, flat});
+        QCOMPARE(done.exitCode, 0);
+        for (const QString& said :
+             {u"2 张照片直接放在"_s, u"每种植物要一个以植物名"_s, u"月季花/月季花.png"_s})
+            QVERIFY2(done.out.contains(said), qPrintable(done.out));
+        QVERIFY2(!done.out.contains(u"不是可用的照片"_s), qPrintable(done.out));
+    }
+
+    // A folder's name with a line break or another control character is one line of the
+    // unmatched names, written out; never two, the second a real plant.
+    void unmatchedNamesOneALine()
+    {
+        build();
+        const QString folder = m_home.filePath(u"odd-names"_s);
+        const QStringList names = {u"不存在\n月季花"_s, u"丙\x1b[31m红\\"_s, u"甲\t乙\u2028银杏"_s};
+        for (const QString& name : names) {
+            QVERIFY(QDir().mkpath(folder + u'/' + name));
+            QVERIFY(writeFile(folder + u'/' + name + u"/a.png"_s, InaturalistServer::png()));
+        }
+        const Run done = run({u"import"_s, u"--folder"_s, folder});
+        QVERIFY2(done.exitCode == 0, qPrintable(done.out + done.err));
+        QFile list(m_catalogue + u".未匹配名称.txt"_s);
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(
+            QString::fromUtf8(list.readAll()).split(u'\n'),
+            (QStringList{u"不存在\\n月季花"_s, u"丙\\x1b[31m红\\\\"_s, u"甲\\t乙\\u2028银杏"_s, QString()}));
+    }
+
     // Taken out again: the plant's 暂无照片 row is back.
     void removeBringsThePlaceholderBack()
     {
         build();
         QVERIFY(run({u"import"_s, u"--folder"_s, fixtures + u"own-photos"_s}).exitCode == 0);
         QCOMPARE(photosOf(u"月季花"_s).size(), 2);
-        const Run done = run({u"remove"_s, u"--source"_s, u"自己的照片"_s});
+        const Run done = run({u"remove"_s, u"--source"_s, u"自己的照片"_s, u"--yes"_s});
         QVERIFY2(done.exitCode == 0 && done.out.contains(u"移去了 4 张照片"_s),
                  qPrintable(done.out + done.err));
         QCOMPARE(photosOf(u"月季花"_s), QStringList{u"暂无照片|"_s});

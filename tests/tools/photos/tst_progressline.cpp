@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "ProgressLine.h"
+#include "TerminalText.h"
 
 #include <QTest>
 
@@ -40,6 +41,58 @@ private Q_SLOTS:
         QFETCH(QString, note);
         QFETCH(QString, expected);
         QCOMPARE(ProgressLine::text(done, total, elapsedMs, u"株"_s, note), expected);
+    }
+
+    // A line of Chinese takes two columns a character: clearing it blanks them all.
+    void clearsEveryColumn()
+    {
+        std::FILE* stream = std::tmpfile();
+        QVERIFY(stream);
+        ProgressLine line(stream, true, 3, u"张"_s);
+        line.update(0, u"新照片 12"_s);
+        line.finish();
+        QByteArray written(std::ftell(stream), '\0');
+        std::rewind(stream);
+        QCOMPARE(std::fread(written.data(), 1, std::size_t(written.size()), stream),
+                 std::size_t(written.size()));
+        std::fclose(stream);
+        QCOMPARE(QString::fromLocal8Bit(written), u"\r0/3 张 · 新照片 12\r"_s + QString(18, u' ') + u'\r');
+    }
+
+    void columns_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("latin") << u"iNaturalist"_s << 11;
+        QTest::newRow("chinese") << u"自己的照片"_s << 10;
+        QTest::newRow("fullwidth brackets") << u"（未注明）"_s << 10;
+        QTest::newRow("a combining accent") << u"e\u0301"_s << 1;
+        QTest::newRow("a zero-width space") << u"a\u200Bb"_s << 2;
+        QTest::newRow("beyond the basic plane") << QString::fromUcs4(U"\U00020000a") << 3;
+    }
+    void columns()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, columns);
+        QCOMPARE(TerminalText::columns(text), columns);
+    }
+
+    void escapedControls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("plain") << u"月季花 Rosa"_s << u"月季花 Rosa"_s;
+        QTest::newRow("line breaks and tabs") << u"a\nb\r\tc"_s << u"a\\nb\\r\\tc"_s;
+        QTest::newRow("a terminal's escape") << u"\x1b[2J"_s << u"\\x1b[2J"_s;
+        QTest::newRow("a line separator") << u"a\u2028b"_s << u"a\\u2028b"_s;
+        QTest::newRow("a right-to-left override") << u"a\u202Eb"_s << u"a\\u202eb"_s;
+        QTest::newRow("a backslash") << u"a\\nb"_s << u"a\\\\nb"_s;
+    }
+    void escapedControls()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, escaped);
+        QCOMPARE(TerminalText::escapedControls(text), escaped);
     }
 
     // Off a terminal nothing is drawn: the run ends with its summary line alone.
