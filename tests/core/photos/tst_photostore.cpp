@@ -277,6 +277,34 @@ private Q_SLOTS:
         QCOMPARE(status.plantsWithPhotos, 1);
         QCOMPARE(status.bySource.value(0), (QPair<QString, int>{u"iNaturalist"_s, 1}));
     }
+
+    // A damaged page met halfway through the list while an import reads it: the
+    // import fails and writes nothing, instead of taking the plants read so far for
+    // all of them.
+    void damagedPageStopsTheImport()
+    {
+        m_db.close();
+        const QString path = m_dir.filePath(u"damaged.dat"_s);
+        QList<QStringList> checklist;
+        for (int i = 0; i < 3000; ++i)
+            checklist.append(checklistRow(QString::number(i), u"植物"_s + QString::number(i), QString(),
+                                          u"Planta nr"_s + QString::number(i), u"某科"_s, QString()));
+        checklist.append(
+            checklistRow(u"a"_s, u"月季花"_s, QString(), u"Rosa chinensis"_s, u"蔷薇科"_s, QString()));
+        QString error;
+        QVERIFY2(BuiltCatalogue::build(path, checklist, {}, &error), qPrintable(error));
+        QVERIFY2(damageLeafHalfwayThrough(path, u"list"_s, &error), qPrintable(error));
+
+        QVERIFY(m_db.open(path, false, false, QString(), &error));
+        const QStringList before = rowsOf(m_db, u"select count(*) from photo_sources"_s);
+        PhotoStore store(m_db);
+        StoreReport report;
+        const bool stored = store.open(PhotoStore::Use::Write, &error) &&
+                            store.add({photo(u"月季花"_s, u"https://p.example/1.jpg"_s)}, &report, &error);
+        QVERIFY(!stored);
+        QVERIFY2(error.contains(u"malformed"_s), qPrintable(error));
+        QCOMPARE(rowsOf(m_db, u"select count(*) from photo_sources"_s), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(PhotoStoreTest)
