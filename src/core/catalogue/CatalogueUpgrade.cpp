@@ -246,7 +246,7 @@ bool bringIn(Database& db, int edition, Report* report, QString* error)
            db.execute({u"PRAGMA main.application_id = "_s + QString::number(bundledMark), {}}, error);
 }
 
-// A few rows of the 2023 checklist, from its start to its end, as plant_names holds
+// A few rows of the 2023 checklist, spread over it, as plant_names holds
 // them (name, family, Latin name). Every bundled edition before the mark was built from
 // that checklist, whose rows go into plant_names as they are, and nothing a user does
 // changes plant_names; a catalogue built from other data lacks them.
