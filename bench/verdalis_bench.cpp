@@ -4,6 +4,7 @@
 // Times the real code paths on the bundled catalogue and on one ten times its size,
 // each next to its floor: the least the same work costs with the bare SQLite C API or
 // a bare Qt window, measured in the same run, so the ratios hold on a noisy machine.
+#include "PhotoTool.h"
 #include "app/Application.h"
 #include "browser/WebBrowser.h"
 #include "catalogue/CatalogueFile.h"
@@ -14,6 +15,7 @@
 #include "lookup/PhotoCounts.h"
 #include "lookup/SearchHistory.h"
 #include "photopage/PhotoPage.h"
+#include "photos/PhotoStore.h"
 #include "settings/Settings.h"
 #include "support/ProgramContext.h"
 #include "windows/LookupWindow.h"
@@ -162,16 +164,22 @@ struct RawDatabase
     void exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 };
 
-QString scalarText(const QString& path, const char* sql)
+// The first column of every row of `sql`, as text.
+QStringList columnOf(const QString& path, const char* sql)
 {
     RawDatabase raw(path);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(raw.db, sql, -1, &stmt, nullptr);
-    QString out;
-    if (sqlite3_step(stmt) == SQLITE_ROW)
-        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    QStringList values;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
-    return out;
+    return values;
+}
+
+QString scalarText(const QString& path, const char* sql)
+{
+    return columnOf(path, sql).value(0);
 }
 
 // Ten copies of every row of `list`, the copies' names and families told apart by
@@ -556,6 +564,143 @@ double memoryOf(const QString& what)
     return probe.readAllStandardOutput().trimmed().toDouble();
 }
 
+// Photos for the store figures: `count` photos, each at an address of its own, all of
+// plant `names`' first name or spread over all of them in turn.
+QList<IncomingPhoto> incomingPhotos(const QStringList& names, int count, bool onePlant)
+{
+    QList<IncomingPhoto> photos;
+    photos.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString name = onePlant ? names.first() : names.at(i % names.size());
+        photos.append({{name},
+                       u"https://bench.example/%1.jpg"_s.arg(i),
+                       QString(),
+                       u"cc-by"_s,
+                       u"bench"_s,
+                       u"iNaturalist"_s,
+                       QString()});
+    }
+    return photos;
+}
+
+// Storing photos (verdalis-photos import): many photos of one plant cost what as many
+// spread over plants do; the write lock is held only while the prepared photos are
+// written; and a large iNaturalist export goes in whole, through the tool itself.
+void benchStore(QTemporaryDir& scratch, const QString& bundled)
+{
+    const QString path = scratch.filePath(u"store.dat"_s);
+    const auto freshCopy = [&] {
+        QFile::remove(path);
+        QFile::copy(bundled, path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    };
+    const QStringList names =
+        columnOf(bundled, "select distinct 中文名 from list where URL = '' limit 10000");
+    QString error;
+    const auto store = [&](const QList<IncomingPhoto>& photos) {
+        Database db;
+        useCatalogue(db, path);
+        PhotoStore photoStore(db);
+        StoreReport stored;
+        if (!photoStore.open(PhotoStore::Use::Write, &error) || !photoStore.add(photos, &stored, &error) ||
+            stored.added != photos.size())
+            qFatal("cannot store the photos: %s", qPrintable(error));
+    };
+    const QList<IncomingPhoto> onePlant = incomingPhotos(names, 10000, true);
+    const QList<IncomingPhoto> spread = incomingPhotos(names, 10000, false);
+    const auto [one, many] = timePair([&] { store(onePlant); }, [&] { store(spread); }, freshCopy, freshCopy);
+    report({u"store 10000 photos, 1 plant (/spread)"_s, u"bundled"_s, one, many});
+
+    // The write lock: held from BEGIN IMMEDIATE to COMMIT, that is for write(). Its
+    // floor writes the same rows with the bare C API in one transaction.
+    Database db;
+    std::unique_ptr<PhotoStore> photoStore;
+    PhotoStore::Prepared prepared;
+    const auto [locked, lockedFloor] = timePair(
+        [&] {
+            if (!photoStore->write(&prepared, nullptr, &error))
+                qFatal("cannot write the photos: %s", qPrintable(error));
+        },
+        [&] {
+            RawDatabase raw(path);
+            raw.exec("begin immediate");
+            sqlite3_stmt* list = nullptr;
+            sqlite3_stmt* sources = nullptr;
+            sqlite3_prepare_v2(raw.db, "insert into list (中文名, 科名, 照片内容, URL) values (?, '', '', ?)",
+                               -1, &list, nullptr);
+            sqlite3_prepare_v2(
+                raw.db,
+                "insert into photo_sources (URL, base_address, licence, author, source, latin_name, "
+                "source_page) values (?, '', 'cc-by', 'bench', 'iNaturalist', '', '')",
+                -1, &sources, nullptr);
+            for (const IncomingPhoto& photo : std::as_const(spread)) {
+                const QByteArray name = photo.names.first().toUtf8();
+                const QByteArray address = photo.address.toUtf8();
+                sqlite3_bind_text(list, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(list, 2, address.constData(), int(address.size()), SQLITE_TRANSIENT);
+                sqlite3_step(list);
+                sqlite3_reset(list);
+                sqlite3_bind_text(sources, 1, address.constData(), int(address.size()), SQLITE_TRANSIENT);
+                sqlite3_step(sources);
+                sqlite3_reset(sources);
+            }
+            sqlite3_finalize(list);
+            sqlite3_finalize(sources);
+            raw.exec("commit");
+        },
+        [&] {
+            photoStore.reset();
+            db.close();
+            freshCopy();
+            useCatalogue(db, path);
+            photoStore = std::make_unique<PhotoStore>(db);
+            if (!photoStore->open(PhotoStore::Use::Write, &error) ||
+                !photoStore->prepare(spread, &prepared, &error))
+                qFatal("cannot prepare the photos: %s", qPrintable(error));
+        },
+        [&] {
+            photoStore.reset();
+            db.close();
+            freshCopy();
+        });
+    report({u"write lock, 10000 photos"_s, u"bundled"_s, locked, lockedFloor});
+    photoStore.reset();
+    db.close();
+
+    // 300,000 rows of an iNaturalist export, named by the checklist's Latin names, put
+    // in by the photo tool as a user runs it; once, against the time allowed.
+    const QStringList latinNames = columnOf(
+        bundled, "select latin_name from plant_names where latin_name <> '' and 中文名 <> '' limit 20000");
+    const QString csv = scratch.filePath(u"inaturalist.csv"_s);
+    {
+        QFile out(csv);
+        out.open(QIODevice::WriteOnly);
+        out.write("id,scientific_name,image_url,license,user_login,url\n");
+        for (int i = 0; i < 300000; ++i) {
+            out.write(
+                u"%1,%2,https://bench.example/inat/%1.jpg,cc-by,bench,https://bench.example/o/%1\n"_s.arg(i)
+                    .arg(latinNames.at(i % latinNames.size()))
+                    .toUtf8());
+        }
+    }
+    freshCopy();
+    std::FILE* quiet = std::fopen("/dev/null", "w");
+    QElapsedTimer timer;
+    timer.start();
+    const int status =
+        PhotoTool(quiet, quiet, false).run({u"import"_s, u"--catalogue"_s, path, u"--inat-csv"_s, csv});
+    const double importMs = timer.nsecsElapsed() / 1e6;
+    std::fclose(quiet);
+    if (status != PhotoTool::Done)
+        qFatal("the import of %s failed", qPrintable(csv));
+    report({u"import 300000 iNat rows"_s, u"bundled"_s, importMs, 60000});
+    std::printf(
+        "    (%s photos in the list)\n",
+        qPrintable(scalarText(path, "select count(*) from list where URL like 'https://bench.example/%'")));
+    QFile::remove(csv);
+    QFile::remove(path);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -572,8 +717,6 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(u"data"_s)));
     std::printf("%-26s %-8s %10s %10s %8s\n", "figure", "catalog", "median ms", "floor ms", "ratio");
 
-    benchStart(scratch);
-
     // The bundled catalogue as a user's first start writes it, and ten times that.
     const QString bundled = scratch.filePath(u"bundled.dat"_s);
     {
@@ -581,6 +724,12 @@ int main(int argc, char** argv)
         out.open(QIODevice::WriteOnly);
         out.write(catalogueBytes());
     }
+    // The store's figures alone: verdalis-bench --store.
+    if (args.contains(u"--store"_s)) {
+        benchStore(scratch, bundled);
+        return 0;
+    }
+    benchStart(scratch);
     const QString scaled = scratch.filePath(u"scaled.dat"_s);
     if (!makeScaledCatalogue(bundled, scaled))
         qFatal("cannot make the scaled catalogue");
@@ -593,6 +742,7 @@ int main(int argc, char** argv)
     benchLaterStart(scratch, u"x10"_s, scaled);
     benchCatalogue(u"bundled"_s, bundled, largest, most);
     benchCatalogue(u"x10"_s, scaled, largest, most);
+    benchStore(scratch, bundled);
 
     // The floor's own growth beside ours: what the machine does with a file ten times
     // the size (caches, page reads) shows in both.

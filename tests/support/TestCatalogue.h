@@ -50,11 +50,49 @@ inline QStringList rowsOf(Database& db, const QString& sql, const QVariantList& 
 {
     QStringList rows;
     auto set = db.query({sql, values});
-    for (; set && !set->atEnd(); set->next()) {
+    while (set && !set->atEnd()) {
         QStringList row;
         for (int i = 0; i < set->columnCount(); ++i)
             row.append(set->text(i));
         rows.append(row.join(u'|'));
+        if (!set->next())
+            return rows << QStringLiteral("<failed>");
     }
     return rows;
+}
+
+// Damages the catalogue file at `path` (closed) in a leaf page halfway through table
+// `table`: a walk over the table reads its first rows and then meets the damage. Fails
+// when the table has too few pages to have a middle.
+inline bool damageLeafHalfwayThrough(const QString& path, const QString& table, QString* error = nullptr)
+{
+    qint64 page = 0;
+    qint64 pageSize = 0;
+    {
+        Database db;
+        if (!db.open(path, false, false, QString(), error))
+            return false;
+        QStringList leaves;
+        auto rows = db.query({QStringLiteral("select pageno from dbstat where name = ? and pagetype = 'leaf' "
+                                             "order by path"),
+                              {table}},
+                             error);
+        while (rows && !rows->atEnd()) {
+            leaves.append(rows->text(0));
+            if (!rows->next(error))
+                return false;
+        }
+        rows.reset();
+        if (leaves.size() < 3) {
+            if (error)
+                *error = QStringLiteral("table %1 has %2 leaf pages").arg(table).arg(leaves.size());
+            return false;
+        }
+        page = leaves.at(leaves.size() / 2).toLongLong();
+        pageSize = db.query({QStringLiteral("PRAGMA page_size"), {}}, error)->value(0).toLongLong();
+    }
+    // Closed: the write-ahead log is folded into the file.
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.seek((page - 1) * pageSize) &&
+           file.write(QByteArray(pageSize, '\xff')) == pageSize;
 }

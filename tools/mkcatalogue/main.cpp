@@ -46,7 +46,12 @@ int main(int argc, char* argv[])
     const QCommandLineOption edition(
         u"edition"_s, u"The catalogue's edition, a whole number raised whenever its data changes."_s,
         u"number"_s, u"0"_s);
-    parser.addOptions({checklist, photos, inatPhotos, history, output, edition});
+    const QCommandLineOption bundled(
+        u"bundled"_s,
+        u"Marks the file as the catalogue the program carries. Only such a file (and the live copies "
+        u"the program writes from it) takes in a newer bundled edition at start; a catalogue built "
+        u"without it is left as it is."_s);
+    parser.addOptions({checklist, photos, inatPhotos, history, output, edition, bundled});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -66,8 +71,8 @@ int main(int argc, char* argv[])
         printLine(stderr, u"--edition takes a whole number, not \"%1\""_s.arg(parser.value(edition)));
         return 1;
     }
-    const CatalogueSources sources{parser.value(checklist), parser.value(photos), parser.value(history),
-                                   parser.value(inatPhotos), editionNumber};
+    const CatalogueSources sources{parser.value(checklist),  parser.value(photos), parser.value(history),
+                                   parser.value(inatPhotos), editionNumber,        parser.isSet(bundled)};
     const QString outputPath = parser.value(output);
     CatalogueBuildReport report;
     QString error;

@@ -4,9 +4,11 @@
 #include "catalogue/CatalogueBuilder.h"
 
 #include "catalogue/CatalogueSchema.h"
+#include "catalogue/CatalogueUpgrade.h"
 #include "catalogue/Collation.h"
 #include "catalogue/SearchForms.h"
 #include "catalogue/SqliteSupport.h"
+#include "lookup/ChineseScript.h"
 #include "support/Errors.h"
 #include "support/Logging.h"
 #include "support/WebAddress.h"
@@ -670,7 +672,25 @@ bool insertAll(Connection& db, const QString& table, const QStringList& columns,
     return true;
 }
 
-bool writeTables(const QString& path, const Tables& tables, int edition, QString* error)
+// The Chinese characters of the names and families of `list`, each once.
+QList<QStringList> nameCharacters(const QList<QStringList>& list)
+{
+    QSet<char32_t> seen;
+    QList<QStringList> rows;
+    for (const QStringList& row : list) {
+        for (const int column : {CatalogueSchema::Name, CatalogueSchema::Family}) {
+            for (const char32_t c : ChineseScript::hanCharacters(row.at(column))) {
+                if (!seen.contains(c)) {
+                    seen.insert(c);
+                    rows.append({QString::fromUcs4(&c, 1)});
+                }
+            }
+        }
+    }
+    return rows;
+}
+
+bool writeTables(const QString& path, const Tables& tables, const CatalogueSources& sources, QString* error)
 {
     Connection db;
     if (!db.open(path, error))
@@ -682,10 +702,14 @@ bool writeTables(const QString& path, const Tables& tables, int edition, QString
     // the disk twice, and readers never block the writer. The mode is kept in the
     // file, so every copy made of it opens so; the log is folded back in on close.
     if (!db.exec(u"PRAGMA journal_mode = WAL"_s, &why) ||
-        !db.exec(u"PRAGMA user_version = "_s + QString::number(edition), &why) ||
+        !db.exec(u"PRAGMA user_version = "_s + QString::number(sources.edition), &why) ||
+        !db.exec(u"PRAGMA application_id = "_s +
+                     QString::number(sources.bundled ? CatalogueUpgrade::bundledMark : 0),
+                 &why) ||
         !db.exec(u"BEGIN"_s, &why) || !db.exec(CatalogueSchema::createStatements(), &why) ||
         !db.exec(CatalogueSchema::createFormsStatements(), &why) ||
-        !db.exec(CatalogueSchema::createPhotoToolStatements(), &why))
+        !db.exec(CatalogueSchema::createPhotoToolStatements(), &why) ||
+        !db.exec(CatalogueSchema::createNameCharactersStatement(), &why))
         return fail(error, u"%1: %2"_s.arg(path, why));
 
     using namespace CatalogueSchema;
@@ -705,6 +729,7 @@ bool writeTables(const QString& path, const Tables& tables, int edition, QString
                    &why) ||
         !insertAll(db, familyFormsTable(), {familyColumn(), u"pinyin_forms"_s, u"latin_forms"_s},
                    tables.familyForms, &why) ||
+        !insertAll(db, nameCharactersTable(), {u"character"_s}, nameCharacters(tables.list), &why) ||
         !db.exec(createIndexStatements(), &why) || !db.exec(u"COMMIT"_s, &why) || !db.close(&why)) {
         return fail(error, u"%1: %2"_s.arg(path, why));
     }
@@ -736,7 +761,7 @@ bool buildCatalogue(const CatalogueSources& sources, const QString& outputPath, 
                              QFileDevice::ReadOther);
     temporary.close();
 
-    if (!writeTables(temporary.fileName(), tables, sources.edition, error))
+    if (!writeTables(temporary.fileName(), tables, sources, error))
         return false;
 
     std::error_code renameError;

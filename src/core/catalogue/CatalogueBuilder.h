@@ -19,6 +19,10 @@ struct CatalogueSources
     // The catalogue's edition, kept as the file's user version: a program whose
     // catalogue is of a newer edition than a user's live one brings the news into it.
     int edition = 0;
+    // Marks the file as the catalogue the program carries (CatalogueUpgrade::bundledMark):
+    // only such a file, and the live copies written from it, take in a newer bundled
+    // edition at start.
+    bool bundled = false;
 };
 
 struct CatalogueBuildReport

@@ -125,13 +125,17 @@ bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, co
         return fail(error, inFile(path, reason));
     }
     // A live file from an earlier edition of the program's catalogue gets what is new
-    // in it. A failure leaves the file as it was, and it still serves.
+    // in it; a catalogue that is not the program's own stays as it is. A failure leaves
+    // the file as it was, and it still serves.
     const QResource resource(resourcePath);
     if (!written && !resourcePath.isEmpty() && resource.isValid() && !db->isReadOnly()) {
         CatalogueUpgrade::Report report;
         if (!CatalogueUpgrade::bringUpToDate(*db, resourceBytes(resource), &report, &reason)) {
             qCWarning(lcCatalogue).noquote()
                 << path << "could not take in the newer bundled catalogue:" << reason;
+        } else if (report.notOwn) {
+            qCInfo(lcCatalogue).noquote()
+                << path << "is not the program's own catalogue: the newer bundled one is not merged into it";
         } else if (report.upgraded) {
             qCInfo(lcCatalogue).noquote()
                 << path << "took in the newer bundled catalogue:" << report.plantsAdded << "plants,"

@@ -25,8 +25,9 @@ public:
     // there is never compared, repaired or replaced; when it is unusable the error
     // names the file and what is wrong, and the file is left as it was.
     //
-    // A file that is there and writable, and older than the catalogue at
-    // `resourcePath` (by edition), gets what is new in it (see CatalogueUpgrade).
+    // A file that is there and writable, the program's own (written from its
+    // catalogue), and older than the catalogue at `resourcePath` (by edition), gets what
+    // is new in it (see CatalogueUpgrade); any other file stays as it is.
     //
     // A file that is there gets the quick check of what opening needs; the full check
     // reads every page, so it takes time in step with the file's size: it runs only

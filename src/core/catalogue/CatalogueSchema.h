@@ -94,6 +94,19 @@ inline QString familyFormsTable()
     return QStringLiteral("family_forms");
 }
 
+// The Chinese characters the names and families of `list` use, one row each. What
+// they use is simplified text as the catalogue writes it, so a keyword's character
+// found here is never converted as if it were a traditional one (see ChineseScript).
+// Catalogues written before it lack it; their names are asked instead.
+inline QString nameCharactersTable()
+{
+    return QStringLiteral("name_characters");
+}
+inline QString createNameCharactersStatement()
+{
+    return QStringLiteral("CREATE TABLE name_characters (character TEXT PRIMARY KEY);");
+}
+
 // Name of the collation every text column of the catalogue is declared with.
 inline constexpr char collationName[] = "zh_pinyin";
 

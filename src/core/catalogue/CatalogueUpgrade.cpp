@@ -28,8 +28,11 @@ bool tableNames(Database& db, const QString& schema, QStringList* names, QString
         db.query({u"select name from "_s + schema + u".sqlite_master where type = 'table'"_s, {}}, error);
     if (!rows)
         return false;
-    for (; !rows->atEnd(); rows->next())
+    while (!rows->atEnd()) {
         names->append(rows->text(0));
+        if (!rows->next(error))
+            return false;
+    }
     return true;
 }
 
@@ -40,8 +43,11 @@ bool columnNames(Database& db, const QString& schema, const QString& table, QStr
         db.query({u"select name from pragma_table_info(?, ?) order by cid"_s, {table, schema}}, error);
     if (!rows)
         return false;
-    for (; !rows->atEnd(); rows->next())
+    while (!rows->atEnd()) {
         names->append(rows->text(0));
+        if (!rows->next(error))
+            return false;
+    }
     return true;
 }
 
@@ -82,8 +88,11 @@ bool copyMissingRows(Database& db, const QString& table, QStringList key, const 
     auto live = db.query({select + u"main."_s + sqlite::quoteName(table), {}}, error);
     if (!live)
         return false;
-    for (; !live->atEnd(); live->next())
+    while (!live->atEnd()) {
         present.insert(keyOf(*live));
+        if (!live->next(error))
+            return false;
+    }
     live.reset();
 
     const QString insert = u"insert into main."_s + sqlite::quoteName(table) + u" ("_s +
@@ -93,17 +102,19 @@ bool copyMissingRows(Database& db, const QString& table, QStringList key, const 
         {select + bundledSchema + u'.' + sqlite::quoteName(table) + u" order by rowid"_s, {}}, error);
     if (!rows)
         return false;
-    for (; !rows->atEnd(); rows->next()) {
+    while (!rows->atEnd()) {
         const QString rowKey = keyOf(*rows);
-        if (present.contains(rowKey))
-            continue;
-        present.insert(rowKey);
-        QVariantList values;
-        for (int i = 0; i < columns.size(); ++i)
-            values.append(rows->value(i));
-        if (!db.execute({insert, values}, error))
+        if (!present.contains(rowKey)) {
+            present.insert(rowKey);
+            QVariantList values;
+            for (int i = 0; i < columns.size(); ++i)
+                values.append(rows->value(i));
+            if (!db.execute({insert, values}, error))
+                return false;
+            ++*added;
+        }
+        if (!rows->next(error))
             return false;
-        ++*added;
     }
     return true;
 }
@@ -115,12 +126,19 @@ bool bringListRows(Database& db, const QSet<QString>& removed, Report* report, Q
 {
     QSet<QString> plants;
     QSet<QString> addresses = removed;
-    auto live = db.query({u"select 中文名, 科名, URL from main.list"_s, {}}, error);
+    ListRows listRows;
+    auto live = db.query({u"select rowid, 中文名, 科名, URL from main.list order by rowid"_s, {}}, error);
     if (!live)
         return false;
-    for (; !live->atEnd(); live->next()) {
-        plants.insert(live->text(0) + u'\t' + live->text(1));
-        addresses.insert(live->text(2));
+    while (!live->atEnd()) {
+        const QString name = live->text(1);
+        const QString family = live->text(2);
+        const QString address = live->text(3);
+        plants.insert(ListRows::plantKey(name, family));
+        addresses.insert(address);
+        listRows.note(live->value(0).toLongLong(), name, family, address);
+        if (!live->next(error))
+            return false;
     }
     live.reset();
 
@@ -129,11 +147,11 @@ bool bringListRows(Database& db, const QSet<QString>& removed, Report* report, Q
         db.query({u"select 中文名, 科名, 照片内容, URL from bundled.list order by rowid"_s, {}}, error);
     if (!rows)
         return false;
-    for (; !rows->atEnd(); rows->next()) {
+    while (!rows->atEnd()) {
         const QString name = rows->text(0);
         const QString family = rows->text(1);
         const QString address = rows->text(3);
-        const QString plant = name + u'\t' + family;
+        const QString plant = ListRows::plantKey(name, family);
         if (!plants.contains(plant) || newPlants.contains(plant)) {
             if (!db.execute({u"insert into main.list (中文名, 科名, 照片内容, URL) values (?, ?, ?, ?)"_s,
                              {name, family, rows->text(2), address}},
@@ -147,15 +165,15 @@ bool bringListRows(Database& db, const QSet<QString>& removed, Report* report, Q
             if (!address.isEmpty())
                 ++report->photosAdded;
             addresses.insert(address);
-            continue;
+        } else if (!address.isEmpty() && !addresses.contains(address)) {
+            bool tookPlaceholder = false;
+            if (!listRows.addPhoto(db, name, family, rows->text(2), address, &tookPlaceholder, error))
+                return false;
+            addresses.insert(address);
+            ++report->photosAdded;
         }
-        if (address.isEmpty() || addresses.contains(address))
-            continue;
-        bool tookPlaceholder = false;
-        if (!ListRows::addPhoto(db, name, family, rows->text(2), address, &tookPlaceholder, error))
+        if (!rows->next(error))
             return false;
-        addresses.insert(address);
-        ++report->photosAdded;
     }
     return true;
 }
@@ -169,8 +187,8 @@ bool bringIn(Database& db, int edition, Report* report, QString* error)
         !tableNames(db, bundledSchema, &bundledTables, error))
         return false;
     // Tables an older live file lacks, made as the bundled file makes them.
-    for (const QString& table :
-         {plantsTable(), photoSourcesTable(), searchFormsTable(), familyFormsTable()}) {
+    for (const QString& table : {plantsTable(), photoSourcesTable(), searchFormsTable(), familyFormsTable(),
+                                 nameCharactersTable()}) {
         if (liveTables.contains(table) || !bundledTables.contains(table))
             continue;
         auto made = db.query(
@@ -197,8 +215,11 @@ bool bringIn(Database& db, int edition, Report* report, QString* error)
         auto rows = db.query({u"select URL from main.removed_photos"_s, {}}, error);
         if (!rows)
             return false;
-        for (; !rows->atEnd(); rows->next())
+        while (!rows->atEnd()) {
             removed.insert(rows->text(0));
+            if (!rows->next(error))
+                return false;
+        }
     }
 
     int added = 0;
@@ -211,6 +232,8 @@ bool bringIn(Database& db, int edition, Report* report, QString* error)
          !copyMissingRows(db, searchFormsTable(), {}, {}, &added, error)) ||
         (bundledTables.contains(familyFormsTable()) &&
          !copyMissingRows(db, familyFormsTable(), {}, {}, &added, error)) ||
+        (bundledTables.contains(nameCharactersTable()) &&
+         !copyMissingRows(db, nameCharactersTable(), {}, {}, &added, error)) ||
         !bringListRows(db, removed, report, error))
         return false;
     QString indexes = createIndexStatements();
@@ -219,7 +242,41 @@ bool bringIn(Database& db, int edition, Report* report, QString* error)
         if (!db.execute({statement, {}}, error))
             return false;
     }
-    return db.execute({u"PRAGMA main.user_version = "_s + QString::number(edition), {}}, error);
+    return db.execute({u"PRAGMA main.user_version = "_s + QString::number(edition), {}}, error) &&
+           db.execute({u"PRAGMA main.application_id = "_s + QString::number(bundledMark), {}}, error);
+}
+
+// A few rows of the 2023 checklist, spread over it, as plant_names holds
+// them (name, family, Latin name). Every bundled edition before the mark was built from
+// that checklist, whose rows go into plant_names as they are, and nothing a user does
+// changes plant_names; a catalogue built from other data lacks them.
+const struct
+{
+    const char16_t* name;
+    const char16_t* family;
+    const char16_t* latinName;
+} earlierChecklistRows[] = {
+    {u"光茎翠雀花", u"毛茛科", u"Delphinium glabricaule"},
+    {u"青岛百合", u"百合科", u"Lilium tsingtauense"},
+    {u"圆叶唇鳞苔", u"细鳞苔科", u"Cheilolejeunea intertexta"},
+    {u"王氏铁角蕨", u"铁角蕨科", u"Asplenium × wangii"},
+};
+
+bool isEarlierBundledCopy(Database& db, QString* error)
+{
+    const int edition = editionOf(db, error);
+    if ((edition != 0 && edition != lastUnmarkedEdition) || !db.hasTable(CatalogueSchema::plantsTable()))
+        return false;
+    for (const auto& [name, family, latinName] : earlierChecklistRows) {
+        const auto found =
+            db.query({u"select 1 from main.plant_names where 中文名 = ? and 科名 = ? and latin_name = ? "
+                      u"limit 1"_s,
+                      {QString::fromUtf16(name), QString::fromUtf16(family), QString::fromUtf16(latinName)}},
+                     error);
+        if (!found || found->atEnd())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -233,17 +290,52 @@ int editionOfImage(const QByteArray& bytes)
     return qFromBigEndian<qint32>(bytes.constData() + at);
 }
 
+qint32 markOfImage(const QByteArray& bytes)
+{
+    // The header's "application id" field: four bytes, big-endian, at offset 68.
+    constexpr qsizetype at = 68;
+    if (bytes.size() < at + 4 || !bytes.startsWith("SQLite format 3"))
+        return 0;
+    return qFromBigEndian<qint32>(bytes.constData() + at);
+}
+
 int editionOf(Database& db, QString* error)
 {
     auto rows = db.query({u"PRAGMA main.user_version"_s, {}}, error);
     return rows && !rows->atEnd() ? rows->value(0).toInt() : 0;
 }
 
+bool originOf(Database& db, Origin* origin, QString* error)
+{
+    const auto mark = db.query({u"PRAGMA main.application_id"_s, {}}, error);
+    if (!mark)
+        return false;
+    const qint64 id = mark->value(0).toLongLong();
+    if (id == bundledMark) {
+        *origin = Origin::Bundled;
+        return true;
+    }
+    // Another program's file says so by its own id.
+    QString why;
+    *origin = id == 0 && isEarlierBundledCopy(db, &why) ? Origin::EarlierBundled : Origin::Other;
+    if (!why.isEmpty())
+        return fail(error, why);
+    return true;
+}
+
 bool bringUpToDate(Database& live, const QByteArray& bundled, Report* report, QString* error)
 {
     Report done;
+    if (report)
+        *report = done;
     const int edition = editionOfImage(bundled);
-    if (edition <= editionOf(live, error)) {
+    if (markOfImage(bundled) != bundledMark || edition <= editionOf(live, error))
+        return true;
+    Origin origin = Origin::Other;
+    if (!originOf(live, &origin, error))
+        return false;
+    if (origin == Origin::Other) {
+        done.notOwn = true;
         if (report)
             *report = done;
         return true;

@@ -4,30 +4,31 @@
 #include "catalogue/ListRows.h"
 
 #include "catalogue/Database.h"
-#include "catalogue/ResultSet.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace ListRows {
-
-bool addPhoto(Database& db, const QString& name, const QString& family, const QString& caption,
-              const QString& address, bool* tookPlaceholder, QString* error)
+void ListRows::note(qint64 row, const QString& name, const QString& family, const QString& address)
 {
-    auto placeholder = db.query({u"select rowid from list where 中文名 = ? and 科名 = ? and "
-                                 u"(URL = '' or URL is null) order by rowid limit 1"_s,
-                                 {name, family}},
-                                error);
-    if (!placeholder)
-        return false;
-    const QVariant row = placeholder->atEnd() ? QVariant() : placeholder->value(0);
-    placeholder.reset();
-    *tookPlaceholder = row.isValid();
-    if (row.isValid())
-        return db.execute(
-            {u"update list set 照片内容 = ?, URL = ? where rowid = ?"_s, {caption, address, row}}, error);
-    return db.execute({u"insert into list (中文名, 科名, 照片内容, URL) values (?, ?, ?, ?)"_s,
-                       {name, family, caption, address}},
-                      error);
+    if (!address.isEmpty())
+        return;
+    const QString key = plantKey(name, family);
+    if (!m_placeholders.contains(key))
+        m_placeholders.insert(key, row);
 }
 
-} // namespace ListRows
+bool ListRows::addPhoto(Database& db, const QString& name, const QString& family, const QString& caption,
+                        const QString& address, bool* tookPlaceholder, QString* error)
+{
+    const auto placeholder = m_placeholders.constFind(plantKey(name, family));
+    *tookPlaceholder = placeholder != m_placeholders.cend();
+    if (!*tookPlaceholder)
+        return db.execute({u"insert into list (中文名, 科名, 照片内容, URL) values (?, ?, ?, ?)"_s,
+                           {name, family, caption, address}},
+                          error);
+    if (!db.execute(
+            {u"update list set 照片内容 = ?, URL = ? where rowid = ?"_s, {caption, address, *placeholder}},
+            error))
+        return false;
+    m_placeholders.erase(placeholder);
+    return true;
+}

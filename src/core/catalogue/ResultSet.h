@@ -26,8 +26,11 @@ public:
     // True past the last row, and at once for a statement without rows.
     bool atEnd() const { return m_atEnd; }
     // Moves to the next row. Fails past the end (the walk never wraps around) and
-    // when the engine fails; either way the result set is then at its end.
-    bool next(QString* error = nullptr);
+    // when the engine fails; either way the result set is then at its end. A failure
+    // must not pass for the end of the rows (a damaged page met halfway would cut a
+    // table short), hence nodiscard: walk with
+    //     while (!rows->atEnd()) { ...; if (!rows->next(error)) return false; }
+    [[nodiscard]] bool next(QString* error = nullptr);
 
     QVariant value(int column) const;
     // Column `column` of the current row as text, without going through QVariant.

@@ -3,6 +3,9 @@
 
 #include "lookup/ChineseScript.h"
 
+#include "catalogue/CatalogueSchema.h"
+#include "catalogue/Database.h"
+#include "catalogue/ResultSet.h"
 #include "support/Logging.h"
 
 #include <cstdint>
@@ -12,15 +15,20 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-bool isHan(const QString& text, qsizetype i, qsizetype* length)
+// The character at `i`: its code point and length (a surrogate pair is one).
+char32_t characterAt(const QString& text, qsizetype i, qsizetype* length)
 {
     const QChar c = text.at(i);
-    char32_t codePoint = c.unicode();
     *length = 1;
     if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-        codePoint = QChar::surrogateToUcs4(c, text.at(i + 1));
         *length = 2;
+        return QChar::surrogateToUcs4(c, text.at(i + 1));
     }
+    return c.unicode();
+}
+
+bool isHan(char32_t codePoint)
+{
     return QChar::script(codePoint) == QChar::Script_Han;
 }
 
@@ -51,23 +59,28 @@ ChineseScript::~ChineseScript()
         opencc_close(m_converter);
 }
 
-QString ChineseScript::toSimplified(const QString& text) const
+QString ChineseScript::toSimplified(const QString& text, const std::function<bool(char32_t)>& keep) const
 {
     if (!m_converter)
         return text;
-    // Only runs of Chinese characters go through OpenCC (its phrases never span
-    // anything else): the rest, wildcards and lone surrogates included, stays as typed.
+    // Only runs of Chinese characters to convert go through OpenCC (its phrases never
+    // span anything else): the rest, kept characters, wildcards and lone surrogates
+    // included, stays as typed.
+    const auto converts = [&](qsizetype i, qsizetype* length) {
+        const char32_t c = characterAt(text, i, length);
+        return isHan(c) && !keep(c);
+    };
     QString out;
     qsizetype i = 0;
     while (i < text.size()) {
         qsizetype length = 0;
-        if (!isHan(text, i, &length)) {
+        if (!converts(i, &length)) {
             out += QStringView(text).sliced(i, length);
             i += length;
             continue;
         }
         const qsizetype start = i;
-        while (i < text.size() && isHan(text, i, &length))
+        while (i < text.size() && converts(i, &length))
             i += length;
         const QByteArray run = QStringView(text).sliced(start, i - start).toUtf8();
         char* converted = opencc_convert_utf8(m_converter, run.constData(), size_t(run.size()));
@@ -79,4 +92,42 @@ QString ChineseScript::toSimplified(const QString& text) const
         opencc_convert_utf8_free(converted);
     }
     return out;
+}
+
+QString ChineseScript::toSimplified(Database& catalogue, const QString& text) const
+{
+    if (!m_converter)
+        return text;
+    // The builder lists the characters; a catalogue written before it did is asked
+    // through its names, which reads them all for a character they lack.
+    using namespace CatalogueSchema;
+    const Statement ask = catalogue.hasTable(nameCharactersTable())
+                              ? Statement{u"select 1 from name_characters where character = ?"_s, {}}
+                              : Statement{u"select 1 from list where instr(中文名, ?1) > 0 or "
+                                          u"instr(科名, ?1) > 0 limit 1"_s,
+                                          {}};
+    return toSimplified(text, [&](char32_t c) {
+        Statement statement = ask;
+        statement.values = {QString::fromUcs4(&c, 1)};
+        QString error;
+        const std::unique_ptr<ResultSet> found = catalogue.query(statement, &error);
+        if (!found) {
+            qCWarning(lcLookup).noquote()
+                << u"cannot tell whether the catalogue uses a character:"_s << error;
+            return true;
+        }
+        return !found->atEnd();
+    });
+}
+
+QList<char32_t> ChineseScript::hanCharacters(const QString& text)
+{
+    QList<char32_t> found;
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < text.size(); i += length) {
+        const char32_t c = characterAt(text, i, &length);
+        if (isHan(c))
+            found.append(c);
+    }
+    return found;
 }

@@ -29,7 +29,7 @@ bool isFamilySearch(const SearchRequest& request)
 
 } // namespace
 
-std::optional<Statement> statementFor(const SearchRequest& request, bool withForms)
+std::optional<Statement> statementFor(Database& db, const SearchRequest& request, bool withForms)
 {
     QString column;
     QString keyword;
@@ -46,7 +46,7 @@ std::optional<Statement> statementFor(const SearchRequest& request, bool withFor
 
     QVariantList values = {pattern(keyword)};
     QString chinese = column + u" like ?1"_s;
-    const QString simplified = ChineseScript::instance().toSimplified(keyword);
+    const QString simplified = ChineseScript::instance().toSimplified(db, keyword);
     if (simplified != keyword) {
         values.append(pattern(simplified));
         chinese += u" or "_s + column + u" like ?2"_s;
@@ -92,8 +92,9 @@ WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& reque
     if (request.nameBoxEnabled || request.familyBoxEnabled)
         result->nameList = !familySearch;
     const std::optional<Statement> statement =
-        statementFor(request, db.hasTable(familySearch ? CatalogueSchema::familyFormsTable()
-                                                       : CatalogueSchema::searchFormsTable()));
+        statementFor(db, request,
+                     db.hasTable(familySearch ? CatalogueSchema::familyFormsTable()
+                                              : CatalogueSchema::searchFormsTable()));
     if (!statement) {
         fail(error, u"both boxes are disabled: nothing to search"_s);
         return WalkStatus::Failed;

@@ -40,10 +40,11 @@ bool lacksKeyword(const SearchRequest& request);
 
 // The statement the search runs; none when both boxes are disabled. The keyword is
 // a bound value: fuzzy mode wraps it in "*", exact mode takes it as the pattern.
-// It matches the Chinese name (or family), also in simplified characters; with
-// `withForms` (the catalogue has the search forms) a keyword holding Latin letters
-// also matches the pinyin, its initials and the Latin name.
-std::optional<Statement> statementFor(const SearchRequest& request, bool withForms);
+// It matches the Chinese name (or family) as typed, and also with the characters
+// `db`'s names do not use in simplified form; with `withForms` (the catalogue has the
+// search forms) a keyword holding Latin letters also matches the pinyin, its initials
+// and the Latin name.
+std::optional<Statement> statementFor(Database& db, const SearchRequest& request, bool withForms);
 
 // Runs the search, with the search forms where the catalogue has them. A name search
 // lists the distinct plant names found in name order; a family search lists the

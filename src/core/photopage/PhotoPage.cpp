@@ -180,9 +180,11 @@ bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QS
                       {name}},
                      error);
         complete = complete && sources != nullptr;
-        for (; sources && !sources->atEnd(); sources->next()) {
+        while (sources && !sources->atEnd()) {
             credits.insert(sources->text(0),
                            {sources->text(1), sources->text(2), sources->text(3), sources->text(4)});
+            if (!sources->next(error))
+                complete = false;
         }
     }
     // Photos with a copy kept for use offline show the copy.
@@ -195,11 +197,13 @@ bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QS
                       {name}},
                      error);
         complete = complete && kept != nullptr;
-        for (; kept && !kept->atEnd(); kept->next()) {
+        while (kept && !kept->atEnd()) {
             const QString file = QDir::cleanPath(folder.absoluteFilePath(kept->text(1)));
             // Only a file inside the folder of copies, whatever the catalogue says.
             if (file.startsWith(folder.absolutePath() + u'/') && QFileInfo(file).isFile())
                 copies.insert(kept->text(0), QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+            if (!kept->next(error))
+                complete = false;
         }
     }
     for (const Row& row : rows) {

@@ -77,32 +77,66 @@ bool PhotoStore::open(Use use, QString* error)
     return ok && readPlants(error);
 }
 
+bool PhotoStore::dataVersion(qint64* version, QString* error)
+{
+    const std::unique_ptr<ResultSet> rows = m_db.query({u"PRAGMA data_version"_s, {}}, error);
+    if (!rows)
+        return false;
+    *version = rows->value(0).toLongLong();
+    return true;
+}
+
 bool PhotoStore::readPlants(QString* error)
 {
     m_byName.clear();
     m_byLatin.clear();
     m_byLatinWithoutMarker.clear();
     m_addresses.clear();
-    auto rows = m_db.query({u"select 中文名, 科名, URL from list"_s, {}}, error);
+    m_nameCharacters.clear();
+    m_listRows.clear();
+    // Read before the rows: a change another program makes while they are read shows
+    // as a newer version at the next look.
+    m_dataVersion = -1;
+    qint64 version = -1;
+    if (!dataVersion(&version, error))
+        return false;
+    auto rows = m_db.query({u"select rowid, 中文名, 科名, URL from list order by rowid"_s, {}}, error);
     if (!rows)
         return false;
-    for (; !rows->atEnd(); rows->next()) {
-        const QString name = rows->text(0);
-        if (!name.isEmpty() && !m_byName.contains(name))
-            m_byName.insert(name, {name, rows->text(1), QString()});
-        if (!rows->text(2).isEmpty())
-            m_addresses.insert(rows->text(2));
+    QSet<QString> families;
+    while (!rows->atEnd()) {
+        const QString name = rows->text(1);
+        const QString family = rows->text(2);
+        const QString address = rows->text(3);
+        if (!name.isEmpty() && !m_byName.contains(name)) {
+            m_byName.insert(name, {name, family, QString()});
+            for (const char32_t c : ChineseScript::hanCharacters(name))
+                m_nameCharacters.insert(c);
+        }
+        if (!families.contains(family)) {
+            families.insert(family);
+            for (const char32_t c : ChineseScript::hanCharacters(family))
+                m_nameCharacters.insert(c);
+        }
+        if (!address.isEmpty())
+            m_addresses.insert(address);
+        m_listRows.note(rows->value(0).toLongLong(), name, family, address);
+        if (!rows->next(error))
+            return false;
     }
     rows.reset();
     if (m_db.hasTable(CatalogueSchema::photoSourcesTable())) {
         auto sources = m_db.query({u"select URL from photo_sources"_s, {}}, error);
         if (!sources)
             return false;
-        for (; !sources->atEnd(); sources->next())
+        while (!sources->atEnd()) {
             m_addresses.insert(sources->text(0));
+            if (!sources->next(error))
+                return false;
+        }
     }
 
-    return forEachChecklistPlant(
+    const bool read = forEachChecklistPlant(
         [this](const PlantRef& plant) {
             const auto listed = m_byName.find(plant.name);
             // A name the checklist gives without a Chinese name is not in the list.
@@ -118,6 +152,17 @@ bool PhotoStore::readPlants(QString* error)
                 m_byLatinWithoutMarker.insert(bare, plant);
         },
         error);
+    if (read)
+        m_dataVersion = version;
+    return read;
+}
+
+bool PhotoStore::readPlantsIfChanged(QString* error)
+{
+    qint64 version = -1;
+    if (!dataVersion(&version, error))
+        return false;
+    return version == m_dataVersion || readPlants(error);
 }
 
 std::optional<PlantRef> PhotoStore::match(const QStringList& names) const
@@ -129,7 +174,8 @@ std::optional<PlantRef> PhotoStore::match(const QStringList& names) const
         if (hasHan(name)) {
             if (const auto found = m_byName.constFind(name); found != m_byName.cend())
                 return *found;
-            const QString simplified = ChineseScript::instance().toSimplified(name);
+            const QString simplified = ChineseScript::instance().toSimplified(
+                name, [this](char32_t c) { return m_nameCharacters.contains(c); });
             if (const auto found = m_byName.constFind(simplified); found != m_byName.cend())
                 return *found;
             continue;
@@ -150,11 +196,11 @@ bool PhotoStore::storeOne(const IncomingPhoto& photo, const PlantRef& plant, QSe
                           QString* error)
 {
     bool tookPlaceholder = false;
-    if (!ListRows::addPhoto(m_db, plant.name, plant.family, photo.caption, photo.address, &tookPlaceholder,
-                            error))
+    if (!m_listRows.addPhoto(m_db, plant.name, plant.family, photo.caption, photo.address, &tookPlaceholder,
+                             error))
         return false;
     if (tookPlaceholder)
-        plantsGained->insert(plant.name + u'\t' + plant.family);
+        plantsGained->insert(ListRows::plantKey(plant.name, plant.family));
     // Brought in again by the user: no longer one they took out.
     if (!m_db.execute({u"delete from removed_photos where URL = ?"_s, {photo.address}}, error))
         return false;
@@ -166,63 +212,106 @@ bool PhotoStore::storeOne(const IncomingPhoto& photo, const PlantRef& plant, QSe
         error);
 }
 
-bool PhotoStore::add(const QList<IncomingPhoto>& photos, StoreReport* report, QString* error,
-                     const QString& triedSource, const QStringList& triedNames)
+void PhotoStore::plan(Prepared* prepared) const
 {
-    StoreReport done;
+    prepared->toStore.clear();
+    StoreReport& done = prepared->report;
+    done = StoreReport();
     QSet<QString> taken;
     QSet<QString> unmatchedNames;
+    const QList<IncomingPhoto>& photos = prepared->photos;
+    for (qsizetype i = 0; i < photos.size(); ++i) {
+        const IncomingPhoto& photo = photos.at(i);
+        const std::optional<PlantRef> plant = match(photo.names);
+        if (!plant) {
+            ++done.unmatched;
+            const QString name = photo.names.value(0);
+            if (!unmatchedNames.contains(name)) {
+                unmatchedNames.insert(name);
+                done.unmatchedNames.append(name);
+            }
+            continue;
+        }
+        if (photo.address.isEmpty() || m_addresses.contains(photo.address) || taken.contains(photo.address)) {
+            ++done.alreadyStored;
+            continue;
+        }
+        taken.insert(photo.address);
+        prepared->toStore.append({i, *plant});
+    }
+    prepared->dataVersion = m_dataVersion;
+}
+
+bool PhotoStore::prepare(const QList<IncomingPhoto>& photos, Prepared* prepared, QString* error,
+                         const QString& triedSource, const QStringList& triedNames)
+{
+    if (!readPlantsIfChanged(error))
+        return false;
+    prepared->photos = photos;
+    prepared->triedSource = triedSource;
+    prepared->triedNames = triedNames;
+    plan(prepared);
+    return true;
+}
+
+bool PhotoStore::write(Prepared* prepared, StoreReport* report, QString* error)
+{
     QSet<QString> plantsGained;
     const bool ok = m_db.writeTransaction(
         [&](QString* why) {
-            for (qsizetype i = 0; i < photos.size(); ++i) {
-                const IncomingPhoto& photo = photos.at(i);
+            // Another program wrote since the photos were sorted out: sort them out
+            // again from what the catalogue holds now, which stays so until the commit.
+            qint64 version = -1;
+            if (!dataVersion(&version, why))
+                return false;
+            if (version != prepared->dataVersion) {
+                if (!readPlants(why))
+                    return false;
+                plan(prepared);
+            }
+            for (const auto& [index, plant] : std::as_const(prepared->toStore)) {
                 // Every few hundred: a terminal's line need not hear of every photo.
                 constexpr qsizetype step = 256;
-                if (m_progress && i % step == 0)
-                    m_progress(i);
-                const std::optional<PlantRef> plant = match(photo.names);
-                if (!plant) {
-                    ++done.unmatched;
-                    const QString name = photo.names.value(0);
-                    if (!unmatchedNames.contains(name)) {
-                        unmatchedNames.insert(name);
-                        done.unmatchedNames.append(name);
-                    }
-                    continue;
-                }
-                if (photo.address.isEmpty() || m_addresses.contains(photo.address) ||
-                    taken.contains(photo.address)) {
-                    ++done.alreadyStored;
-                    continue;
-                }
-                if (!storeOne(photo, *plant, &plantsGained, why))
+                if (m_progress && index % step == 0)
+                    m_progress(index);
+                if (!storeOne(prepared->photos.at(index), plant, &plantsGained, why))
                     return false;
-                taken.insert(photo.address);
-                ++done.added;
             }
             if (m_progress)
-                m_progress(photos.size());
+                m_progress(prepared->photos.size());
             const QString now =
                 QDateTime::currentDateTime().toString(QStringView(CatalogueSchema::timeFormat));
-            for (const QString& name : triedNames) {
+            for (const QString& name : std::as_const(prepared->triedNames)) {
                 if (!m_db.execute(
                         {u"insert or replace into fetch_attempts (source, latin_name, outcome, time) "
                          u"values (?, ?, 'tried', ?)"_s,
-                         {triedSource, name, now}},
+                         {prepared->triedSource, name, now}},
                         why))
                     return false;
             }
             return true;
         },
         error);
-    if (!ok)
+    if (!ok) {
+        // What was kept of the rows may have moved with the writes rolled back.
+        m_dataVersion = -1;
         return false;
-    m_addresses.unite(taken);
+    }
+    for (const auto& [index, plant] : std::as_const(prepared->toStore))
+        m_addresses.insert(prepared->photos.at(index).address);
+    StoreReport done = prepared->report;
+    done.added = int(prepared->toStore.size());
     done.plantsGained = int(plantsGained.size());
     if (report)
         *report = done;
     return true;
+}
+
+bool PhotoStore::add(const QList<IncomingPhoto>& photos, StoreReport* report, QString* error,
+                     const QString& triedSource, const QStringList& triedNames)
+{
+    Prepared prepared;
+    return prepare(photos, &prepared, error, triedSource, triedNames) && write(&prepared, report, error);
 }
 
 bool PhotoStore::remove(const QStringList& addresses, int* removed, QStringList* files, QString* error)
@@ -232,36 +321,38 @@ bool PhotoStore::remove(const QStringList& addresses, int* removed, QStringList*
     QStringList gone;
     const bool ok = m_db.writeTransaction(
         [&](QString* why) {
-            // One read of the list rather than one for each address: `list` has no
-            // index on its addresses.
-            QList<std::pair<QVariant, PlantRef>> rows;
+            // One read of the list rather than one for each address or plant: `list`
+            // has no index on its addresses, and a plant may have thousands of rows.
+            QList<std::pair<QVariant, QString>> rows;
+            QHash<QString, qsizetype> rowsOfPlant;
             auto listed =
-                m_db.query({u"select rowid, 中文名, 科名, URL from list where URL <> ''"_s, {}}, why);
+                m_db.query({u"select rowid, 中文名, 科名, URL from list order by rowid"_s, {}}, why);
             if (!listed)
                 return false;
-            for (; !listed->atEnd(); listed->next()) {
-                if (wanted.contains(listed->text(3)))
-                    rows.append({listed->value(0), {listed->text(1), listed->text(2), listed->text(3)}});
+            while (!listed->atEnd()) {
+                const QString plant = ListRows::plantKey(listed->text(1), listed->text(2));
+                ++rowsOfPlant[plant];
+                const QString address = listed->text(3);
+                if (!address.isEmpty() && wanted.contains(address))
+                    rows.append({listed->value(0), plant});
+                if (!listed->next(why))
+                    return false;
             }
             listed.reset();
             // Last rows first: a plant that loses every photo keeps its first row, as
             // its 暂无照片 row, and so its place in the lists.
             std::reverse(rows.begin(), rows.end());
             for (const auto& [row, plant] : std::as_const(rows)) {
-                auto others = m_db.query({u"select count(*) from list where 中文名 = ? and 科名 = ?"_s,
-                                          {plant.name, plant.family}},
-                                         why);
-                if (!others)
-                    return false;
-                const bool last = others->value(0).toLongLong() <= 1;
-                others.reset();
+                qsizetype& left = rowsOfPlant[plant];
                 const bool done =
-                    last ? m_db.execute({u"update list set 照片内容 = ?, URL = '' where rowid = ?"_s,
-                                         {CatalogueSchema::noPhotoCaption(), row}},
-                                        why)
-                         : m_db.execute({u"delete from list where rowid = ?"_s, {row}}, why);
+                    left <= 1 ? m_db.execute({u"update list set 照片内容 = ?, URL = '' where rowid = ?"_s,
+                                              {CatalogueSchema::noPhotoCaption(), row}},
+                                             why)
+                              : m_db.execute({u"delete from list where rowid = ?"_s, {row}}, why);
                 if (!done)
                     return false;
+                if (left > 1)
+                    --left;
                 ++count;
             }
             for (const QString& address : addresses) {
@@ -280,6 +371,8 @@ bool PhotoStore::remove(const QStringList& addresses, int* removed, QStringList*
             return true;
         },
         error);
+    // A plant's 暂无照片 row may have come back: read the rows again before the next add.
+    m_dataVersion = -1;
     if (!ok)
         return false;
     for (const QString& address : addresses)
@@ -337,8 +430,11 @@ bool PhotoStore::triedNames(const QString& source, QSet<QString>* names, QString
     auto rows = m_db.query({u"select latin_name from fetch_attempts where source = ?"_s, {source}}, error);
     if (!rows)
         return false;
-    for (; !rows->atEnd(); rows->next())
+    while (!rows->atEnd()) {
         names->insert(rows->text(0));
+        if (!rows->next(error))
+            return false;
+    }
     return true;
 }
 
@@ -350,8 +446,11 @@ bool PhotoStore::plantsWithLatinNames(bool withoutPhotos, QList<PlantRef>* plant
         auto rows = m_db.query({u"select 中文名, 科名 from list where URL <> ''"_s, {}}, error);
         if (!rows)
             return false;
-        for (; !rows->atEnd(); rows->next())
+        while (!rows->atEnd()) {
             withPhotos.insert(rows->text(0) + u'\t' + rows->text(1));
+            if (!rows->next(error))
+                return false;
+        }
     }
     QSet<QString> taken;
     return forEachChecklistPlant(
@@ -374,8 +473,11 @@ bool PhotoStore::forEachChecklistPlant(const std::function<void(const PlantRef&)
         error);
     if (!rows)
         return false;
-    for (; !rows->atEnd(); rows->next())
+    while (!rows->atEnd()) {
         take({rows->text(0), rows->text(1), rows->text(2)});
+        if (!rows->next(error))
+            return false;
+    }
     return true;
 }
 
@@ -393,8 +495,11 @@ bool PhotoStore::photosWithoutCopy(const QString& family, QStringList* addresses
     auto kept = m_db.query({u"select URL, file from offline_photos"_s, {}}, error);
     if (!kept)
         return false;
-    for (; !kept->atEnd(); kept->next())
+    while (!kept->atEnd()) {
         copies.insert(kept->text(0), kept->text(1));
+        if (!kept->next(error))
+            return false;
+    }
     kept.reset();
     const QDir base(offlineFolder());
     auto rows = family.isEmpty()
@@ -403,15 +508,17 @@ bool PhotoStore::photosWithoutCopy(const QString& family, QStringList* addresses
     if (!rows)
         return false;
     QSet<QString> taken;
-    for (; !rows->atEnd(); rows->next()) {
+    while (!rows->atEnd()) {
         const QString address = rows->text(0);
         // Files on this computer need no copy.
-        if (address.startsWith(u"file:"_s, Qt::CaseInsensitive) || taken.contains(address))
-            continue;
-        taken.insert(address);
-        const auto copy = copies.constFind(address);
-        if (copy == copies.cend() || !QFileInfo(base.filePath(*copy)).isFile())
-            addresses->append(address);
+        if (!address.startsWith(u"file:"_s, Qt::CaseInsensitive) && !taken.contains(address)) {
+            taken.insert(address);
+            const auto copy = copies.constFind(address);
+            if (copy == copies.cend() || !QFileInfo(base.filePath(*copy)).isFile())
+                addresses->append(address);
+        }
+        if (!rows->next(error))
+            return false;
     }
     return true;
 }
@@ -438,11 +545,13 @@ bool PhotoStore::status(PhotoStatus* status, QString* error)
                        : m_db.query({u"select '', '', '' where 0"_s, {}}, error);
     if (!sources)
         return false;
-    for (; !sources->atEnd(); sources->next()) {
+    while (!sources->atEnd()) {
         sourceOf.insert(sources->text(0), sources->text(1));
         const QString licence = sources->text(2);
         const QString code = Licences::code(licence);
         licenceOf.insert(sources->text(0), code.isEmpty() ? licence : code);
+        if (!sources->next(error))
+            return false;
     }
     sources.reset();
 
@@ -453,19 +562,21 @@ bool PhotoStore::status(PhotoStatus* status, QString* error)
     auto rows = m_db.query({u"select 中文名, 科名, URL from list"_s, {}}, error);
     if (!rows)
         return false;
-    for (; !rows->atEnd(); rows->next()) {
+    while (!rows->atEnd()) {
         const QString plant = rows->text(0) + u'\t' + rows->text(1);
         plants.insert(plant);
         const QString address = rows->text(2);
-        if (address.isEmpty())
-            continue;
-        withPhotos.insert(plant);
-        ++counted.photos;
-        if (address.startsWith(u"file:"_s, Qt::CaseInsensitive) &&
-            QFileInfo(QUrl(address).toLocalFile()).isFile())
-            ++counted.localFiles;
-        ++bySource[sourceOf.value(address)];
-        ++byLicence[licenceOf.value(address)];
+        if (!address.isEmpty()) {
+            withPhotos.insert(plant);
+            ++counted.photos;
+            if (address.startsWith(u"file:"_s, Qt::CaseInsensitive) &&
+                QFileInfo(QUrl(address).toLocalFile()).isFile())
+                ++counted.localFiles;
+            ++bySource[sourceOf.value(address)];
+            ++byLicence[licenceOf.value(address)];
+        }
+        if (!rows->next(error))
+            return false;
     }
     rows.reset();
     counted.plants = int(plants.size());
@@ -481,11 +592,13 @@ bool PhotoStore::status(PhotoStatus* status, QString* error)
     auto copies = m_db.query({u"select file, bytes from offline_photos"_s, {}}, error);
     if (!copies)
         return false;
-    for (; !copies->atEnd(); copies->next()) {
+    while (!copies->atEnd()) {
         if (QFileInfo(base.filePath(copies->text(0))).isFile()) {
             ++counted.offline;
             counted.offlineBytes += copies->value(1).toLongLong();
         }
+        if (!copies->next(error))
+            return false;
     }
     *status = counted;
     return true;

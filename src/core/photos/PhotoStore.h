@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "catalogue/ListRows.h"
 #include "photos/IncomingPhoto.h"
 
 #include <QHash>
@@ -92,9 +93,30 @@ public:
     std::optional<PlantRef> match(const QStringList& names) const;
 
     // Stores `photos` in one transaction; with `triedSource`, also notes `triedNames`
-    // as asked of that photo service in the same transaction.
+    // as asked of that photo service in the same transaction. Matching and sorting out
+    // what to write happen first, without the write lock (a running program's searches
+    // and their history go on meanwhile); the lock is held only for the writes.
     bool add(const QList<IncomingPhoto>& photos, StoreReport* report, QString* error = nullptr,
              const QString& triedSource = QString(), const QStringList& triedNames = QStringList());
+
+    // add() in its two steps, for whoever wants to see them apart (the benchmark times
+    // the second, the time the write lock is held): prepare() matches and sorts out,
+    // reading only; write() writes what was prepared in one transaction. Should another
+    // program have written the catalogue in between, write() prepares again first,
+    // holding the lock.
+    struct Prepared
+    {
+        QList<IncomingPhoto> photos;
+        QString triedSource;
+        QStringList triedNames;
+        // The photos to write, by their place in `photos`, with the plant of each.
+        QList<std::pair<qsizetype, PlantRef>> toStore;
+        StoreReport report;
+        qint64 dataVersion = -1;
+    };
+    bool prepare(const QList<IncomingPhoto>& photos, Prepared* prepared, QString* error = nullptr,
+                 const QString& triedSource = QString(), const QStringList& triedNames = QStringList());
+    bool write(Prepared* prepared, StoreReport* report, QString* error = nullptr);
 
     // Called as add() goes, with the number of photos it has gone through.
     void setProgress(std::function<void(qsizetype done)> progress) { m_progress = std::move(progress); }
@@ -127,6 +149,10 @@ public:
 
 private:
     bool readPlants(QString* error);
+    // Reads the plants again when another program changed the catalogue since.
+    bool readPlantsIfChanged(QString* error);
+    bool dataVersion(qint64* version, QString* error);
+    void plan(Prepared* prepared) const;
     // The plants of the checklist that have a Latin name, in its order.
     bool forEachChecklistPlant(const std::function<void(const PlantRef&)>& take, QString* error);
     bool storeOne(const IncomingPhoto& photo, const PlantRef& plant, QSet<QString>* plantsGained,
@@ -139,6 +165,13 @@ private:
     QHash<QString, PlantRef> m_byLatin;
     QHash<QString, PlantRef> m_byLatinWithoutMarker;
     QSet<QString> m_addresses;
+    // The Chinese characters of the catalogue's names: a name given in other
+    // characters is also tried in simplified ones, these left as they are.
+    QSet<char32_t> m_nameCharacters;
+    // Where each plant's 暂无照片 row is.
+    ListRows m_listRows;
+    // PRAGMA data_version when the above were read; -1: to be read again.
+    qint64 m_dataVersion = -1;
     bool m_hasToolTables = false;
     std::function<void(qsizetype)> m_progress;
 };

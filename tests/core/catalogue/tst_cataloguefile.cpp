@@ -6,6 +6,7 @@
 #include "catalogue/CatalogueFile.h"
 #include "catalogue/CatalogueUpgrade.h"
 #include "catalogue/ResultSet.h"
+#include "support/BuiltCatalogue.h"
 #include "support/Files.h"
 #include "support/TestCatalogue.h"
 
@@ -42,7 +43,8 @@ private Q_SLOTS:
     void directoryFollowsXdgDataHome();
     void firstStartWritesTheResource();
     void laterStartLeavesTheFileAlone();
-    void olderEditionTakesInTheNews();
+    void whichCataloguesTakeInTheNews_data();
+    void whichCataloguesTakeInTheNews();
     void unusableFiles_data();
     void unusableFiles();
     void folderInPlace();
@@ -85,8 +87,10 @@ void TestCatalogueFile::firstStartWritesTheResource()
 
     auto rows = db.query({u"select * from 搜索历史 order by 时间 desc"_s, {}});
     QStringList keywords;
-    for (; rows && !rows->atEnd(); rows->next())
+    while (rows && !rows->atEnd()) {
         keywords << rows->value(0).toString();
+        QVERIFY(rows->next());
+    }
     QCOMPARE(keywords,
              (QStringList{u"花*"_s, u"*花"_s, u"果"_s, u"瓜"_s, u"木"_s, u"树"_s, u"草"_s, u"花"_s}));
     // No temporary file is left behind, and the write-ahead log goes with the last
@@ -116,32 +120,84 @@ void TestCatalogueFile::laterStartLeavesTheFileAlone()
     QCOMPARE(rows->value(0).toString(), u"菊"_s);
 }
 
-// A live file of an earlier edition, lacking the iNaturalist photos and holding a
-// search of its own: the next start brings the photos in and keeps the search.
-void TestCatalogueFile::olderEditionTakesInTheNews()
+// Which live files take in a newer bundled catalogue at start: the program's own of
+// an earlier edition (marked, or a copy from before the mark), lacking the iNaturalist
+// photos and holding a search of its own, gets the photos and keeps the search; a
+// catalogue someone built, at any edition, and another program's file stay byte for
+// byte as they were.
+void TestCatalogueFile::whichCataloguesTakeInTheNews_data()
 {
+    QTest::addColumn<bool>("bundledCopy");
+    QTest::addColumn<int>("edition");
+    QTest::addColumn<qint64>("applicationId");
+    QTest::addColumn<bool>("upgraded");
+    const qint64 mark = CatalogueUpgrade::bundledMark;
+    QTest::newRow("bundled, older edition") << true << 0 << mark << true;
+    QTest::newRow("bundled before the mark") << true << CatalogueUpgrade::lastUnmarkedEdition << 0LL << true;
+    QTest::newRow("bundled before editions") << true << 0 << 0LL << true;
+    QTest::newRow("user-built, edition 0") << false << 0 << 0LL << false;
+    QTest::newRow("user-built, first unmarked edition")
+        << false << CatalogueUpgrade::lastUnmarkedEdition << 0LL << false;
+    QTest::newRow("user-built, high edition") << false << 2099123199 << 0LL << false;
+    // Even holding the program's rows: its own id says whose it is.
+    QTest::newRow("another program's") << true << 0 << qint64(0x4d594442) << false;
+    QTest::newRow("another program's, unmarked edition")
+        << true << CatalogueUpgrade::lastUnmarkedEdition << qint64(0x4d594442) << false;
+}
+
+void TestCatalogueFile::whichCataloguesTakeInTheNews()
+{
+    QFETCH(bool, bundledCopy);
+    QFETCH(int, edition);
+    QFETCH(qint64, applicationId);
+    QFETCH(bool, upgraded);
     QTemporaryDir dir;
     const QString path = CatalogueFile::livePath(dir.path());
     const QString inaturalist = u"(select URL from photo_sources where source = 'iNaturalist')"_s;
-    int edition = 0;
+    int bundledEdition = 0;
+    QString error;
     {
         Database db;
-        QVERIFY(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &db, nullptr));
-        edition = CatalogueUpgrade::editionOf(db);
-        QVERIFY(edition > 0);
-        QVERIFY(db.execute({u"delete from list where URL in "_s + inaturalist, {}}));
-        QVERIFY(db.execute({u"delete from photo_sources where source = 'iNaturalist'"_s, {}}));
+        if (bundledCopy) {
+            QVERIFY(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &db, nullptr));
+            bundledEdition = CatalogueUpgrade::editionOf(db);
+            QCOMPARE(rowsOf(db, u"PRAGMA application_id"_s),
+                     QStringList{QString::number(CatalogueUpgrade::bundledMark)});
+            QVERIFY(db.execute({u"delete from list where URL in "_s + inaturalist, {}}));
+            QVERIFY(db.execute({u"delete from photo_sources where source = 'iNaturalist'"_s, {}}));
+        } else {
+            // Two plants of one's own, one of them also in the program's catalogue.
+            const auto plant = [](const QString& name, const QString& latin, const QString& family) {
+                return QStringList{QString(), name,      QString(), latin,     family,
+                                   QString(), QString(), QString(), u"a"_s,    QString(),
+                                   u"b"_s,    QString(), QString(), QString(), QString()};
+            };
+            QVERIFY2(BuiltCatalogue::build(path,
+                                           {plant(u"月季花"_s, u"Rosa chinensis"_s, u"蔷薇科"_s),
+                                            plant(u"我的花"_s, u"Flos meus"_s, u"我的科"_s)},
+                                           {}, &error),
+                     qPrintable(error));
+            QVERIFY(db.open(path, false, false, QString(), &error));
+        }
         QVERIFY(db.execute({u"insert into 搜索历史 values (?, ?)"_s, {u"菊"_s, u"2026-01-01 08:00:00"_s}}));
-        QVERIFY(db.execute({u"PRAGMA user_version = 0"_s, {}}));
+        QVERIFY(db.execute({u"PRAGMA user_version = "_s + QString::number(edition), {}}));
+        QVERIFY(db.execute({u"PRAGMA application_id = "_s + QString::number(applicationId), {}}));
     }
+    const QByteArray before = readAll(path);
+
     Database db;
-    QString error;
     QVERIFY2(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &db, &error), qPrintable(error));
-    QCOMPARE(CatalogueUpgrade::editionOf(db), edition);
-    auto photos = db.query({u"select count(*) from list where URL in "_s + inaturalist, {}});
-    QCOMPARE(photos->value(0).toInt(), 616);
-    auto history = db.query({u"select count(*) from 搜索历史 where 关键字 = '菊'"_s, {}});
-    QCOMPARE(history->value(0).toInt(), 1);
+    const QStringList history = rowsOf(db, u"select count(*) from 搜索历史 where 关键字 = '菊'"_s);
+    QCOMPARE(history, QStringList{u"1"_s});
+    if (!upgraded) {
+        db.close();
+        QCOMPARE(readAll(path), before);
+        return;
+    }
+    QCOMPARE(CatalogueUpgrade::editionOf(db), bundledEdition);
+    QCOMPARE(rowsOf(db, u"PRAGMA application_id"_s),
+             QStringList{QString::number(CatalogueUpgrade::bundledMark)});
+    QCOMPARE(rowsOf(db, u"select count(*) from list where URL in "_s + inaturalist), QStringList{u"616"_s});
 }
 
 void TestCatalogueFile::unusableFiles_data()

@@ -37,6 +37,12 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_newer;
 
+    static bool markAsBundled(Database& db)
+    {
+        return db.execute(
+            {u"PRAGMA application_id = "_s + QString::number(CatalogueUpgrade::bundledMark), {}});
+    }
+
     // The user's live file: an older edition with two plants, a history row, a photo
     // the user brought in and one the user took out.
     void makeLive(const QString& path, Database* live)
@@ -48,6 +54,7 @@ private:
                                        {}, &error),
                  qPrintable(error));
         QVERIFY(live->open(path, false, false, QString(), &error));
+        QVERIFY(markAsBundled(*live));
         QVERIFY(
             live->execute({u"insert into 搜索历史 values ('银杏', '2025-01-01 10:00:00')"_s, {}}, &error));
         PhotoStore store(*live);
@@ -79,6 +86,7 @@ private Q_SLOTS:
         Database bundled;
         QVERIFY(bundled.open(path, false, false, QString(), &error));
         QVERIFY(bundled.execute({u"PRAGMA user_version = 7"_s, {}}, &error));
+        QVERIFY(markAsBundled(bundled));
         bundled.close();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -148,6 +156,42 @@ private Q_SLOTS:
                      rowsOf(live, u"select count(*) from plant_names"_s),
                  before);
         QCOMPARE(CatalogueUpgrade::editionOf(live), liveEdition);
+    }
+
+    // A damaged page met halfway through the live list: the upgrade stops with the
+    // damage named and leaves the file as it was; the rows read so far are never taken
+    // for all of them.
+    void damagedPageStopsTheUpgrade()
+    {
+        const QString path = m_dir.filePath(u"damaged.dat"_s);
+        QList<QStringList> checklist;
+        for (int i = 0; i < 3000; ++i)
+            checklist.append(plant(QString::number(i), u"植物"_s + QString::number(i),
+                                   u"Planta nr"_s + QString::number(i), u"某科"_s));
+        // After the damage: the plants the newer catalogue brings photos of.
+        checklist.append(plant(u"a"_s, u"月季花"_s, u"Rosa chinensis"_s, u"蔷薇科"_s));
+        checklist.append(plant(u"b"_s, u"银杏"_s, u"Ginkgo biloba"_s, u"银杏科"_s));
+        QString error;
+        QVERIFY2(BuiltCatalogue::build(path, checklist, {}, &error), qPrintable(error));
+        {
+            Database live;
+            QVERIFY(live.open(path, false, false, QString(), &error));
+            QVERIFY(markAsBundled(live));
+        }
+        QVERIFY2(damageLeafHalfwayThrough(path, u"list"_s, &error), qPrintable(error));
+
+        Database live;
+        QVERIFY(live.open(path, false, false, QString(), &error));
+        const QStringList before = rowsOf(live, u"select count(*) from plant_names"_s) +
+                                   rowsOf(live, u"select count(*) from list where rowid > 3000"_s);
+        CatalogueUpgrade::Report report;
+        QVERIFY(!CatalogueUpgrade::bringUpToDate(live, m_newer, &report, &error));
+        QVERIFY2(error.contains(u"malformed"_s), qPrintable(error));
+        QVERIFY(!report.upgraded);
+        QCOMPARE(rowsOf(live, u"select count(*) from plant_names"_s) +
+                     rowsOf(live, u"select count(*) from list where rowid > 3000"_s),
+                 before);
+        QCOMPARE(CatalogueUpgrade::editionOf(live), 0);
     }
 };
 

@@ -79,8 +79,11 @@ QStringList TestDatabase::keywords()
 {
     QStringList out;
     auto rows = m_db.query({u"select * from 搜索历史 order by 时间 desc"_s, {}});
-    for (; rows && !rows->atEnd(); rows->next())
+    while (rows && !rows->atEnd()) {
         out << rows->value(0).toString();
+        if (!rows->next())
+            return out << u"<failed>"_s;
+    }
     return out;
 }
 
@@ -166,11 +169,14 @@ void TestDatabase::sameStatementTwiceAtOnce()
     auto outer = m_db.query(statement);
     QVERIFY(outer);
     QStringList pairs;
-    for (; !outer->atEnd(); outer->next()) {
+    while (!outer->atEnd()) {
         auto inner = m_db.query(statement);
         QVERIFY(inner);
-        for (; !inner->atEnd(); inner->next())
+        while (!inner->atEnd()) {
             pairs << outer->text(3) + u'|' + inner->text(3);
+            QVERIFY(inner->next());
+        }
+        QVERIFY(outer->next());
     }
     QCOMPARE(pairs,
              (QStringList{u"2006/5/10/1.jpg|2006/5/10/1.jpg"_s, u"2006/5/10/1.jpg|2006/5/10/3.jpg"_s,

@@ -68,7 +68,8 @@ QStringList TestDialect::names(const Statement& statement)
     QStringList out;
     while (!rows->atEnd()) {
         out << rows->value(0).toString();
-        rows->next();
+        if (!rows->next(&error))
+            return out << u"<failed: "_s + error + u'>';
     }
     return out;
 }

@@ -6,7 +6,6 @@
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/ResultSet.h"
 #include "catalogue/SearchForms.h"
-#include "lookup/ChineseScript.h"
 #include "lookup/DistinctValues.h"
 #include "lookup/FamilyBrowser.h"
 #include "lookup/LookupGate.h"
@@ -147,8 +146,6 @@ private Q_SLOTS:
     void repeatsFoundAmongManyNames();
     void keywordForms_data();
     void keywordForms();
-    void simplifiedKeyword_data();
-    void simplifiedKeyword();
     void findByOtherForms_data();
     void findByOtherForms();
     void malformedPatternFailsInEveryForm_data();
@@ -629,24 +626,6 @@ void TestLookup::keywordForms()
     QCOMPARE(SearchForms::latinPattern(keyword), latin);
 }
 
-void TestLookup::simplifiedKeyword_data()
-{
-    QTest::addColumn<QString>("keyword");
-    QTest::addColumn<QString>("simplified");
-    QTest::newRow("traditional") << u"銀荊"_s << u"银荆"_s;
-    QTest::newRow("simplified stays") << u"银荆"_s << u"银荆"_s;
-    QTest::newRow("wildcards and letters stay") << u"[銀]荊*?#juhua"_s << u"[银]荆*?#juhua"_s;
-    QTest::newRow("unpaired surrogate stays") << QChar(0xD800) + u"蘭"_s << QChar(0xD800) + u"兰"_s;
-}
-
-void TestLookup::simplifiedKeyword()
-{
-    QFETCH(QString, keyword);
-    QFETCH(QString, simplified);
-    QVERIFY(ChineseScript::instance().isLoaded());
-    QCOMPARE(ChineseScript::instance().toSimplified(keyword), simplified);
-}
-
 QString TestLookup::formsCatalogue()
 {
     const QString path = m_formsDir.filePath(u"forms.dat"_s);
@@ -665,11 +644,14 @@ QStringList TestLookup::rowsFound(Database& db, const SearchRequest& request, bo
 {
     QStringList names;
     QString error;
-    std::unique_ptr<ResultSet> rows = db.query(*PlantSearch::statementFor(request, withForms), &error);
+    std::unique_ptr<ResultSet> rows = db.query(*PlantSearch::statementFor(db, request, withForms), &error);
     if (!rows)
         return {u"<rejected: "_s + error + u'>'};
-    for (; !rows->atEnd(); rows->next())
+    while (!rows->atEnd()) {
         names.append(rows->text(0));
+        if (!rows->next(&error))
+            return names << u"<failed: "_s + error + u'>';
+    }
     return names;
 }
 

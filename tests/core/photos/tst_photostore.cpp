@@ -277,6 +277,71 @@ private Q_SLOTS:
         QCOMPARE(status.plantsWithPhotos, 1);
         QCOMPARE(status.bySource.value(0), (QPair<QString, int>{u"iNaturalist"_s, 1}));
     }
+
+    // Another program at work while photos are stored: preparing takes no write lock
+    // (it goes on while the other program holds it), and what the other program wrote
+    // meanwhile is seen before writing: its photo is not stored twice and the
+    // 暂无照片 row it took is not taken again.
+    void anotherProgramMeanwhile()
+    {
+        build();
+        QString error;
+        PhotoStore store(m_db);
+        QVERIFY2(store.open(PhotoStore::Use::Write, &error), qPrintable(error));
+        Database other;
+        QVERIFY(other.open(m_db.path(), false, false, QString(), &error));
+        PhotoStore otherStore(other);
+        QVERIFY(otherStore.open(PhotoStore::Use::Write, &error));
+        QVERIFY(other.execute({u"BEGIN IMMEDIATE"_s, {}}, &error));
+
+        PhotoStore::Prepared prepared;
+        QVERIFY2(store.prepare({photo(u"月季花"_s, u"https://p.example/1.jpg"_s, u"一"_s),
+                                photo(u"月季花"_s, u"https://p.example/2.jpg"_s, u"二"_s)},
+                               &prepared, &error),
+                 qPrintable(error));
+        QVERIFY(other.execute({u"COMMIT"_s, {}}, &error));
+        QVERIFY2(
+            otherStore.add({photo(u"月季花"_s, u"https://p.example/1.jpg"_s, u"别的"_s)}, nullptr, &error),
+            qPrintable(error));
+
+        StoreReport report;
+        QVERIFY2(store.write(&prepared, &report, &error), qPrintable(error));
+        QCOMPARE(report.added, 1);
+        QCOMPARE(report.alreadyStored, 1);
+        QCOMPARE(report.plantsGained, 0);
+        QCOMPARE(rowsOf(m_db, u"select 照片内容, URL from list where 中文名 = '月季花' order by rowid"_s),
+                 (QStringList{u"别的|https://p.example/1.jpg"_s, u"二|https://p.example/2.jpg"_s}));
+        QCOMPARE(rowsOf(m_db, u"select count(*) from photo_sources where instr(URL, 'p.example') > 0"_s),
+                 QStringList{u"2"_s});
+    }
+
+    // A damaged page met halfway through the list while an import reads it: the
+    // import fails and writes nothing, instead of taking the plants read so far for
+    // all of them.
+    void damagedPageStopsTheImport()
+    {
+        m_db.close();
+        const QString path = m_dir.filePath(u"damaged.dat"_s);
+        QList<QStringList> checklist;
+        for (int i = 0; i < 3000; ++i)
+            checklist.append(checklistRow(QString::number(i), u"植物"_s + QString::number(i), QString(),
+                                          u"Planta nr"_s + QString::number(i), u"某科"_s, QString()));
+        checklist.append(
+            checklistRow(u"a"_s, u"月季花"_s, QString(), u"Rosa chinensis"_s, u"蔷薇科"_s, QString()));
+        QString error;
+        QVERIFY2(BuiltCatalogue::build(path, checklist, {}, &error), qPrintable(error));
+        QVERIFY2(damageLeafHalfwayThrough(path, u"list"_s, &error), qPrintable(error));
+
+        QVERIFY(m_db.open(path, false, false, QString(), &error));
+        const QStringList before = rowsOf(m_db, u"select count(*) from photo_sources"_s);
+        PhotoStore store(m_db);
+        StoreReport report;
+        const bool stored = store.open(PhotoStore::Use::Write, &error) &&
+                            store.add({photo(u"月季花"_s, u"https://p.example/1.jpg"_s)}, &report, &error);
+        QVERIFY(!stored);
+        QVERIFY2(error.contains(u"malformed"_s), qPrintable(error));
+        QCOMPARE(rowsOf(m_db, u"select count(*) from photo_sources"_s), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(PhotoStoreTest)
