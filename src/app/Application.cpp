@@ -7,15 +7,20 @@
 #include "browser/BrowserProfile.h"
 #include "catalogue/CatalogueFile.h"
 #include "support/ErrorLine.h"
+#include "support/Logging.h"
 #include "support/ProgramContext.h"
 #include "support/ProgramResources.h"
 #include "windows/LookupWindow.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
+#include <QThread>
 
+#include <functional>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -54,6 +59,37 @@ void bringForward(QWidget* window)
     window->raise();
     window->activateWindow();
 }
+
+// Calls `closed` once the window has closed; a close the window refused does not count.
+class CloseWatcher final : public QObject
+{
+public:
+    CloseWatcher(QWidget* window, std::function<void()> closed)
+        : m_window(window), m_closed(std::move(closed))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The window's own handler has yet to take or refuse the close.
+        if (watched == m_window && event->type() == QEvent::Close) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_window->isVisible())
+                        m_closed();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void()> m_closed;
+};
 
 } // namespace
 
@@ -101,18 +137,44 @@ int Application::run()
     QString error;
     if (!findCatalogue(&error))
         return refuseStart(error);
-    InstanceGuard guard(m_cataloguePath);
-    if (guard.claim() == InstanceGuard::Role::Second)
-        return handOver(guard);
+    m_guard = std::make_unique<InstanceGuard>(m_cataloguePath);
+    if (m_guard->claim() == InstanceGuard::Role::Second)
+        return handOver(*m_guard);
     if (!prepare(&error)) {
         // A start that failed is no copy to hand over to.
-        guard.release();
+        m_guard->release();
         return refuseStart(error);
     }
     LookupWindow* window = m_mainWindow.get();
-    QObject::connect(&guard, &InstanceGuard::activationRequested, window, [window] { bringForward(window); });
+    QObject::connect(m_guard.get(), &InstanceGuard::activationRequested, window,
+                     [window] { bringForward(window); });
+    m_closeWatcher = std::make_unique<CloseWatcher>(window, [this] { endLookups(); });
+    // The closed window goes, and with it what it holds of the catalogue, once no lookup
+    // of its is under way: a lookup serves the window's events as it walks, so the window
+    // may have closed in the middle of one. The outermost event loop waits for events
+    // only when none is.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     m_closeWatcher.get(), [this] {
+                         if (m_mainWindowClosed && m_mainWindow && QThread::currentThread()->loopLevel() <= 1)
+                             releaseCatalogue();
+                     });
     window->show();
     return QApplication::exec();
+}
+
+void Application::endLookups()
+{
+    // A later start is a program of its own from now on, with a main window of its own.
+    m_guard->release();
+    m_mainWindowClosed = true;
+}
+
+void Application::releaseCatalogue()
+{
+    m_mainWindow.reset();
+    // Every result set went with the window: the file is closed now, not later.
+    m_catalogue.close();
+    qCInfo(lcCatalogue).noquote() << m_cataloguePath << "closed: the main window has closed";
 }
 
 int Application::handOver(InstanceGuard& guard)

@@ -14,6 +14,7 @@ class BrowserProfile;
 class InstanceGuard;
 class LookupWindow;
 class ProgramContext;
+class QObject;
 
 // What a start is asked for (the command line's options).
 struct StartOptions
@@ -43,6 +44,10 @@ public:
     // process exit code. When preparing fails, says why in a window and in one line
     // on stderr, and returns 1. When a copy of the program already runs on the same
     // catalogue, hands over to it instead (see InstanceGuard) and returns 0.
+    //
+    // Once the main window has closed, the program is only its browser windows, which
+    // stay open until they are closed: later starts are programs of their own, and
+    // the catalogue is closed.
     int run();
 
     // Known once prepared.
@@ -55,6 +60,8 @@ private:
     bool findCatalogue(QString* error);
     bool openCatalogue(QString* error);
     int handOver(InstanceGuard& guard);
+    void endLookups();
+    void releaseCatalogue();
 
     StartOptions m_options;
     QString m_dataDirectory;
@@ -65,4 +72,8 @@ private:
     std::unique_ptr<BrowserProfile> m_browserProfile;
     std::unique_ptr<ProgramContext> m_context;
     std::unique_ptr<LookupWindow> m_mainWindow;
+    std::unique_ptr<InstanceGuard> m_guard;
+    // Tells when the main window has closed.
+    std::unique_ptr<QObject> m_closeWatcher;
+    bool m_mainWindowClosed = false;
 };
