@@ -15,6 +15,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
@@ -126,7 +127,23 @@ bool Application::prepare(QString* error)
         std::make_unique<ProgramContext>(m_dataDirectory, m_settings, m_catalogue, m_browserProfile.get());
     m_mainWindow = std::make_unique<LookupWindow>(*m_context);
     m_mainWindow->noteReadOnlyCatalogue();
+    const QStringList& leftovers = m_catalogue.blockingLeftovers();
+    if (!leftovers.isEmpty()) {
+        m_leftoversWarning = std::make_unique<QMessageBox>(
+            QMessageBox::Warning, u"Verdalis"_s, leftoversText(m_cataloguePath, leftovers), QMessageBox::Ok);
+        m_leftoversWarning->setObjectName(u"LeftoversWarning"_s);
+    }
     return true;
+}
+
+QString Application::leftoversText(const QString& catalogue, const QStringList& files)
+{
+    QStringList names;
+    for (const QString& file : files)
+        names.append(QDir::toNativeSeparators(file));
+    return u"植物目录文件 %1 现在只能读取：可以查询，但不会记住搜索。原因是 %2 属于别的用户，"
+           u"当前用户无法写入。请在所有使用该目录文件的程序（Verdalis、verdalis-photos）都退出后删除 %2，"
+           u"下次启动即可恢复。"_s.arg(QDir::toNativeSeparators(catalogue), names.join(u"、"_s));
 }
 
 int Application::run()
@@ -159,6 +176,8 @@ int Application::run()
                              releaseCatalogue();
                      });
     window->show();
+    if (m_leftoversWarning)
+        m_leftoversWarning->show();
     return QApplication::exec();
 }
 

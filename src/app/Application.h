@@ -7,6 +7,7 @@
 #include "settings/Settings.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -14,6 +15,7 @@ class BrowserProfile;
 class InstanceGuard;
 class LookupWindow;
 class ProgramContext;
+class QMessageBox;
 class QObject;
 
 // What a start is asked for (the command line's options).
@@ -55,6 +57,9 @@ public:
     const QString& cataloguePath() const { return m_cataloguePath; }
     Database& catalogue() { return m_catalogue; }
     LookupWindow* mainWindow() const { return m_mainWindow.get(); }
+    // What the user is told when files beside the catalogue, which they cannot make
+    // writable, keep it read-only: which files to remove, and when.
+    static QString leftoversText(const QString& catalogue, const QStringList& files);
 
 private:
     bool findCatalogue(QString* error);
@@ -72,6 +77,8 @@ private:
     std::unique_ptr<BrowserProfile> m_browserProfile;
     std::unique_ptr<ProgramContext> m_context;
     std::unique_ptr<LookupWindow> m_mainWindow;
+    // Shown beside the main window when the catalogue's leftovers keep it read-only.
+    std::unique_ptr<QMessageBox> m_leftoversWarning;
     std::unique_ptr<InstanceGuard> m_guard;
     // Tells when the main window has closed.
     std::unique_ptr<QObject> m_closeWatcher;
