@@ -68,6 +68,14 @@ private:
     bool m_usedUp = false;
 };
 
+// Asks the copy listening on `name` for its window, as a start does.
+bool askForWindow(QLocalSocket* socket, const QString& name)
+{
+    socket->connectToServer(name);
+    return socket->waitForConnected(5000) && socket->write("activate\n") > 0 &&
+           socket->waitForBytesWritten(5000);
+}
+
 } // namespace
 
 class TestInstanceGuard final : public QObject
@@ -198,9 +206,7 @@ void TestInstanceGuard::foreignListenerCountsForNothing()
     QCOMPARE(later.claim(), InstanceGuard::Role::Second);
     QSignalSpy laterAsked(&start, &InstanceGuard::activationRequested);
     QLocalSocket request;
-    request.connectToServer(start.serverName());
-    QVERIFY(request.waitForConnected(5000));
-    request.write("activate\n");
+    QVERIFY(askForWindow(&request, start.serverName()));
     QTRY_COMPARE(laterAsked.count(), 1);
 }
 
@@ -214,10 +220,7 @@ void TestInstanceGuard::keepsListeningOutOfDescriptors()
     QSignalSpy asked(&running, &InstanceGuard::activationRequested);
 
     QLocalSocket waiting;
-    waiting.connectToServer(running.serverName());
-    QVERIFY(waiting.waitForConnected(5000));
-    waiting.write("activate\n");
-    QVERIFY(waiting.waitForBytesWritten(5000));
+    QVERIFY(askForWindow(&waiting, running.serverName()));
     {
         const DescriptorsUsedUp usedUp;
         QVERIFY(usedUp.usedUp());

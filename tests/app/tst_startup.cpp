@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +59,20 @@ struct ProgramRun
     ~ProgramRun()
     {
         if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+};
+
+// Stops the window manager a test started, whichever way the test leaves.
+struct WindowManagerRun
+{
+    QProcess process;
+    ~WindowManagerRun()
+    {
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
             process.kill();
             process.waitForFinished(10000);
         }
@@ -690,15 +703,9 @@ bool TestStartup::openPhotoPage(const QString& mainWindow)
 // its own, which writes the catalogue again when it has gone meanwhile.
 void TestStartup::browserWindowsOutliveMainWindow()
 {
-    QProcess windowManager;
-    const auto stopWindowManager = qScopeGuard([&] {
-        windowManager.terminate();
-        if (!windowManager.waitForFinished(10000)) {
-            windowManager.kill();
-            windowManager.waitForFinished(10000);
-        }
-    });
-    QVERIFY2(startWindowManager(&windowManager), "openbox did not start (packages openbox, x11-utils)");
+    WindowManagerRun windowManager;
+    QVERIFY2(startWindowManager(&windowManager.process),
+             "openbox did not start (packages openbox, x11-utils)");
 
     const QString home = newHome(u"pages"_s);
     const QString runtime = m_root.filePath(u"pages-runtime"_s);
@@ -752,15 +759,9 @@ void TestStartup::secondStartHandsOver()
 {
     QFETCH(QStringList, arguments);
 
-    QProcess windowManager;
-    const auto stopWindowManager = qScopeGuard([&] {
-        windowManager.terminate();
-        if (!windowManager.waitForFinished(10000)) {
-            windowManager.kill();
-            windowManager.waitForFinished(10000);
-        }
-    });
-    QVERIFY2(startWindowManager(&windowManager), "openbox did not start (packages openbox, x11-utils)");
+    WindowManagerRun windowManager;
+    QVERIFY2(startWindowManager(&windowManager.process),
+             "openbox did not start (packages openbox, x11-utils)");
 
     const QString home = newHome(u"handover"_s);
     arguments.replaceInStrings(u"{live}"_s, home + u"/data"_s + catalogueInDataHome);
