@@ -85,8 +85,8 @@ bool Database::refusesWrites()
 }
 
 // Gives the catalogue's `-shm` and `-wal` files that this user owns but cannot write
-// the catalogue's mode; those of another user go into `blocking`. True when one was
-// made writable. Links are never followed.
+// the catalogue's mode, writable for the user; those of another user go into
+// `blocking`. True when one was made writable. Links are never followed.
 bool Database::makeLeftoversWritable(QStringList* blocking)
 {
     struct stat catalogue
@@ -104,7 +104,8 @@ bool Database::makeLeftoversWritable(QStringList* blocking)
         {};
         if (::fstat(file, &info) == 0 && S_ISREG(info.st_mode) &&
             ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
-            if (info.st_uid == ::geteuid() && ::fchmod(file, catalogue.st_mode & 0777) == 0)
+            if (info.st_uid == ::geteuid() &&
+                ::fchmod(file, (catalogue.st_mode & 0777) | S_IRUSR | S_IWUSR) == 0)
                 changed = true;
             else
                 blocking->append(leftover);
