@@ -7,15 +7,21 @@
 #include "browser/BrowserProfile.h"
 #include "catalogue/CatalogueFile.h"
 #include "support/ErrorLine.h"
+#include "support/Logging.h"
 #include "support/ProgramContext.h"
 #include "support/ProgramResources.h"
 #include "windows/LookupWindow.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QMessageBox>
+#include <QThread>
 
+#include <functional>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -55,6 +61,37 @@ void bringForward(QWidget* window)
     window->activateWindow();
 }
 
+// Calls `closed` once the window has closed; a close the window refused does not count.
+class CloseWatcher final : public QObject
+{
+public:
+    CloseWatcher(QWidget* window, std::function<void()> closed)
+        : m_window(window), m_closed(std::move(closed))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The window's own handler has yet to take or refuse the close.
+        if (watched == m_window && event->type() == QEvent::Close) {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_window->isVisible())
+                        m_closed();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void()> m_closed;
+};
+
 } // namespace
 
 Application::Application(StartOptions options) : m_options(std::move(options)) {}
@@ -90,7 +127,23 @@ bool Application::prepare(QString* error)
         std::make_unique<ProgramContext>(m_dataDirectory, m_settings, m_catalogue, m_browserProfile.get());
     m_mainWindow = std::make_unique<LookupWindow>(*m_context);
     m_mainWindow->noteReadOnlyCatalogue();
+    const QStringList& leftovers = m_catalogue.blockingLeftovers();
+    if (!leftovers.isEmpty()) {
+        m_leftoversWarning = std::make_unique<QMessageBox>(
+            QMessageBox::Warning, u"Verdalis"_s, leftoversText(m_cataloguePath, leftovers), QMessageBox::Ok);
+        m_leftoversWarning->setObjectName(u"LeftoversWarning"_s);
+    }
     return true;
+}
+
+QString Application::leftoversText(const QString& catalogue, const QStringList& files)
+{
+    QStringList names;
+    for (const QString& file : files)
+        names.append(QDir::toNativeSeparators(file));
+    return u"植物目录文件 %1 现在只能读取：可以查询，但不会记住搜索。原因是 %2 属于别的用户，"
+           u"当前用户无法写入。请在所有使用该目录文件的程序（Verdalis、verdalis-photos）都退出后删除 %2，"
+           u"下次启动即可恢复。"_s.arg(QDir::toNativeSeparators(catalogue), names.join(u"、"_s));
 }
 
 int Application::run()
@@ -101,18 +154,46 @@ int Application::run()
     QString error;
     if (!findCatalogue(&error))
         return refuseStart(error);
-    InstanceGuard guard(m_cataloguePath);
-    if (guard.claim() == InstanceGuard::Role::Second)
-        return handOver(guard);
+    m_guard = std::make_unique<InstanceGuard>(m_cataloguePath);
+    if (m_guard->claim() == InstanceGuard::Role::Second)
+        return handOver(*m_guard);
     if (!prepare(&error)) {
         // A start that failed is no copy to hand over to.
-        guard.release();
+        m_guard->release();
         return refuseStart(error);
     }
     LookupWindow* window = m_mainWindow.get();
-    QObject::connect(&guard, &InstanceGuard::activationRequested, window, [window] { bringForward(window); });
+    QObject::connect(m_guard.get(), &InstanceGuard::activationRequested, window,
+                     [window] { bringForward(window); });
+    m_closeWatcher = std::make_unique<CloseWatcher>(window, [this] { endLookups(); });
+    // The closed window goes, and with it what it holds of the catalogue, once no lookup
+    // of its is under way: a lookup serves the window's events as it walks, so the window
+    // may have closed in the middle of one. The outermost event loop waits for events
+    // only when none is.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     m_closeWatcher.get(), [this] {
+                         if (m_mainWindowClosed && m_mainWindow && QThread::currentThread()->loopLevel() <= 1)
+                             releaseCatalogue();
+                     });
     window->show();
+    if (m_leftoversWarning)
+        m_leftoversWarning->show();
     return QApplication::exec();
+}
+
+void Application::endLookups()
+{
+    // A later start is a program of its own from now on, with a main window of its own.
+    m_guard->release();
+    m_mainWindowClosed = true;
+}
+
+void Application::releaseCatalogue()
+{
+    m_mainWindow.reset();
+    // Every result set went with the window: the file is closed now, not later.
+    m_catalogue.close();
+    qCInfo(lcCatalogue).noquote() << m_cataloguePath << "closed: the main window has closed";
 }
 
 int Application::handOver(InstanceGuard& guard)

@@ -7,6 +7,7 @@
 #include "settings/Settings.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -14,6 +15,8 @@ class BrowserProfile;
 class InstanceGuard;
 class LookupWindow;
 class ProgramContext;
+class QMessageBox;
+class QObject;
 
 // What a start is asked for (the command line's options).
 struct StartOptions
@@ -43,6 +46,10 @@ public:
     // process exit code. When preparing fails, says why in a window and in one line
     // on stderr, and returns 1. When a copy of the program already runs on the same
     // catalogue, hands over to it instead (see InstanceGuard) and returns 0.
+    //
+    // Once the main window has closed, the program is only its browser windows, which
+    // stay open until they are closed: later starts are programs of their own, and
+    // the catalogue is closed.
     int run();
 
     // Known once prepared.
@@ -50,11 +57,16 @@ public:
     const QString& cataloguePath() const { return m_cataloguePath; }
     Database& catalogue() { return m_catalogue; }
     LookupWindow* mainWindow() const { return m_mainWindow.get(); }
+    // What the user is told when files beside the catalogue, which they cannot make
+    // writable, keep it read-only: which files to remove, and when.
+    static QString leftoversText(const QString& catalogue, const QStringList& files);
 
 private:
     bool findCatalogue(QString* error);
     bool openCatalogue(QString* error);
     int handOver(InstanceGuard& guard);
+    void endLookups();
+    void releaseCatalogue();
 
     StartOptions m_options;
     QString m_dataDirectory;
@@ -65,4 +77,10 @@ private:
     std::unique_ptr<BrowserProfile> m_browserProfile;
     std::unique_ptr<ProgramContext> m_context;
     std::unique_ptr<LookupWindow> m_mainWindow;
+    // Shown beside the main window when the catalogue's leftovers keep it read-only.
+    std::unique_ptr<QMessageBox> m_leftoversWarning;
+    std::unique_ptr<InstanceGuard> m_guard;
+    // Tells when the main window has closed.
+    std::unique_ptr<QObject> m_closeWatcher;
+    bool m_mainWindowClosed = false;
 };

@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "catalogue/CatalogueFile.h"
 #include "catalogue/ResultSet.h"
+#include "lookup/SearchHistory.h"
 #include "support/Files.h"
 #include "support/TestCatalogue.h"
 #include "windows/LookupWindow.h"
@@ -15,11 +16,31 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// File modes do not stop root: as root, a case about them runs again in a copy of this
+// test as this user (nobody), on the data folder the variable names.
+constexpr uid_t ordinaryUser = 65534;
+constexpr char childDataHome[] = "VERDALIS_TEST_DATA_HOME";
+
+bool giveTo(const QString& path, uid_t user)
+{
+    return ::chown(QFile::encodeName(path).constData(), user, user) == 0;
+}
+
+} // namespace
 
 class TestApplication final : public QObject
 {
@@ -32,6 +53,8 @@ private Q_SLOTS:
     void prepareRejectsBadCatalogue();
     void namedCatalogue_data();
     void namedCatalogue();
+    void readOnlyLeftovers_data();
+    void readOnlyLeftovers();
 
 private:
     QTemporaryDir m_home;
@@ -147,6 +170,124 @@ void TestApplication::namedCatalogue()
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY(!application.mainWindow());
     }
+}
+
+void TestApplication::readOnlyLeftovers_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("writable");
+    // A run on a catalogue made read-only for a while leaves its -shm and -wal files
+    // read-only too, once the catalogue is writable again.
+    QTest::newRow("own leftovers of a read-only run") << u"own leftovers"_s << true;
+    QTest::newRow("catalogue read-only") << u"read-only catalogue"_s << false;
+    // Another user is using the catalogue: its -shm is theirs.
+    QTest::newRow("another user's leftovers") << u"foreign leftovers"_s << false;
+}
+
+// A catalogue that refuses every write says so, as one opened for reading does; what a
+// read-only run of the user's left is made writable again, and of files the user cannot
+// change the user is told which to remove.
+void TestApplication::readOnlyLeftovers()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, writable);
+
+    const QByteArray bundled = readAll(CatalogueFile::resourcePath());
+    QVERIFY(!bundled.isEmpty());
+    const auto cataloguePath = [](const QString& dataHome) -> QString {
+        return dataHome + u"/Verdalis/Verdalis/db.dat"_s;
+    };
+
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty(childDataHome)) {
+        const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_s);
+        if (setpriv.isEmpty())
+            QSKIP("file modes do not stop root, and setpriv (util-linux) is missing to run this as another "
+                  "user");
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                       QFile::ExeGroup | QFile::ExeOther));
+        const QString dataHome = root.filePath(u"data"_s);
+        const QString path = cataloguePath(dataHome);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        for (const QString& folder : QStringList{dataHome, dataHome + u"/Verdalis"_s, QFileInfo(path).path()})
+            QVERIFY(giveTo(folder, ordinaryUser));
+        // Root's connection stays open while the other user starts: its -shm is root's.
+        Database other;
+        if (situation == u"foreign leftovers"_s) {
+            QVERIFY(writeFile(path, bundled) && giveTo(path, ordinaryUser));
+            QString error;
+            QVERIFY2(other.open(path, false, false, {}, &error), qPrintable(error));
+            QVERIFY(other.query({u"select count(*) from list"_s, {}}));
+            // SQLite run by root gives the file the catalogue's owner: root takes it back.
+            QVERIFY(giveTo(path + u"-shm"_s, 0));
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(childDataHome), dataHome);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(setpriv, {u"--reuid=%1"_s.arg(ordinaryUser), u"--regid=%1"_s.arg(ordinaryUser),
+                              u"--clear-groups"_s, QCoreApplication::applicationFilePath(),
+                              u"readOnlyLeftovers:"_s + QString::fromLatin1(QTest::currentDataTag())});
+        QVERIFY2(child.waitForFinished(120000), qPrintable(child.errorString()));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        return;
+    }
+
+    QTemporaryDir ownHome;
+    QVERIFY(ownHome.isValid());
+    const QString dataHome =
+        qEnvironmentVariableIsEmpty(childDataHome) ? ownHome.path() : qEnvironmentVariable(childDataHome);
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", previous); });
+    const QString path = cataloguePath(dataHome);
+    const QString shm = path + u"-shm"_s;
+
+    if (situation == u"foreign leftovers"_s) {
+        if (qEnvironmentVariableIsEmpty(childDataHome))
+            QSKIP("another user's files: only root can make them for the test");
+    } else {
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(writeFile(path, bundled));
+        // The read-only run.
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        {
+            Database readOnly;
+            QString error;
+            QVERIFY2(readOnly.open(path, false, false, {}, &error), qPrintable(error));
+            QVERIFY(readOnly.isReadOnly());
+            QVERIFY(readOnly.query({u"select count(*) from list"_s, {}}));
+        }
+        if (writable)
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                    QFile::ReadOther));
+    }
+    QVERIFY(QFileInfo::exists(shm));
+    QVERIFY(!QFileInfo(shm).isWritable());
+
+    Application application;
+    QString error;
+    QVERIFY2(application.prepare(&error), qPrintable(error));
+    Database& catalogue = application.catalogue();
+    QCOMPARE(catalogue.isReadOnly(), !writable);
+    const QLabel* status = application.mainWindow()->findChild<QLabel*>(u"lblSta"_s);
+    QCOMPARE(status->text(), writable ? QString() : LookupWindow::readOnlyText());
+    QCOMPARE(SearchHistory::record(catalogue, u"银杏"_s, QDateTime::currentDateTime(), &error), writable);
+    const QStringList blocking = situation == u"foreign leftovers"_s ? QStringList{shm} : QStringList();
+    QCOMPARE(catalogue.blockingLeftovers(), blocking);
+    const QMessageBox* warning = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == u"LeftoversWarning"_s)
+            warning = qobject_cast<QMessageBox*>(window);
+    }
+    QCOMPARE(warning != nullptr, !blocking.isEmpty());
+    if (warning)
+        QCOMPARE(warning->text(), Application::leftoversText(path, blocking));
+    QCOMPARE(QFileInfo(shm).isWritable(), writable);
 }
 
 QTEST_MAIN(TestApplication)

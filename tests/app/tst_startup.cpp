@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,6 +65,20 @@ struct ProgramRun
     }
 };
 
+// Stops the window manager a test started, whichever way the test leaves.
+struct WindowManagerRun
+{
+    QProcess process;
+    ~WindowManagerRun()
+    {
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+};
+
 } // namespace
 
 class TestStartup final : public QObject
@@ -90,7 +103,8 @@ private Q_SLOTS:
     void missingNamedCatalogue();
     void simultaneousStarts();
     void staleSocket();
-    // Last: it runs a window manager on the display.
+    // Last: they run a window manager on the display.
+    void browserWindowsOutliveMainWindow();
     void secondStartHandsOver_data();
     void secondStartHandsOver();
 
@@ -106,6 +120,7 @@ private:
     bool onDisplay(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
     QStringList visibleProgramWindows();
     bool startWindowManager(QProcess* windowManager);
+    bool openPhotoPage(const QString& mainWindow);
 
     QProcess m_xvfb;
     QString m_display;
@@ -659,6 +674,75 @@ void TestStartup::staleSocket()
     QCOMPARE(sockets(runtime), left);
 }
 
+// A photo page of the program in `mainWindow` (an X window id), as a user opens one:
+// a keyword in the name box, 查询 by the Enter key, a click on the first plant listed.
+bool TestStartup::openPhotoPage(const QString& mainWindow)
+{
+    // Window coordinates of the name box and of the result list's first row.
+    const QStringList nameBox{u"60"_s, u"14"_s};
+    const QStringList firstRow{u"40"_s, u"58"_s};
+    if (!onDisplay(m_xdotool, QStringList{u"mousemove"_s, u"--window"_s, mainWindow} + nameBox +
+                                  QStringList{u"click"_s, u"1"_s}) ||
+        !onDisplay(m_xdotool, {u"key"_s, u"ctrl+a"_s}) ||
+        !onDisplay(m_xdotool, {u"type"_s, u"--delay"_s, u"20"_s, u"Ginkgo"_s}) ||
+        !onDisplay(m_xdotool, {u"key"_s, u"Return"_s}))
+        return false;
+    // The list is filled when the search ends: the row is clicked until a page opens.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!onDisplay(m_xdotool, QStringList{u"mousemove"_s, u"--window"_s, mainWindow} + firstRow +
+                                      QStringList{u"click"_s, u"1"_s}))
+            return false;
+        if (QTest::qWaitFor([&] { return visibleProgramWindows().size() > 1; }, 5000))
+            return true;
+    }
+    return false;
+}
+
+// Closing the main window while a photo page is open ends the lookup part of the
+// program: the page stays, the catalogue is closed, and the next start is a program of
+// its own, which writes the catalogue again when it has gone meanwhile.
+void TestStartup::browserWindowsOutliveMainWindow()
+{
+    WindowManagerRun windowManager;
+    QVERIFY2(startWindowManager(&windowManager.process),
+             "openbox did not start (packages openbox, x11-utils)");
+
+    const QString home = newHome(u"pages"_s);
+    const QString runtime = m_root.filePath(u"pages-runtime"_s);
+    QVERIFY(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString path = home + u"/data"_s + catalogueInDataHome;
+
+    ProgramRun first;
+    start(&first.process, home, {}, runtime);
+    QVERIFY(QTest::qWaitFor([&] { return visibleProgramWindows().size() == 1; }, 60000));
+    const QString mainWindow = visibleProgramWindows().first();
+    QVERIFY(openPhotoPage(mainWindow));
+    QStringList pages = visibleProgramWindows();
+    pages.removeAll(mainWindow);
+
+    QVERIFY(onDisplay(m_xdotool, {u"windowactivate"_s, u"--sync"_s, mainWindow}));
+    QVERIFY(onDisplay(m_xdotool, {u"key"_s, u"alt+F4"_s}));
+    QVERIFY(QTest::qWaitFor([&] { return visibleProgramWindows() == pages; }, 60000));
+    QCOMPARE(first.process.state(), QProcess::Running);
+    // Nothing of the catalogue is held, and no later start is taken in.
+    QVERIFY(
+        QTest::qWaitFor([&] { return openFiles(first.process.processId()).filter(path).isEmpty(); }, 60000));
+    QCOMPARE(sockets(runtime), QStringList());
+
+    QVERIFY(QFile::remove(path));
+    ProgramRun second;
+    start(&second.process, home, {}, runtime);
+    QVERIFY(QTest::qWaitFor([&] { return visibleProgramWindows().size() == pages.size() + 1; }, 60000));
+    QCOMPARE(second.process.state(), QProcess::Running);
+    QVERIFY(QFileInfo(path).size() > 0);
+    const QStringList secondFiles = openFiles(second.process.processId());
+    QVERIFY2(secondFiles.contains(path), qPrintable(secondFiles.join(u", "_s)));
+    QCOMPARE(first.process.state(), QProcess::Running);
+    for (const QString& page : std::as_const(pages))
+        QVERIFY(visibleProgramWindows().contains(page));
+}
+
 void TestStartup::secondStartHandsOver_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -675,15 +759,9 @@ void TestStartup::secondStartHandsOver()
 {
     QFETCH(QStringList, arguments);
 
-    QProcess windowManager;
-    const auto stopWindowManager = qScopeGuard([&] {
-        windowManager.terminate();
-        if (!windowManager.waitForFinished(10000)) {
-            windowManager.kill();
-            windowManager.waitForFinished(10000);
-        }
-    });
-    QVERIFY2(startWindowManager(&windowManager), "openbox did not start (packages openbox, x11-utils)");
+    WindowManagerRun windowManager;
+    QVERIFY2(startWindowManager(&windowManager.process),
+             "openbox did not start (packages openbox, x11-utils)");
 
     const QString home = newHome(u"handover"_s);
     arguments.replaceInStrings(u"{live}"_s, home + u"/data"_s + catalogueInDataHome);

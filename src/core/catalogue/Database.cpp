@@ -9,8 +9,13 @@
 #include "support/Errors.h"
 #include "support/Logging.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,6 +39,8 @@ void Database::close()
     m_tables.clear();
     m_columns.clear();
     m_schemaVersion = -1;
+    m_writesRefused = false;
+    m_blockingLeftovers.clear();
     // Deferred until the last result set on it is released.
     m_connection.reset();
 }
@@ -42,6 +49,74 @@ bool Database::open(const QString& path, bool exclusive, bool readOnly, const QS
                     QString* error)
 {
     Q_UNUSED(connect); // SQLite has no passwords
+    if (!openConnection(path, exclusive, readOnly, error))
+        return false;
+    if (readOnly || isReadOnly() || !refusesWrites())
+        return true;
+    // The file is writable, its write-ahead files are not: a read-only run left them
+    // with the catalogue's mode of then, and SQLite silently reads through them.
+    QStringList blocking;
+    if (makeLeftoversWritable(&blocking)) {
+        if (!openConnection(path, exclusive, readOnly, error))
+            return false;
+        if (!refusesWrites()) {
+            qCInfo(lcCatalogue).noquote()
+                << path << "is writable again: what a read-only run left is writable";
+            return true;
+        }
+    }
+    m_writesRefused = true;
+    m_blockingLeftovers = blocking;
+    qCWarning(lcCatalogue).noquote() << path << "refuses every write; files in the way:" << blocking;
+    return true;
+}
+
+// Whether a write is refused as read-only. Another copy's write lock is not waited
+// for: a file busy now is taken for writable.
+bool Database::refusesWrites()
+{
+    sqlite3* db = m_connection.get();
+    sqlite3_busy_timeout(db, 0);
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    return (rc & 0xFF) == SQLITE_READONLY;
+}
+
+// Gives the catalogue's `-shm` and `-wal` files that this user owns but cannot write
+// the catalogue's mode, writable for the user; those of another user go into
+// `blocking`. True when one was made writable. Links are never followed.
+bool Database::makeLeftoversWritable(QStringList* blocking)
+{
+    struct stat catalogue
+    {};
+    if (::stat(QFile::encodeName(m_path).constData(), &catalogue) != 0)
+        return false;
+    bool changed = false;
+    for (const char* suffix : {"-shm", "-wal"}) {
+        const QString leftover = m_path + QLatin1StringView(suffix);
+        const QByteArray name = QFile::encodeName(leftover);
+        const int file = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (file < 0)
+            continue;
+        struct stat info
+        {};
+        if (::fstat(file, &info) == 0 && S_ISREG(info.st_mode) &&
+            ::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
+            if (info.st_uid == ::geteuid() &&
+                ::fchmod(file, (catalogue.st_mode & 0777) | S_IRUSR | S_IWUSR) == 0)
+                changed = true;
+            else
+                blocking->append(leftover);
+        }
+        ::close(file);
+    }
+    return changed;
+}
+
+bool Database::openConnection(const QString& path, bool exclusive, bool readOnly, QString* error)
+{
     close();
     sqlite3* opened = nullptr;
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
@@ -125,7 +200,7 @@ void Database::detach(const QString& schema)
 
 bool Database::isReadOnly() const
 {
-    return m_connection && sqlite3_db_readonly(m_connection.get(), "main") == 1;
+    return m_connection && (m_writesRefused || sqlite3_db_readonly(m_connection.get(), "main") == 1);
 }
 
 void Database::forgetSchemaIfChanged()

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -42,8 +43,15 @@ public:
               QString* error = nullptr);
     bool isOpen() const { return m_connection != nullptr; }
     // True when the file could only be opened for reading (SQLite falls back to that
-    // silently when the file is not writable): lookups work, writes fail.
+    // silently when the file is not writable), or when it opened for writing but
+    // refuses every write: lookups work, writes fail. The files a read-only run leaves
+    // beside the catalogue (`-shm`, `-wal`, with the catalogue's mode of then) are made
+    // writable again at open when they are this user's.
     bool isReadOnly() const;
+    // Files beside the catalogue that keep it from being written and that this user
+    // cannot make writable (another user's): to write again, they must be removed once
+    // no program uses the catalogue. Empty otherwise.
+    const QStringList& blockingLeftovers() const { return m_blockingLeftovers; }
     QString path() const { return m_path; }
 
     // The rows of a statement, on the first one (or at the end when there is none).
@@ -90,6 +98,9 @@ public:
     void close();
 
 private:
+    bool openConnection(const QString& path, bool exclusive, bool readOnly, QString* error);
+    bool refusesWrites();
+    bool makeLeftoversWritable(QStringList* blocking);
     bool firstValue(const QString& sql, QString* value, int* code, QString* message);
     void forgetSchemaIfChanged();
     void rollback();
@@ -102,4 +113,6 @@ private:
     QHash<QString, bool> m_columns; // by "table\ncolumn"
     // The schema's version the answers above were read under.
     qint64 m_schemaVersion = -1;
+    bool m_writesRefused = false;
+    QStringList m_blockingLeftovers;
 };
