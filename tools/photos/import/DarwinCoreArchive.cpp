@@ -157,22 +157,34 @@ public:
         return true;
     }
 
-    // The columns `names`, in their order; false, naming those missing, when any is.
-    bool columns(const QList<QByteArray>& names, QList<int>* columns, QString* error)
+    // The columns `names`, in their order, then those of `anyOf` that the file has (-1
+    // for the others); false, naming what is missing, when one of `names` is or none of
+    // `anyOf` is.
+    bool columns(const QList<QByteArray>& names, QList<int>* columns, QString* error,
+                 const QList<QByteArray>& anyOf = {})
     {
         columns->clear();
         QStringList missing;
-        for (const QByteArray& name : names) {
+        for (const QByteArray& name : names + anyOf) {
             const int column = m_columns.value(name, -1);
-            if (column < 0)
+            if (column < 0 && !anyOf.contains(name))
                 missing.append(QString::fromLatin1(name));
             columns->append(column);
             m_lastColumn = std::max(m_lastColumn, column);
         }
+        QString oneOf;
+        if (!anyOf.isEmpty() && std::all_of(columns->cend() - anyOf.size(), columns->cend(),
+                                            [](int column) { return column < 0; })) {
+            QStringList all;
+            for (const QByteArray& name : anyOf)
+                all.append(QString::fromLatin1(name));
+            missing += all;
+            oneOf = u"（"_s + all.join(u"、"_s) + u" 至少要有一列）"_s;
+        }
         if (missing.isEmpty())
             return true;
         return fail(error, u"GBIF 下载 "_s + shown(m_archivePath) + u" 的 "_s + m_name + u" 缺少列 "_s +
-                               missing.join(u"、"_s) +
+                               missing.join(u"、"_s) + oneOf +
                                u"：请给出 GBIF 以 Darwin Core Archive 格式下载的文件"_s);
     }
 
@@ -328,6 +340,8 @@ bool readNames(Table& occurrence, const QList<int>& columns, QHash<QByteArray, O
             continue;
         found->found = true;
         for (int column : columns.sliced(1)) {
+            if (column < 0)
+                continue;
             const QString name = occurrence.text(column);
             if (!name.isEmpty() && !found->names.contains(name))
                 found->names.append(name);
@@ -368,8 +382,8 @@ bool read(const QString& path, QList<IncomingPhoto>* photos, Skipped* skipped, Q
     Table occurrence(archive, occurrenceFile, std::move(occurrenceDevice));
     QList<int> occurrenceColumns;
     if (!multimedia.readHeader(&reason) || !occurrence.readHeader(&reason) ||
-        !occurrence.columns({"gbifID", "species", "acceptedScientificName", "scientificName"},
-                            &occurrenceColumns, &reason))
+        !occurrence.columns({"gbifID"}, &occurrenceColumns, &reason,
+                            {"species", "acceptedScientificName", "scientificName"}))
         return fail(error, reason);
 
     QList<Image> images;

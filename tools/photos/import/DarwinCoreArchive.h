@@ -39,7 +39,7 @@ QString occurrencePage(const QString& gbifId);
 // The images of the download at `path` (a .zip or a folder), in multimedia.txt's
 // order. Each photo's names are the occurrence's species, acceptedScientificName and
 // scientificName, in that order, as they are (authors included), empty and repeated
-// ones left out; its address the multimedia identifier, its licence the license, its
+// ones left out (occurrence.txt needs only one of these columns); its address the multimedia identifier, its licence the license, its
 // author the creator or else the rightsHolder, its page the references when that is
 // an http or https address, else the occurrence's page at GBIF. On failure `photos` is
 // empty and `error` says in Chinese what is wrong, naming the archive and the file or

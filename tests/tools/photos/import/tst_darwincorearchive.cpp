@@ -292,6 +292,20 @@ void TestDarwinCoreArchive::joins_data()
                                          << table(multimediaHeader, {image("1", a.toUtf8())})
                                          << QList<QStringList>{photo(rosa, a, u"1"_s)} << Skipped{};
 
+    // The names are tried species, then acceptedScientificName, then scientificName:
+    // a file with only some of these columns gives the ones it has.
+    QTest::newRow("without acceptedScientificName")
+        << table({"gbifID", "species", "scientificName"},
+                 {{"3", "Nelumbo nucifera", "Nelumbo speciosa Willd."}, {"2", "", "Ginkgo biloba L."}})
+        << table(multimediaHeader, {image("3", a.toUtf8()), image("2", b.toUtf8())})
+        << QList<QStringList>{photo(u"Nelumbo nucifera | Nelumbo speciosa Willd."_s, a, u"3"_s),
+                              photo(ginkgo, b, u"2"_s)}
+        << Skipped{};
+    QTest::newRow("only scientificName")
+        << table({"scientificName", "gbifID"}, {{"Rosa chinensis Jacq.", "1"}})
+        << table(multimediaHeader, {image("1", a.toUtf8())})
+        << QList<QStringList>{photo(u"Rosa chinensis Jacq."_s, a, u"1"_s)} << Skipped{};
+
     QTest::newRow("header only") << table(occurrenceHeader, {}) << table(multimediaHeader, {})
                                  << QList<QStringList>{} << Skipped{};
 }
@@ -367,11 +381,13 @@ void TestDarwinCoreArchive::errors_data()
                 entry.second.clear();
         return entries;
     };
-    const auto changed = [&](const QString& name, const QByteArray& from, const QByteArray& to) {
+    // `name` with each of `changes` (from, to) made.
+    const auto changed = [&](const QString& name, const QList<std::pair<QByteArray, QByteArray>>& changes) {
         ZipFixture::Entries entries = complete;
         for (auto& entry : entries)
             if (entry.first == name)
-                entry.second.replace(from, to);
+                for (const auto& [from, to] : changes)
+                    entry.second.replace(from, to);
         return entries;
     };
 
@@ -391,13 +407,18 @@ void TestDarwinCoreArchive::errors_data()
             << u"no-occurrence"_s << QByteArray() << without(u"occurrence.txt"_s) << zipped
             << QStringList{u"no-occurrence"_s, u"中没有 occurrence.txt"_s};
         QTest::addRow("%s without a multimedia column", form)
-            << u"no-identifier"_s << QByteArray() << changed(u"multimedia.txt"_s, "\tidentifier\t", "\tid\t")
-            << zipped << QStringList{u"no-identifier"_s, u"multimedia.txt 缺少列 identifier"_s};
-        QTest::addRow("%s without occurrence columns", form)
+            << u"no-identifier"_s << QByteArray()
+            << changed(u"multimedia.txt"_s, {{"\tidentifier\t", "\tid\t"}}) << zipped
+            << QStringList{u"no-identifier"_s, u"multimedia.txt 缺少列 identifier"_s};
+        QTest::addRow("%s without any name column", form)
             << u"no-names"_s << QByteArray()
-            << changed(u"occurrence.txt"_s, "\tspecies\tacceptedScientificName\t", "\tspecie\tacceptedName\t")
+            << changed(u"occurrence.txt"_s,
+                       {{"\tspecies\tacceptedScientificName\t", "\tspecie\tacceptedName\t"},
+                        {"\tscientificName\t", "\tname\t"}})
             << zipped
-            << QStringList{u"no-names"_s, u"occurrence.txt 缺少列 species、acceptedScientificName"_s};
+            << QStringList{u"no-names"_s,
+                           u"occurrence.txt 缺少列 species、acceptedScientificName、scientificName"_s,
+                           u"至少要有一列"_s};
         QTest::addRow("%s with an empty occurrence.txt", form)
             << u"empty-occurrence"_s << QByteArray() << emptied(u"occurrence.txt"_s) << zipped
             << QStringList{u"empty-occurrence"_s, u"occurrence.txt 缺少列 gbifID、species"_s};
