@@ -27,6 +27,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <new>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -276,15 +277,36 @@ int PhotoTool::runImport(const QStringList& arguments)
     }
     QList<IncomingPhoto> photos;
     int skipped = 0;
+    int leftOut = 0;
+    int repeated = 0;
+    DarwinCoreArchive::Skipped archiveSkipped;
     bool read = false;
     if (parser.isSet(folder)) {
         QStringList notPhotos;
         read = PhotoFolder::read(parser.value(folder), &photos, &notPhotos, &error);
         skipped = int(notPhotos.size());
     } else if (parser.isSet(dwca)) {
-        DarwinCoreArchive::Skipped notTaken;
-        read = DarwinCoreArchive::read(parser.value(dwca), &photos, &notTaken, &error);
-        skipped = notTaken.total();
+        // An archive may hold more than memory does, and the store takes its photos in
+        // one list: what it would not store is left out as they come.
+        QSet<QString> addresses;
+        const auto take = [&](QList<IncomingPhoto>& batch) {
+            for (IncomingPhoto& photo : batch) {
+                if (!Licences::isAllowed(photo.licence, allowed)) {
+                    ++leftOut;
+                } else if (addresses.contains(photo.address)) {
+                    ++repeated; // the store would count it as stored already
+                } else {
+                    addresses.insert(photo.address);
+                    photos.append(std::move(photo));
+                }
+            }
+        };
+        try {
+            read = DarwinCoreArchive::read(parser.value(dwca), take, &archiveSkipped, &error);
+        } catch (const std::bad_alloc&) {
+            read = fail(&error, u"内存不足，照片没有加入，目录保持原样。"_s);
+        }
+        skipped = archiveSkipped.total() - archiveSkipped.tooLong;
     } else {
         InaturalistExport::Skipped notTaken;
         read = InaturalistExport::read(parser.value(inatCsv), &photos, &notTaken, &error);
@@ -296,8 +318,7 @@ int PhotoTool::runImport(const QStringList& arguments)
     }
     // One's own photos are one's own to use; a collection's only under the licences
     // allowed.
-    int leftOut = 0;
-    if (!parser.isSet(folder)) {
+    if (parser.isSet(inatCsv)) {
         leftOut = int(photos.removeIf(
             [&](const IncomingPhoto& photo) { return !Licences::isAllowed(photo.licence, allowed); }));
     }
@@ -306,17 +327,31 @@ int PhotoTool::runImport(const QStringList& arguments)
     StoreReport report;
     ProgressLine progress(m_err, m_terminal, photos.size(), u"张"_s);
     store.setProgress([&progress](qsizetype done) { progress.update(done); });
-    const bool stored = store.open(PhotoStore::Use::Write, &error) && store.add(photos, &report, &error);
+    bool stored = false;
+    try {
+        stored = store.open(PhotoStore::Use::Write, &error) && store.add(photos, &report, &error);
+    } catch (const std::bad_alloc&) {
+        // Its transaction ends with the connection, rolled back.
+        error = u"内存不足"_s;
+    }
     progress.finish();
     if (!stored) {
         printError(u"照片没有加入，目录保持原样：%1"_s.arg(error));
         return Failed;
     }
+    report.alreadyStored += repeated;
     printStored(report);
     if (leftOut > 0)
         print(u"%1 张照片的许可协议不在接受之列，没有加入（见 --licences）。"_s.arg(leftOut));
     if (skipped > 0)
         print(u"%1 项不是可用的照片（没有图片、名称或网址），已跳过。"_s.arg(skipped));
+    const int longRows = archiveSkipped.tooLong + archiveSkipped.longOccurrences;
+    if (longRows > 0)
+        print(u"%1 行过长（一行超过 %2 MB 或一项超过 %3 KB），已跳过：%4%5。"_s.arg(longRows)
+                  .arg(DarwinCoreArchive::maxLineBytes / (1024 * 1024))
+                  .arg(DarwinCoreArchive::maxFieldBytes / 1024)
+                  .arg(archiveSkipped.longRows.join(u"、"_s),
+                       longRows > archiveSkipped.longRows.size() ? u" 等"_s : QString()));
     reportUnmatched(db.path(), report.unmatchedNames, report.unmatched);
     return Done;
 }

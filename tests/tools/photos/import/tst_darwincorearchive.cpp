@@ -26,15 +26,33 @@ namespace DarwinCoreArchive {
 char* toString(const Skipped& skipped)
 {
     return qstrdup(
-        qPrintable(u"not images %1, bad addresses %2, no occurrence %3, no name %4"_s.arg(skipped.notImages)
+        qPrintable(u"not images %1, bad addresses %2, no occurrence %3, no name %4, too long %5, long "
+                   u"occurrences %6, long rows %7"_s.arg(skipped.notImages)
                        .arg(skipped.badAddresses)
                        .arg(skipped.noOccurrence)
-                       .arg(skipped.noName)));
+                       .arg(skipped.noName)
+                       .arg(skipped.tooLong)
+                       .arg(skipped.longOccurrences)
+                       .arg(skipped.longRows.join(u", "_s))));
 }
 
 } // namespace DarwinCoreArchive
 
 namespace {
+
+Skipped counts(int notImages, int badAddresses, int noOccurrence, int noName, int tooLong = 0,
+               int longOccurrences = 0, const QStringList& longRows = {})
+{
+    Skipped skipped;
+    skipped.notImages = notImages;
+    skipped.badAddresses = badAddresses;
+    skipped.noOccurrence = noOccurrence;
+    skipped.noName = noName;
+    skipped.tooLong = tooLong;
+    skipped.longOccurrences = longOccurrences;
+    skipped.longRows = longRows;
+    return skipped;
+}
 
 const QString fixtureFolder = QStringLiteral(VERDALIS_SOURCE_DIR "/tests/tools/photos/fixtures/dwca");
 
@@ -98,6 +116,9 @@ private Q_SLOTS:
     void joins_data();
     void joins();
     void largeDownload();
+    void handsOnInBatches();
+    void longRows_data();
+    void longRows();
     void errors_data();
     void errors();
     void corruptMember();
@@ -154,7 +175,7 @@ void TestDarwinCoreArchive::fixture()
     };
     QCOMPARE(photoFields(photos), expected);
     // A sound, and a master file without an identifier.
-    QCOMPARE(skipped, (Skipped{1, 1, 0, 0}));
+    QCOMPARE(skipped, counts(1, 1, 0, 0));
     QCOMPARE(skipped.total(), 2);
 }
 
@@ -241,7 +262,7 @@ void TestDarwinCoreArchive::joins_data()
                      image("4", c.toUtf8()),  // an occurrence without names
                      image("2", d.toUtf8()),
                  })
-        << QList<QStringList>{photo(ginkgo, d, u"2"_s)} << Skipped{3, 4, 2, 1};
+        << QList<QStringList>{photo(ginkgo, d, u"2"_s)} << counts(3, 4, 2, 1);
 
     // Kept as they are: the fetching side reads them as browsers do.
     QTest::newRow("addresses with spaces")
@@ -360,6 +381,99 @@ void TestDarwinCoreArchive::largeDownload()
     }
 }
 
+// Thousands of image rows: handed on a batch at a time as multimedia.txt is read, in
+// its order, never all of them held until the end.
+void TestDarwinCoreArchive::handsOnInBatches()
+{
+    constexpr int rows = 4500;
+    QList<QList<QByteArray>> images;
+    for (int row = 0; row < rows; ++row)
+        images.append(image(QByteArray::number(row % 4), "https://example.org/" + QByteArray::number(row)));
+    const QString zip = m_dir.filePath(u"many-images.zip"_s);
+    QVERIFY(ZipFixture::write(
+        zip, {{u"occurrence.txt"_s, table(occurrenceHeader, {occurrence("1", "Rosa chinensis Jacq.", "", ""),
+                                                             occurrence("2", "Ginkgo biloba L.", "", ""),
+                                                             occurrence("3", "", "", "")})},
+              {u"multimedia.txt"_s, table(multimediaHeader, images)}}));
+
+    QList<qsizetype> batches;
+    QStringList addresses;
+    Skipped skipped;
+    QString error;
+    const auto take = [&](QList<IncomingPhoto>& batch) {
+        batches.append(batch.size());
+        for (const IncomingPhoto& photo : batch)
+            addresses.append(photo.address);
+    };
+    QVERIFY2(DarwinCoreArchive::read(zip, take, &skipped, &error), qPrintable(error));
+    QCOMPARE(addresses.size(), rows / 2);
+    QCOMPARE(addresses.first(), u"https://example.org/1"_s);
+    QCOMPARE(addresses.last(), u"https://example.org/%1"_s.arg(rows - 2));
+    QCOMPARE(skipped, counts(0, 0, rows / 4, rows / 4));
+    QVERIFY2(*std::max_element(batches.cbegin(), batches.cend()) <= DarwinCoreArchive::batchSize,
+             qPrintable(u"batches of %1 photos"_s.arg(batches.first())));
+}
+
+// A row with a line or a field over the limits is passed over, counted and named by
+// its line; the rows around it are read as ever.
+void TestDarwinCoreArchive::longRows_data()
+{
+    QTest::addColumn<QByteArray>("occurrences");
+    QTest::addColumn<QByteArray>("multimedia");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<Skipped>("skipped");
+
+    const QByteArray occurrences = table(occurrenceHeader, {occurrence("1", "Rosa chinensis Jacq.", "", ""),
+                                                            occurrence("2", "Ginkgo biloba L.", "", "")});
+    const QByteArray hugeLine(DarwinCoreArchive::maxLineBytes + 10, 'x');
+    const QByteArray longField(DarwinCoreArchive::maxFieldBytes + 1, 'x');
+    const auto images = [](const QList<QByteArray>& ids) {
+        QList<QList<QByteArray>> rows;
+        for (const QByteArray& id : ids)
+            rows.append(image(id, "https://example.org/" + id + ".jpg"));
+        return rows;
+    };
+
+    QTest::newRow("a line over the limit")
+        << occurrences
+        << table(multimediaHeader, images({"1"})) + hugeLine + '\n' + table({}, images({"2"})).mid(1)
+        << QStringList{u"https://example.org/1.jpg"_s, u"https://example.org/2.jpg"_s}
+        << counts(0, 0, 0, 0, 1, 0, {u"multimedia.txt 第 3 行"_s});
+    QTest::newRow("the last line over the limit, without a line end")
+        << occurrences << table(multimediaHeader, images({"1"})) + hugeLine
+        << QStringList{u"https://example.org/1.jpg"_s}
+        << counts(0, 0, 0, 0, 1, 0, {u"multimedia.txt 第 3 行"_s});
+    QTest::newRow("an identifier over the limit")
+        << occurrences
+        << table(multimediaHeader, {image("1", "https://example.org/" + longField), image("2", "https://b/")})
+        << QStringList{u"https://b/"_s} << counts(0, 0, 0, 0, 1, 0, {u"multimedia.txt 第 2 行"_s});
+    QTest::newRow("an occurrence over the limit")
+        << occurrences + "3\t" + longField + "\t\t\n" + hugeLine + "\n"
+        << table(multimediaHeader, images({"3", "2"})) << QStringList{u"https://example.org/2.jpg"_s}
+        << counts(0, 0, 1, 0, 0, 2, {u"occurrence.txt 第 4 行"_s, u"occurrence.txt 第 5 行"_s});
+}
+
+void TestDarwinCoreArchive::longRows()
+{
+    QFETCH(QByteArray, occurrences);
+    QFETCH(QByteArray, multimedia);
+    QFETCH(QStringList, addresses);
+    QFETCH(Skipped, skipped);
+    const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    QVERIFY(writeDownload(folder, {{u"occurrence.txt"_s, occurrences}, {u"multimedia.txt"_s, multimedia}}));
+    for (const QString& path : QStringList{folder, folder + u".zip"_s}) {
+        QList<IncomingPhoto> photos;
+        Skipped counts;
+        QString error;
+        QVERIFY2(DarwinCoreArchive::read(path, &photos, &counts, &error), qPrintable(error));
+        QStringList read;
+        for (const IncomingPhoto& photo : std::as_const(photos))
+            read.append(photo.address);
+        QCOMPARE(read, addresses);
+        QCOMPARE(counts, skipped);
+    }
+}
+
 void TestDarwinCoreArchive::errors_data()
 {
     QTest::addColumn<QString>("name");              // of the download in the temporary folder
@@ -444,7 +558,7 @@ void TestDarwinCoreArchive::errors()
     }
 
     QList<IncomingPhoto> photos{IncomingPhoto{}};
-    Skipped skipped{1, 1, 1, 1};
+    Skipped skipped = counts(1, 1, 1, 1);
     QString error;
     QVERIFY(!DarwinCoreArchive::read(path, &photos, &skipped, &error));
     for (const QString& fragment : fragments)
