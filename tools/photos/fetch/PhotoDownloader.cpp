@@ -3,6 +3,7 @@
 
 #include "fetch/PhotoDownloader.h"
 
+#include "photos/ImageSignature.h"
 #include "support/Logging.h"
 
 #include <QDir>
@@ -54,9 +55,11 @@ PhotoDownload PhotoDownloader::download(const QUrl& address, const QString& file
         return result;
     }
     const QByteArray& body = result.answer.body;
-    if (!isPhotoType(result.answer) || body.isEmpty()) {
+    // The type is what the server claims; the first bytes are what the file is.
+    if (!isPhotoType(result.answer) || ImageSignature::kindOf(body) == ImageSignature::Kind::None) {
         qCWarning(lcPhotos).noquote()
-            << address.toDisplayString() << "is not an image:" << result.answer.header("Content-Type");
+            << address.toDisplayString() << "is not an image:" << result.answer.header("Content-Type")
+            << body.left(16).toHex(' ');
         result.outcome = PhotoDownload::Outcome::NotImage;
         result.error = notImageText(address);
         return result;
