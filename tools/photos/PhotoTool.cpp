@@ -542,25 +542,46 @@ int PhotoTool::runDownload(const QStringList& arguments)
     qint64 bytes = 0;
     int saved = 0;
     int failed = 0;
-    int exitCode = Done;
+    int skipped = 0;
     bool full = false;
+    bool diskFull = false;
+    // A photo that fails is passed over; a server that cannot be reached is asked
+    // once, its other photos passed over too (with no network, every server).
+    QSet<QString> unreachableHosts;
+    int unreachable = 0;
+    QStringList failures; // the first few, for the user
+    constexpr qsizetype failuresShown = 5;
     for (qsizetype i = 0; i < addresses.size(); ++i) {
         if (limitBytes >= 0 && bytes >= limitBytes) {
             full = true;
+            skipped += int(addresses.size() - i);
             break;
         }
         const QString& stored = addresses.at(i);
-        const QString address = WebAddress::ofPhoto(photoBase, stored);
+        const QUrl address(WebAddress::ofPhoto(photoBase, stored));
+        const QString server = address.host() + u':' + QString::number(address.port());
+        if (unreachableHosts.contains(server)) {
+            ++skipped;
+            progress.update(i + 1, megabytes(bytes));
+            continue;
+        }
         const QString file = copyFileName(stored);
-        const PhotoDownload download = downloader.download(QUrl(address), folder + u'/' + file);
-        if (download.unreachable()) {
+        const PhotoDownload download = downloader.download(address, folder + u'/' + file);
+        if (download.outcome == PhotoDownload::Outcome::DiskFull) {
+            diskFull = true;
+            skipped += int(addresses.size() - i);
             progress.finish();
-            printError(download.error + u"。没有网络时无法保存照片；已保存的照片可以离线查看。"_s);
-            exitCode = Unreachable;
+            printError(download.error + u"。已停止；腾出空间后再次运行会接着保存其余的照片。"_s);
             break;
         }
         if (!download.saved()) {
             ++failed;
+            if (download.unreachable()) {
+                ++unreachable;
+                unreachableHosts.insert(server);
+            }
+            if (failures.size() < failuresShown)
+                failures.append(u"  "_s + download.error);
         } else if (!store.recordCopy(stored, file, download.bytes, &error)) {
             progress.finish();
             QFile::remove(folder + u'/' + file);
@@ -573,12 +594,22 @@ int PhotoTool::runDownload(const QStringList& arguments)
         progress.update(i + 1, megabytes(bytes));
     }
     progress.finish();
-    print(u"保存了 %1 张照片（%2），可以离线查看；%3 张没能保存。"_s.arg(saved)
+    print(u"保存了 %1 张照片（%2），可以离线查看；%3 张没能保存，%4 张跳过。"_s.arg(saved)
               .arg(megabytes(bytes))
-              .arg(failed));
+              .arg(failed)
+              .arg(skipped));
+    if (!failures.isEmpty()) {
+        print(u"没能保存的原因%1：\n"_s.arg(failed > failures.size() ? u"（前 %1 张）"_s.arg(failures.size())
+                                                                     : QString()) +
+              failures.join(u'\n'));
+    }
+    if (!unreachableHosts.isEmpty())
+        print(u"无法连接的服务器上的照片都已跳过；网络恢复后再次运行会接着保存。"_s);
     if (full)
         print(u"已到 --max-mb 的上限；再次运行会接着保存其余的照片。"_s);
-    return exitCode;
+    if (diskFull || (failed > 0 && failed > unreachable))
+        return Failed;
+    return failed > 0 ? Unreachable : Done;
 }
 
 int PhotoTool::runStatus(const QStringList& arguments)
