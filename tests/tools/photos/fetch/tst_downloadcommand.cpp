@@ -5,6 +5,7 @@
 // photo that fails is passed over and the others are kept, and a full disk stops the
 // run with its reason.
 #include "InaturalistServer.h"
+#include "PhotoToolProcess.h"
 #include "catalogue/Database.h"
 #include "photos/PhotoStore.h"
 #include "support/BuiltCatalogue.h"
@@ -20,31 +21,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QStringList plant(const QString& id, const QString& name, const QString& latin, const QString& family)
-{
-    return {id,
-            name,
-            QString(),
-            latin,
-            family,
-            u"Familia"_s,
-            u"属"_s,
-            latin.section(u' ', 0, 0),
-            u"ming"_s,
-            QString(),
-            u"ke"_s,
-            u"shu"_s,
-            u"维管植物门"_s,
-            QString(),
-            u"Auct."_s};
-}
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using PhotoToolProcess::plant;
+using PhotoToolProcess::Run;
 
 // A PNG of `size` bytes: its signature, then filler.
 QByteArray pngOfSize(qsizetype size)
@@ -65,21 +43,7 @@ private:
 
     Run run(const QStringList& arguments)
     {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"XDG_DATA_HOME"_s, m_home.filePath(u"data"_s));
-        environment.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
-        environment.insert(u"LANG"_s, u"C.UTF-8"_s);
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(VERDALIS_PHOTOS),
-                      arguments + QStringList{u"--catalogue"_s, m_catalogue});
-        Run done;
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return done;
-        done.exitCode = process.exitCode();
-        done.out = QString::fromUtf8(process.readAllStandardOutput());
-        done.err = QString::fromUtf8(process.readAllStandardError());
-        return done;
+        return PhotoToolProcess::run(m_home, arguments + QStringList{u"--catalogue"_s, m_catalogue});
     }
 
     // A catalogue in a folder of its own whose plants have the web photos `addresses`,

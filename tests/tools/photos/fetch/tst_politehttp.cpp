@@ -1,7 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "EndlessServer.h"
 #include "InaturalistServer.h"
 #include "SteppedClock.h"
 #include "fetch/PoliteHttp.h"
@@ -273,8 +272,14 @@ void TestPoliteHttp::endlessAnswer()
 {
     QFETCH(bool, chunked);
     constexpr qint64 limit = 4 * 1024 * 1024;
-    EndlessServer server(chunked);
+    InaturalistServer server;
     QVERIFY(server.listen());
+    Answer endless;
+    endless.type = chunked ? "image/png" : "application/json";
+    endless.declareLength = false;
+    endless.chunked = chunked;
+    endless.endlessBytes = qint64(1) << 30;
+    server.answer("/endless", endless);
     PoliteHttp http(u"1.0"_s);
     http.setMinimumInterval(0ms);
     http.setBodyLimit(limit);
@@ -283,7 +288,8 @@ void TestPoliteHttp::endlessAnswer()
     QCOMPARE(answer.outcome, Outcome::TooLarge);
     QVERIFY(answer.body.isEmpty());
     // The limit, the reply's buffer and what the system's socket buffers hold.
-    QVERIFY2(server.taken() < limit + 32 * 1024 * 1024, qPrintable(QString::number(server.taken())));
+    QVERIFY2(server.endlessTaken() < limit + 32 * 1024 * 1024,
+             qPrintable(QString::number(server.endlessTaken())));
 }
 
 void TestPoliteHttp::userAgent_data()

@@ -117,8 +117,6 @@ private Q_SLOTS:
     void joins();
     void largeDownload();
     void handsOnInBatches();
-    void longRows_data();
-    void longRows();
     void errors_data();
     void errors();
     void corruptMember();
@@ -327,6 +325,31 @@ void TestDarwinCoreArchive::joins_data()
         << table(multimediaHeader, {image("1", a.toUtf8())})
         << QList<QStringList>{photo(u"Rosa chinensis Jacq."_s, a, u"1"_s)} << Skipped{};
 
+    // A row with a line or a field over the limits is passed over, counted and named
+    // by its line; the rows around it are read as ever.
+    const QByteArray hugeLine(DarwinCoreArchive::maxLineBytes + 10, 'x');
+    const QByteArray longField(DarwinCoreArchive::maxFieldBytes + 1, 'x');
+    QTest::newRow("a line over the limit")
+        << occurrences
+        << table(multimediaHeader, {image("1", a.toUtf8())}) + hugeLine + '\n' +
+               image("2", b.toUtf8()).join('\t')
+        << QList<QStringList>{photo(rosa, a, u"1"_s), photo(ginkgo, b, u"2"_s)}
+        << counts(0, 0, 0, 0, 1, 0, {u"multimedia.txt 第 3 行"_s});
+    QTest::newRow("the last line over the limit, without a line end")
+        << occurrences << table(multimediaHeader, {image("1", a.toUtf8())}) + hugeLine
+        << QList<QStringList>{photo(rosa, a, u"1"_s)}
+        << counts(0, 0, 0, 0, 1, 0, {u"multimedia.txt 第 3 行"_s});
+    QTest::newRow("an identifier over the limit")
+        << occurrences
+        << table(multimediaHeader, {image("1", "https://example.org/" + longField), image("2", b.toUtf8())})
+        << QList<QStringList>{photo(ginkgo, b, u"2"_s)}
+        << counts(0, 0, 0, 0, 1, 0, {u"multimedia.txt 第 2 行"_s});
+    QTest::newRow("an occurrence over the limit")
+        << occurrences + "4\t" + longField + "\t\t\n" + hugeLine + "\n"
+        << table(multimediaHeader, {image("4", a.toUtf8()), image("2", b.toUtf8())})
+        << QList<QStringList>{photo(ginkgo, b, u"2"_s)}
+        << counts(0, 0, 1, 0, 0, 2, {u"occurrence.txt 第 5 行"_s, u"occurrence.txt 第 6 行"_s});
+
     QTest::newRow("header only") << table(occurrenceHeader, {}) << table(multimediaHeader, {})
                                  << QList<QStringList>{} << Skipped{};
 }
@@ -412,66 +435,6 @@ void TestDarwinCoreArchive::handsOnInBatches()
     QCOMPARE(skipped, counts(0, 0, rows / 4, rows / 4));
     QVERIFY2(*std::max_element(batches.cbegin(), batches.cend()) <= DarwinCoreArchive::batchSize,
              qPrintable(u"batches of %1 photos"_s.arg(batches.first())));
-}
-
-// A row with a line or a field over the limits is passed over, counted and named by
-// its line; the rows around it are read as ever.
-void TestDarwinCoreArchive::longRows_data()
-{
-    QTest::addColumn<QByteArray>("occurrences");
-    QTest::addColumn<QByteArray>("multimedia");
-    QTest::addColumn<QStringList>("addresses");
-    QTest::addColumn<Skipped>("skipped");
-
-    const QByteArray occurrences = table(occurrenceHeader, {occurrence("1", "Rosa chinensis Jacq.", "", ""),
-                                                            occurrence("2", "Ginkgo biloba L.", "", "")});
-    const QByteArray hugeLine(DarwinCoreArchive::maxLineBytes + 10, 'x');
-    const QByteArray longField(DarwinCoreArchive::maxFieldBytes + 1, 'x');
-    const auto images = [](const QList<QByteArray>& ids) {
-        QList<QList<QByteArray>> rows;
-        for (const QByteArray& id : ids)
-            rows.append(image(id, "https://example.org/" + id + ".jpg"));
-        return rows;
-    };
-
-    QTest::newRow("a line over the limit")
-        << occurrences
-        << table(multimediaHeader, images({"1"})) + hugeLine + '\n' + table({}, images({"2"})).mid(1)
-        << QStringList{u"https://example.org/1.jpg"_s, u"https://example.org/2.jpg"_s}
-        << counts(0, 0, 0, 0, 1, 0, {u"multimedia.txt 第 3 行"_s});
-    QTest::newRow("the last line over the limit, without a line end")
-        << occurrences << table(multimediaHeader, images({"1"})) + hugeLine
-        << QStringList{u"https://example.org/1.jpg"_s}
-        << counts(0, 0, 0, 0, 1, 0, {u"multimedia.txt 第 3 行"_s});
-    QTest::newRow("an identifier over the limit")
-        << occurrences
-        << table(multimediaHeader, {image("1", "https://example.org/" + longField), image("2", "https://b/")})
-        << QStringList{u"https://b/"_s} << counts(0, 0, 0, 0, 1, 0, {u"multimedia.txt 第 2 行"_s});
-    QTest::newRow("an occurrence over the limit")
-        << occurrences + "3\t" + longField + "\t\t\n" + hugeLine + "\n"
-        << table(multimediaHeader, images({"3", "2"})) << QStringList{u"https://example.org/2.jpg"_s}
-        << counts(0, 0, 1, 0, 0, 2, {u"occurrence.txt 第 4 行"_s, u"occurrence.txt 第 5 行"_s});
-}
-
-void TestDarwinCoreArchive::longRows()
-{
-    QFETCH(QByteArray, occurrences);
-    QFETCH(QByteArray, multimedia);
-    QFETCH(QStringList, addresses);
-    QFETCH(Skipped, skipped);
-    const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
-    QVERIFY(writeDownload(folder, {{u"occurrence.txt"_s, occurrences}, {u"multimedia.txt"_s, multimedia}}));
-    for (const QString& path : QStringList{folder, folder + u".zip"_s}) {
-        QList<IncomingPhoto> photos;
-        Skipped counts;
-        QString error;
-        QVERIFY2(DarwinCoreArchive::read(path, &photos, &counts, &error), qPrintable(error));
-        QStringList read;
-        for (const IncomingPhoto& photo : std::as_const(photos))
-            read.append(photo.address);
-        QCOMPARE(read, addresses);
-        QCOMPARE(counts, skipped);
-    }
 }
 
 void TestDarwinCoreArchive::errors_data()
