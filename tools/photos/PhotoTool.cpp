@@ -301,11 +301,8 @@ int PhotoTool::runImport(const QStringList& arguments)
                 }
             }
         };
-        try {
-            read = DarwinCoreArchive::read(parser.value(dwca), take, &archiveSkipped, &error);
-        } catch (const std::bad_alloc&) {
-            read = fail(&error, u"内存不足，照片没有加入，目录保持原样。"_s);
-        }
+        // A failed allocation, here too, ends the reading with an error.
+        read = DarwinCoreArchive::read(parser.value(dwca), take, &archiveSkipped, &error);
         skipped = archiveSkipped.total() - archiveSkipped.tooLong;
     } else {
         InaturalistExport::Skipped notTaken;
