@@ -5,7 +5,6 @@
 // files built for the test, its inputs the fixtures under fixtures/ and a local
 // stand-in for iNaturalist.
 #include "InaturalistServer.h"
-#include "PhotoToolProcess.h"
 #include "ZipFixture.h"
 #include "catalogue/Database.h"
 #include "catalogue/ResultSet.h"
@@ -29,8 +28,31 @@ namespace {
 
 const QString fixtures = QStringLiteral(VERDALIS_SOURCE_DIR "/tests/tools/photos/fixtures/");
 
-using PhotoToolProcess::plant;
-using PhotoToolProcess::Run;
+QStringList plant(const QString& id, const QString& name, const QString& latin, const QString& family)
+{
+    return {id,
+            name,
+            QString(),
+            latin,
+            family,
+            u"Familia"_s,
+            u"属"_s,
+            latin.section(u' ', 0, 0),
+            u"ming"_s,
+            QString(),
+            u"ke"_s,
+            u"shu"_s,
+            u"维管植物门"_s,
+            QString(),
+            u"Auct."_s};
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
 
 } // namespace
 
@@ -45,8 +67,21 @@ private:
 
     Run run(const QStringList& arguments, bool withCatalogue = true)
     {
-        return PhotoToolProcess::run(
-            m_home, withCatalogue ? arguments + QStringList{u"--catalogue"_s, m_catalogue} : arguments);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_DATA_HOME"_s, m_home.filePath(u"data"_s));
+        environment.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
+        environment.insert(u"LANG"_s, u"C.UTF-8"_s);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(VERDALIS_PHOTOS),
+                      withCatalogue ? arguments + QStringList{u"--catalogue"_s, m_catalogue} : arguments);
+        Run done;
+        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+            return done;
+        done.exitCode = process.exitCode();
+        done.out = QString::fromUtf8(process.readAllStandardOutput());
+        done.err = QString::fromUtf8(process.readAllStandardError());
+        return done;
     }
 
     // A fresh catalogue: five plants, 莲 with a photo of its own already.
