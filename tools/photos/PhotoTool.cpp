@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -310,6 +311,9 @@ int PhotoTool::runImport(const QStringList& arguments)
     QList<IncomingPhoto> photos;
     int skipped = 0;
     QStringList loosePhotos;
+    int leftOut = 0;
+    int repeated = 0;
+    DarwinCoreArchive::Skipped archiveSkipped;
     bool read = false;
     if (parser.isSet(folder)) {
         QStringList notPhotos;
@@ -317,9 +321,24 @@ int PhotoTool::runImport(const QStringList& arguments)
         loosePhotos = photosOutsidePlantFolders(parser.value(folder), notPhotos);
         skipped = int(notPhotos.size() - loosePhotos.size());
     } else if (parser.isSet(dwca)) {
-        DarwinCoreArchive::Skipped notTaken;
-        read = DarwinCoreArchive::read(parser.value(dwca), &photos, &notTaken, &error);
-        skipped = notTaken.total();
+        // An archive may hold more than memory does, and the store takes its photos in
+        // one list: what it would not store is left out as they come.
+        QSet<QString> addresses;
+        const auto take = [&](QList<IncomingPhoto>& batch) {
+            for (IncomingPhoto& photo : batch) {
+                if (!Licences::isAllowed(photo.licence, allowed)) {
+                    ++leftOut;
+                } else if (addresses.contains(photo.address)) {
+                    ++repeated; // the store would count it as stored already
+                } else {
+                    addresses.insert(photo.address);
+                    photos.append(std::move(photo));
+                }
+            }
+        };
+        // A failed allocation, here too, ends the reading with an error.
+        read = DarwinCoreArchive::read(parser.value(dwca), take, &archiveSkipped, &error);
+        skipped = archiveSkipped.total() - archiveSkipped.tooLong;
     } else {
         InaturalistExport::Skipped notTaken;
         read = InaturalistExport::read(parser.value(inatCsv), &photos, &notTaken, &error);
@@ -331,8 +350,7 @@ int PhotoTool::runImport(const QStringList& arguments)
     }
     // One's own photos are one's own to use; a collection's only under the licences
     // allowed.
-    int leftOut = 0;
-    if (!parser.isSet(folder)) {
+    if (parser.isSet(inatCsv)) {
         leftOut = int(photos.removeIf(
             [&](const IncomingPhoto& photo) { return !Licences::isAllowed(photo.licence, allowed); }));
     }
@@ -341,12 +359,19 @@ int PhotoTool::runImport(const QStringList& arguments)
     StoreReport report;
     ProgressLine progress(m_err, m_terminal, photos.size(), u"张"_s);
     store.setProgress([&progress](qsizetype done) { progress.update(done); });
-    const bool stored = store.open(PhotoStore::Use::Write, &error) && store.add(photos, &report, &error);
+    bool stored = false;
+    try {
+        stored = store.open(PhotoStore::Use::Write, &error) && store.add(photos, &report, &error);
+    } catch (const std::bad_alloc&) {
+        // Its transaction ends with the connection, rolled back.
+        error = u"内存不足"_s;
+    }
     progress.finish();
     if (!stored) {
         printError(u"照片没有加入，目录保持原样：%1"_s.arg(error));
         return Failed;
     }
+    report.alreadyStored += repeated;
     printStored(report);
     if (leftOut > 0)
         print(u"%1 张照片的许可协议不在接受之列，没有加入（见 --licences）。"_s.arg(leftOut));
@@ -362,6 +387,13 @@ int PhotoTool::runImport(const QStringList& arguments)
     }
     if (skipped > 0)
         print(u"%1 项不是可用的照片（没有图片、名称或网址），已跳过。"_s.arg(skipped));
+    const int longRows = archiveSkipped.tooLong + archiveSkipped.longOccurrences;
+    if (longRows > 0)
+        print(u"%1 行过长（一行超过 %2 MB 或一项超过 %3 KB），已跳过：%4%5。"_s.arg(longRows)
+                  .arg(DarwinCoreArchive::maxLineBytes / (1024 * 1024))
+                  .arg(DarwinCoreArchive::maxFieldBytes / 1024)
+                  .arg(archiveSkipped.longRows.join(u"、"_s),
+                       longRows > archiveSkipped.longRows.size() ? u" 等"_s : QString()));
     reportUnmatched(db.path(), report.unmatchedNames, report.unmatched);
     return Done;
 }
@@ -556,25 +588,46 @@ int PhotoTool::runDownload(const QStringList& arguments)
     qint64 bytes = 0;
     int saved = 0;
     int failed = 0;
-    int exitCode = Done;
+    int skipped = 0;
     bool full = false;
+    bool diskFull = false;
+    // A photo that fails is passed over; a server that cannot be reached is asked
+    // once, its other photos passed over too (with no network, every server).
+    QSet<QString> unreachableHosts;
+    int unreachable = 0;
+    QStringList failures; // the first few, for the user
+    constexpr qsizetype failuresShown = 5;
     for (qsizetype i = 0; i < addresses.size(); ++i) {
         if (limitBytes >= 0 && bytes >= limitBytes) {
             full = true;
+            skipped += int(addresses.size() - i);
             break;
         }
         const QString& stored = addresses.at(i);
-        const QString address = WebAddress::ofPhoto(photoBase, stored);
+        const QUrl address(WebAddress::ofPhoto(photoBase, stored));
+        const QString server = address.host() + u':' + QString::number(address.port());
+        if (unreachableHosts.contains(server)) {
+            ++skipped;
+            progress.update(i + 1, megabytes(bytes));
+            continue;
+        }
         const QString file = copyFileName(stored);
-        const PhotoDownload download = downloader.download(QUrl(address), folder + u'/' + file);
-        if (download.unreachable()) {
+        const PhotoDownload download = downloader.download(address, folder + u'/' + file);
+        if (download.outcome == PhotoDownload::Outcome::DiskFull) {
+            diskFull = true;
+            skipped += int(addresses.size() - i);
             progress.finish();
-            printError(download.error + u"。没有网络时无法保存照片；已保存的照片可以离线查看。"_s);
-            exitCode = Unreachable;
+            printError(download.error + u"。已停止；腾出空间后再次运行会接着保存其余的照片。"_s);
             break;
         }
         if (!download.saved()) {
             ++failed;
+            if (download.unreachable()) {
+                ++unreachable;
+                unreachableHosts.insert(server);
+            }
+            if (failures.size() < failuresShown)
+                failures.append(u"  "_s + download.error);
         } else if (!store.recordCopy(stored, file, download.bytes, &error)) {
             progress.finish();
             QFile::remove(folder + u'/' + file);
@@ -587,12 +640,22 @@ int PhotoTool::runDownload(const QStringList& arguments)
         progress.update(i + 1, megabytes(bytes));
     }
     progress.finish();
-    print(u"保存了 %1 张照片（%2），可以离线查看；%3 张没能保存。"_s.arg(saved)
+    print(u"保存了 %1 张照片（%2），可以离线查看；%3 张没能保存，%4 张跳过。"_s.arg(saved)
               .arg(megabytes(bytes))
-              .arg(failed));
+              .arg(failed)
+              .arg(skipped));
+    if (!failures.isEmpty()) {
+        print(u"没能保存的原因%1：\n"_s.arg(failed > failures.size() ? u"（前 %1 张）"_s.arg(failures.size())
+                                                                     : QString()) +
+              failures.join(u'\n'));
+    }
+    if (!unreachableHosts.isEmpty())
+        print(u"无法连接的服务器上的照片都已跳过；网络恢复后再次运行会接着保存。"_s);
     if (full)
         print(u"已到 --max-mb 的上限；再次运行会接着保存其余的照片。"_s);
-    return exitCode;
+    if (diskFull || (failed > 0 && failed > unreachable))
+        return Failed;
+    return failed > 0 ? Unreachable : Done;
 }
 
 int PhotoTool::runStatus(const QStringList& arguments)

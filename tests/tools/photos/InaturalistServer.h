@@ -47,6 +47,11 @@ public:
         bool declareLength = true;
         // A Content-Length larger than the body: an answer cut short.
         qint64 claimedLength = -1;
+        // After the body, this many more bytes, written only as fast as the client
+        // takes them: an answer without end. In chunks with `chunked` (no length is
+        // declared then).
+        qint64 endlessBytes = 0;
+        bool chunked = false;
     };
 
     struct Request
@@ -133,6 +138,12 @@ public:
         return count;
     }
     int requests() const { return int(received().size()); }
+    // Bytes of endless answers the system took from the server for its clients.
+    qint64 endlessTaken() const
+    {
+        QMutexLocker lock(&m_state.mutex);
+        return m_state.endlessTaken;
+    }
     QList<Request> received() const
     {
         QMutexLocker lock(&m_state.mutex);
@@ -162,6 +173,7 @@ private:
         QHash<QByteArray, QList<Answer>> answers;
         QHash<QByteArray, int> served;
         QList<Request> received;
+        qint64 endlessTaken = 0;
         QElapsedTimer clock;
     };
 
@@ -235,7 +247,10 @@ private:
 
             QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " " + reason(answer.status) +
                                "\r\nContent-Type: " + answer.type + "\r\n";
-            if (answer.declareLength) {
+            const bool chunked = answer.endlessBytes > 0 && answer.chunked;
+            if (chunked)
+                reply += "Transfer-Encoding: chunked\r\n";
+            if (answer.declareLength && !chunked) {
                 const qint64 length = answer.claimedLength >= 0 ? answer.claimedLength : answer.body.size();
                 reply += "Content-Length: " + QByteArray::number(length) + "\r\n";
             }
@@ -243,7 +258,32 @@ private:
                 reply += name + ": " + value + "\r\n";
             reply += "Connection: close\r\n\r\n" + answer.body;
             socket->write(reply);
+            if (answer.endlessBytes > 0) {
+                auto left = std::make_shared<qint64>(answer.endlessBytes);
+                connect(socket, &QTcpSocket::bytesWritten, socket,
+                        [this, socket, left, chunked] { feed(socket, left, chunked); });
+                feed(socket, left, chunked);
+                return;
+            }
             socket->disconnectFromHost();
+        }
+
+        // Keeps little queued for the socket, so what it has written is what the
+        // client's system took.
+        void feed(QTcpSocket* socket, const std::shared_ptr<qint64>& left, bool chunked)
+        {
+            static const QByteArray block(64 * 1024, '7');
+            static const QByteArray chunk = QByteArray::number(block.size(), 16) + "\r\n" + block + "\r\n";
+            const QByteArray& piece = chunked ? chunk : block;
+            while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 2 * piece.size()) {
+                socket->write(piece);
+                *left -= block.size();
+                QMutexLocker lock(&m_state->mutex);
+                m_state->endlessTaken += block.size();
+            }
+            if (*left <= 0)
+                socket->disconnectFromHost();
         }
 
         static QByteArray reason(int status)

@@ -3,11 +3,13 @@
 
 #include "fetch/PhotoDownloader.h"
 
+#include "photos/ImageSignature.h"
 #include "support/Logging.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -54,9 +56,11 @@ PhotoDownload PhotoDownloader::download(const QUrl& address, const QString& file
         return result;
     }
     const QByteArray& body = result.answer.body;
-    if (!isPhotoType(result.answer) || body.isEmpty()) {
+    // The type is what the server claims; the first bytes are what the file is.
+    if (!isPhotoType(result.answer) || ImageSignature::kindOf(body) == ImageSignature::Kind::None) {
         qCWarning(lcPhotos).noquote()
-            << address.toDisplayString() << "is not an image:" << result.answer.header("Content-Type");
+            << address.toDisplayString() << "is not an image:" << result.answer.header("Content-Type")
+            << body.left(16).toHex(' ');
         result.outcome = PhotoDownload::Outcome::NotImage;
         result.error = notImageText(address);
         return result;
@@ -65,8 +69,13 @@ PhotoDownload PhotoDownloader::download(const QUrl& address, const QString& file
     // QSaveFile writes beside the target and renames only once all is written.
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit()) {
-        result.outcome = PhotoDownload::Outcome::WriteFailed;
-        result.error = writeFailedText(filePath, file.errorString());
+        // Qt names a full disk a resource error only where it sees the system's
+        // error; the space left says it as well.
+        const bool full = file.error() == QFileDevice::ResourceError ||
+                          QStorageInfo(QFileInfo(filePath).absolutePath()).bytesAvailable() < body.size();
+        qCWarning(lcPhotos).noquote() << "cannot write" << filePath << ":" << file.errorString();
+        result.outcome = full ? PhotoDownload::Outcome::DiskFull : PhotoDownload::Outcome::WriteFailed;
+        result.error = full ? diskFullText(filePath) : writeFailedText(filePath, file.errorString());
         return result;
     }
     result.outcome = PhotoDownload::Outcome::Saved;
@@ -95,6 +104,11 @@ QString PhotoDownloader::notImageText(const QUrl& address)
 QString PhotoDownloader::badPathText(const QString& filePath)
 {
     return u"照片不能保存到 %1：这不是一个已有文件夹中的文件路径。"_s.arg(filePath);
+}
+
+QString PhotoDownloader::diskFullText(const QString& filePath)
+{
+    return u"磁盘空间不足，无法写入照片文件 %1"_s.arg(filePath);
 }
 
 QString PhotoDownloader::writeFailedText(const QString& filePath, const QString& reason)

@@ -20,6 +20,7 @@ struct PhotoDownload
         BadAddress,    // not an http or https address; nothing was asked
         BadPath,       // not a plain file path in an existing folder; nothing was asked
         WriteFailed,   // the file cannot be written
+        DiskFull,      // the file cannot be written: no space left on its disk
     };
 
     Outcome outcome = Outcome::NetworkFailed;
@@ -57,6 +58,7 @@ public:
     static QString notImageText(const QUrl& address);
     static QString badPathText(const QString& filePath);
     static QString writeFailedText(const QString& filePath, const QString& reason);
+    static QString diskFullText(const QString& filePath);
 
 private:
     PoliteHttp m_http;

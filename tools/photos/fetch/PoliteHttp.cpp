@@ -45,6 +45,8 @@ bool cannotReach(QNetworkReply::NetworkError error)
     }
 }
 
+constexpr qint64 readBufferSize = 256 * 1024;
+
 bool isBusy(int status)
 {
     return status == 429 || (status >= 500 && status <= 599);
@@ -176,10 +178,14 @@ HttpAnswer PoliteHttp::attempt(const QUrl& address, const QByteArray& accept)
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         m_network.get(request), [](QNetworkReply* r) { r->deleteLater(); });
+    // Without a bound, Qt's network thread takes in whatever the server sends while
+    // this thread has yet to look: hundreds of megabytes before the limit is seen.
+    reply->setReadBufferSize(readBufferSize);
     bool timedOut = false;
     bool tooLarge = false;
     const auto keep = [&] {
-        answer.body += reply->read(m_bodyLimit + 1 - answer.body.size());
+        // What has come, up to one byte over the limit: read(n) would set aside n bytes.
+        answer.body += reply->read(std::min(reply->bytesAvailable(), m_bodyLimit + 1 - answer.body.size()));
         if (answer.body.size() > m_bodyLimit && !tooLarge) {
             tooLarge = true;
             reply->abort();

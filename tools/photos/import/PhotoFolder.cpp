@@ -3,6 +3,7 @@
 
 #include "import/PhotoFolder.h"
 
+#include "photos/ImageSignature.h"
 #include "support/Errors.h"
 
 #include <QDir>
@@ -111,7 +112,10 @@ bool readPlant(const QFileInfo& folder, QList<IncomingPhoto>* photos, QStringLis
         const QString name = file.fileName();
         if (name == creditsFileName && file.isFile())
             continue;
-        if (name.startsWith(u'.') || !file.isFile() || !isPhotoFileName(name)) {
+        // The name says what a file should be, its first bytes what it is: an empty
+        // file, a web page or a sparse file named .png is no photo.
+        if (name.startsWith(u'.') || !file.isFile() || !isPhotoFileName(name) ||
+            ImageSignature::kindOfFile(file.absoluteFilePath()) == ImageSignature::Kind::None) {
             skipped->append(shown(file.absoluteFilePath()));
             continue;
         }

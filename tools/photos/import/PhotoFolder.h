@@ -20,9 +20,9 @@
 //             ...
 //
 // Each image file (jpg, jpeg, png, webp, the extension in any case) of a plant folder
-// is one photo, its source ownPhotosSource(). A credits.tsv may give the author and
-// licence of the files it names, one line each; its first line may be the header
-// `file<tab>author<tab>licence` (or license).
+// whose first bytes are those of a JPEG, PNG, WebP or GIF is one photo, its source ownPhotosSource(). A
+// credits.tsv may give the author and licence of the files it names, one line each; its first line may be the
+// header `file<tab>author<tab>licence` (or license).
 namespace PhotoFolder {
 
 // Whether `fileName`'s extension is one of a photo.
@@ -32,7 +32,8 @@ bool isPhotoFileName(const QString& fileName);
 // UTF-16, the same everywhere). Each photo's only name is its folder's name, its
 // address the file's file:// address, its caption the file's name without the
 // extension. What is there but no photo (hidden files and folders, files of other
-// kinds, folders inside plant folders, anything directly in `directory`) goes to
+// kinds or whose bytes are no image, folders inside plant folders, anything directly
+// in `directory`) goes to
 // `skipped`, a path each, in the same order. On failure `photos` and `skipped` are
 // empty and `error` says what is wrong, in Chinese, naming the folder or file.
 bool read(const QString& directory, QList<IncomingPhoto>* photos, QStringList* skipped,

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void saves();
+    void savesEachKind_data();
+    void savesEachKind();
     void refusesAnswers_data();
     void refusesAnswers();
     void refusesPaths_data();
@@ -89,6 +91,34 @@ void TestPhotoDownloader::saves()
     QCOMPARE(m_server.received().last().userAgent, "verdalis-photos/1.0");
 }
 
+// Each kind of photo by its first bytes, whatever image type the server names.
+void TestPhotoDownloader::savesEachKind_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("JPEG") << "image/jpeg"_ba
+                          << "\xFF\xD8\xFF\xE0\0\x10JFIF\0"_ba;
+    QTest::newRow("GIF") << "image/gif"_ba
+                         << "GIF89a\x01\0\x01\0\0\0"_ba;
+    QTest::newRow("WebP") << "image/webp"_ba
+                          << "RIFF\x24\0\0\0WEBPVP8 "_ba;
+    QTest::newRow("PNG named as JPEG") << "image/jpeg"_ba << InaturalistServer::png();
+}
+
+void TestPhotoDownloader::savesEachKind()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, bytes);
+    const QByteArray path = "/kinds/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
+    m_server.image(path, bytes, type);
+    const QString file = m_folder->filePath(u"photo"_s);
+    const PhotoDownload download =
+        m_downloader->download(QUrl(m_server.address(QString::fromLatin1(path))), file);
+    QCOMPARE(download.outcome, Outcome::Saved);
+    QCOMPARE(contents(file), bytes);
+}
+
 void TestPhotoDownloader::refusesAnswers_data()
 {
     QTest::addColumn<Answer>("answer");
@@ -107,6 +137,13 @@ void TestPhotoDownloader::refusesAnswers_data()
                          << Outcome::NotImage;
     QTest::newRow("no type") << answer("", InaturalistServer::png()) << Outcome::NotImage;
     QTest::newRow("an empty image") << answer("image/jpeg", "") << Outcome::NotImage;
+    // Only the first bytes say what a file is.
+    QTest::newRow("a web page served as PNG")
+        << answer("image/png", "<!DOCTYPE html><script>alert(1)</script>") << Outcome::NotImage;
+    QTest::newRow("an SVG with a script served as PNG")
+        << answer("image/png", "<svg xmlns='http://www.w3.org/2000/svg'><script>alert(1)</script></svg>")
+        << Outcome::NotImage;
+    QTest::newRow("a PNG's name only") << answer("image/png", "PNG image") << Outcome::NotImage;
     QTest::newRow("too large, declared") << answer("image/jpeg", QByteArray(1001, 'x')) << Outcome::TooLarge;
     Answer undeclared = answer("image/jpeg", QByteArray(64 * 1024, 'x'));
     undeclared.declareLength = false;

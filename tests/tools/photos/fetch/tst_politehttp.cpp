@@ -42,6 +42,8 @@ private Q_SLOTS:
     void timeout();
     void bodyLimit_data();
     void bodyLimit();
+    void endlessAnswer_data();
+    void endlessAnswer();
     void userAgent_data();
     void userAgent();
 
@@ -255,6 +257,39 @@ void TestPoliteHttp::bodyLimit()
     QCOMPARE(answer.body.size(), outcome == Outcome::Success ? size : 0);
     if (outcome == Outcome::TooLarge)
         QCOMPARE(PoliteHttp::errorText(answer), PoliteHttp::tooLargeText(u"127.0.0.1"_s, 1000));
+}
+
+void TestPoliteHttp::endlessAnswer_data()
+{
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("a chunked image") << true;
+    QTest::newRow("JSON up to the connection's end") << false;
+}
+
+// An answer without end is read up to the limit and no further: what the client takes
+// in stays near the limit, not whatever the server can send before the client looks.
+void TestPoliteHttp::endlessAnswer()
+{
+    QFETCH(bool, chunked);
+    constexpr qint64 limit = 4 * 1024 * 1024;
+    InaturalistServer server;
+    QVERIFY(server.listen());
+    Answer endless;
+    endless.type = chunked ? "image/png" : "application/json";
+    endless.declareLength = false;
+    endless.chunked = chunked;
+    endless.endlessBytes = qint64(1) << 30;
+    server.answer("/endless", endless);
+    PoliteHttp http(u"1.0"_s);
+    http.setMinimumInterval(0ms);
+    http.setBodyLimit(limit);
+
+    const HttpAnswer answer = http.get(QUrl(server.address(u"/endless"_s)));
+    QCOMPARE(answer.outcome, Outcome::TooLarge);
+    QVERIFY(answer.body.isEmpty());
+    // The limit, the reply's buffer and what the system's socket buffers hold.
+    QVERIFY2(server.endlessTaken() < limit + 32 * 1024 * 1024,
+             qPrintable(QString::number(server.endlessTaken())));
 }
 
 void TestPoliteHttp::userAgent_data()

@@ -26,15 +26,33 @@ namespace DarwinCoreArchive {
 char* toString(const Skipped& skipped)
 {
     return qstrdup(
-        qPrintable(u"not images %1, bad addresses %2, no occurrence %3, no name %4"_s.arg(skipped.notImages)
+        qPrintable(u"not images %1, bad addresses %2, no occurrence %3, no name %4, too long %5, long "
+                   u"occurrences %6, long rows %7"_s.arg(skipped.notImages)
                        .arg(skipped.badAddresses)
                        .arg(skipped.noOccurrence)
-                       .arg(skipped.noName)));
+                       .arg(skipped.noName)
+                       .arg(skipped.tooLong)
+                       .arg(skipped.longOccurrences)
+                       .arg(skipped.longRows.join(u", "_s))));
 }
 
 } // namespace DarwinCoreArchive
 
 namespace {
+
+Skipped counts(int notImages, int badAddresses, int noOccurrence, int noName, int tooLong = 0,
+               int longOccurrences = 0, const QStringList& longRows = {})
+{
+    Skipped skipped;
+    skipped.notImages = notImages;
+    skipped.badAddresses = badAddresses;
+    skipped.noOccurrence = noOccurrence;
+    skipped.noName = noName;
+    skipped.tooLong = tooLong;
+    skipped.longOccurrences = longOccurrences;
+    skipped.longRows = longRows;
+    return skipped;
+}
 
 const QString fixtureFolder = QStringLiteral(VERDALIS_SOURCE_DIR "/tests/tools/photos/fixtures/dwca");
 
@@ -98,6 +116,7 @@ private Q_SLOTS:
     void joins_data();
     void joins();
     void largeDownload();
+    void handsOnInBatches();
     void errors_data();
     void errors();
     void corruptMember();
@@ -154,7 +173,7 @@ void TestDarwinCoreArchive::fixture()
     };
     QCOMPARE(photoFields(photos), expected);
     // A sound, and a master file without an identifier.
-    QCOMPARE(skipped, (Skipped{1, 1, 0, 0}));
+    QCOMPARE(skipped, counts(1, 1, 0, 0));
     QCOMPARE(skipped.total(), 2);
 }
 
@@ -241,7 +260,7 @@ void TestDarwinCoreArchive::joins_data()
                      image("4", c.toUtf8()),  // an occurrence without names
                      image("2", d.toUtf8()),
                  })
-        << QList<QStringList>{photo(ginkgo, d, u"2"_s)} << Skipped{3, 4, 2, 1};
+        << QList<QStringList>{photo(ginkgo, d, u"2"_s)} << counts(3, 4, 2, 1);
 
     // Kept as they are: the fetching side reads them as browsers do.
     QTest::newRow("addresses with spaces")
@@ -291,6 +310,45 @@ void TestDarwinCoreArchive::joins_data()
     QTest::newRow("occurrence repeated") << occurrences + "1\tRosa indica L.\t\t\n"
                                          << table(multimediaHeader, {image("1", a.toUtf8())})
                                          << QList<QStringList>{photo(rosa, a, u"1"_s)} << Skipped{};
+
+    // The names are tried species, then acceptedScientificName, then scientificName:
+    // a file with only some of these columns gives the ones it has.
+    QTest::newRow("without acceptedScientificName")
+        << table({"gbifID", "species", "scientificName"},
+                 {{"3", "Nelumbo nucifera", "Nelumbo speciosa Willd."}, {"2", "", "Ginkgo biloba L."}})
+        << table(multimediaHeader, {image("3", a.toUtf8()), image("2", b.toUtf8())})
+        << QList<QStringList>{photo(u"Nelumbo nucifera | Nelumbo speciosa Willd."_s, a, u"3"_s),
+                              photo(ginkgo, b, u"2"_s)}
+        << Skipped{};
+    QTest::newRow("only scientificName")
+        << table({"scientificName", "gbifID"}, {{"Rosa chinensis Jacq.", "1"}})
+        << table(multimediaHeader, {image("1", a.toUtf8())})
+        << QList<QStringList>{photo(u"Rosa chinensis Jacq."_s, a, u"1"_s)} << Skipped{};
+
+    // A row with a line or a field over the limits is passed over, counted and named
+    // by its line; the rows around it are read as ever.
+    const QByteArray hugeLine(DarwinCoreArchive::maxLineBytes + 10, 'x');
+    const QByteArray longField(DarwinCoreArchive::maxFieldBytes + 1, 'x');
+    QTest::newRow("a line over the limit")
+        << occurrences
+        << table(multimediaHeader, {image("1", a.toUtf8())}) + hugeLine + '\n' +
+               image("2", b.toUtf8()).join('\t')
+        << QList<QStringList>{photo(rosa, a, u"1"_s), photo(ginkgo, b, u"2"_s)}
+        << counts(0, 0, 0, 0, 1, 0, {u"multimedia.txt 第 3 行"_s});
+    QTest::newRow("the last line over the limit, without a line end")
+        << occurrences << table(multimediaHeader, {image("1", a.toUtf8())}) + hugeLine
+        << QList<QStringList>{photo(rosa, a, u"1"_s)}
+        << counts(0, 0, 0, 0, 1, 0, {u"multimedia.txt 第 3 行"_s});
+    QTest::newRow("an identifier over the limit")
+        << occurrences
+        << table(multimediaHeader, {image("1", "https://example.org/" + longField), image("2", b.toUtf8())})
+        << QList<QStringList>{photo(ginkgo, b, u"2"_s)}
+        << counts(0, 0, 0, 0, 1, 0, {u"multimedia.txt 第 2 行"_s});
+    QTest::newRow("an occurrence over the limit")
+        << occurrences + "4\t" + longField + "\t\t\n" + hugeLine + "\n"
+        << table(multimediaHeader, {image("4", a.toUtf8()), image("2", b.toUtf8())})
+        << QList<QStringList>{photo(ginkgo, b, u"2"_s)}
+        << counts(0, 0, 1, 0, 0, 2, {u"occurrence.txt 第 5 行"_s, u"occurrence.txt 第 6 行"_s});
 
     QTest::newRow("header only") << table(occurrenceHeader, {}) << table(multimediaHeader, {})
                                  << QList<QStringList>{} << Skipped{};
@@ -346,6 +404,39 @@ void TestDarwinCoreArchive::largeDownload()
     }
 }
 
+// Thousands of image rows: handed on a batch at a time as multimedia.txt is read, in
+// its order, never all of them held until the end.
+void TestDarwinCoreArchive::handsOnInBatches()
+{
+    constexpr int rows = 4500;
+    QList<QList<QByteArray>> images;
+    for (int row = 0; row < rows; ++row)
+        images.append(image(QByteArray::number(row % 4), "https://example.org/" + QByteArray::number(row)));
+    const QString zip = m_dir.filePath(u"many-images.zip"_s);
+    QVERIFY(ZipFixture::write(
+        zip, {{u"occurrence.txt"_s, table(occurrenceHeader, {occurrence("1", "Rosa chinensis Jacq.", "", ""),
+                                                             occurrence("2", "Ginkgo biloba L.", "", ""),
+                                                             occurrence("3", "", "", "")})},
+              {u"multimedia.txt"_s, table(multimediaHeader, images)}}));
+
+    QList<qsizetype> batches;
+    QStringList addresses;
+    Skipped skipped;
+    QString error;
+    const auto take = [&](QList<IncomingPhoto>& batch) {
+        batches.append(batch.size());
+        for (const IncomingPhoto& photo : batch)
+            addresses.append(photo.address);
+    };
+    QVERIFY2(DarwinCoreArchive::read(zip, take, &skipped, &error), qPrintable(error));
+    QCOMPARE(addresses.size(), rows / 2);
+    QCOMPARE(addresses.first(), u"https://example.org/1"_s);
+    QCOMPARE(addresses.last(), u"https://example.org/%1"_s.arg(rows - 2));
+    QCOMPARE(skipped, counts(0, 0, rows / 4, rows / 4));
+    QVERIFY2(*std::max_element(batches.cbegin(), batches.cend()) <= DarwinCoreArchive::batchSize,
+             qPrintable(u"batches of %1 photos"_s.arg(batches.first())));
+}
+
 void TestDarwinCoreArchive::errors_data()
 {
     QTest::addColumn<QString>("name");              // of the download in the temporary folder
@@ -367,11 +458,13 @@ void TestDarwinCoreArchive::errors_data()
                 entry.second.clear();
         return entries;
     };
-    const auto changed = [&](const QString& name, const QByteArray& from, const QByteArray& to) {
+    // `name` with each of `changes` (from, to) made.
+    const auto changed = [&](const QString& name, const QList<std::pair<QByteArray, QByteArray>>& changes) {
         ZipFixture::Entries entries = complete;
         for (auto& entry : entries)
             if (entry.first == name)
-                entry.second.replace(from, to);
+                for (const auto& [from, to] : changes)
+                    entry.second.replace(from, to);
         return entries;
     };
 
@@ -391,13 +484,18 @@ void TestDarwinCoreArchive::errors_data()
             << u"no-occurrence"_s << QByteArray() << without(u"occurrence.txt"_s) << zipped
             << QStringList{u"no-occurrence"_s, u"中没有 occurrence.txt"_s};
         QTest::addRow("%s without a multimedia column", form)
-            << u"no-identifier"_s << QByteArray() << changed(u"multimedia.txt"_s, "\tidentifier\t", "\tid\t")
-            << zipped << QStringList{u"no-identifier"_s, u"multimedia.txt 缺少列 identifier"_s};
-        QTest::addRow("%s without occurrence columns", form)
+            << u"no-identifier"_s << QByteArray()
+            << changed(u"multimedia.txt"_s, {{"\tidentifier\t", "\tid\t"}}) << zipped
+            << QStringList{u"no-identifier"_s, u"multimedia.txt 缺少列 identifier"_s};
+        QTest::addRow("%s without any name column", form)
             << u"no-names"_s << QByteArray()
-            << changed(u"occurrence.txt"_s, "\tspecies\tacceptedScientificName\t", "\tspecie\tacceptedName\t")
+            << changed(u"occurrence.txt"_s,
+                       {{"\tspecies\tacceptedScientificName\t", "\tspecie\tacceptedName\t"},
+                        {"\tscientificName\t", "\tname\t"}})
             << zipped
-            << QStringList{u"no-names"_s, u"occurrence.txt 缺少列 species、acceptedScientificName"_s};
+            << QStringList{u"no-names"_s,
+                           u"occurrence.txt 缺少列 species、acceptedScientificName、scientificName"_s,
+                           u"至少要有一列"_s};
         QTest::addRow("%s with an empty occurrence.txt", form)
             << u"empty-occurrence"_s << QByteArray() << emptied(u"occurrence.txt"_s) << zipped
             << QStringList{u"empty-occurrence"_s, u"occurrence.txt 缺少列 gbifID、species"_s};
@@ -423,7 +521,7 @@ void TestDarwinCoreArchive::errors()
     }
 
     QList<IncomingPhoto> photos{IncomingPhoto{}};
-    Skipped skipped{1, 1, 1, 1};
+    Skipped skipped = counts(1, 1, 1, 1);
     QString error;
     QVERIFY(!DarwinCoreArchive::read(path, &photos, &skipped, &error));
     for (const QString& fragment : fragments)

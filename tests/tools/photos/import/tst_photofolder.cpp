@@ -41,6 +41,9 @@ bool copyFixture(const QString& target)
     return true;
 }
 
+// The first bytes of a JPEG file: enough for a photo.
+const QByteArray jpeg = "\xFF\xD8\xFF\xE0\0\x10JFIF\0"_ba;
+
 } // namespace
 
 class TestPhotoFolder final : public QObject
@@ -55,6 +58,7 @@ private Q_SLOTS:
     void photoFileNames_data();
     void photoFileNames();
     void hiddenAndNested();
+    void notImagesByTheirBytes();
     void credits_data();
     void credits();
     void errors_data();
@@ -171,7 +175,7 @@ void TestPhotoFolder::hiddenAndNested()
     QVERIFY(QDir(top).mkpath(u"月季花/更多"_s));
     QVERIFY(QDir(top).mkpath(u".thumbnails"_s));
     QVERIFY(QDir(top).mkpath(u"银杏"_s));
-    QVERIFY(writeFile(top + u"/月季花/a.jpg"_s, "x"));
+    QVERIFY(writeFile(top + u"/月季花/a.jpg"_s, jpeg));
     QVERIFY(writeFile(top + u"/月季花/.hidden.jpg"_s, "x"));
     QVERIFY(writeFile(top + u"/月季花/.DS_Store"_s, "x"));
     QVERIFY(writeFile(top + u"/月季花/更多/b.jpg"_s, "x"));
@@ -189,6 +193,36 @@ void TestPhotoFolder::hiddenAndNested()
     QCOMPARE(skipped, (QStringList{shown + u"/.thumbnails"_s, shown + u"/credits.tsv"_s,
                                    shown + u"/月季花/.DS_Store"_s, shown + u"/月季花/.hidden.jpg"_s,
                                    shown + u"/月季花/更多"_s}));
+}
+
+// A photo's name with other bytes in it is no photo; a photo under another image
+// name is one.
+void TestPhotoFolder::notImagesByTheirBytes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString plant = dir.filePath(u"月季花"_s);
+    QVERIFY(QDir().mkpath(plant));
+    QVERIFY(writeFile(plant + u"/empty.jpg"_s, ""));
+    QVERIFY(writeFile(plant + u"/page.png"_s, "<!DOCTYPE html><script>alert(1)</script>"));
+    QVERIFY(writeFile(plant + u"/drawing.webp"_s, "<svg xmlns='http://www.w3.org/2000/svg'/>"));
+    QVERIFY(writeFile(plant + u"/png-named.jpg"_s, "\x89PNG\r\n\x1A\n\0\0\0\rIHDR"_ba));
+    QVERIFY(writeFile(plant + u"/real.jpg"_s, jpeg));
+    QFile sparse(plant + u"/sparse.png"_s);
+    QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(3) << 30));
+    sparse.close();
+
+    QList<IncomingPhoto> photos;
+    QStringList skipped;
+    QString error;
+    QVERIFY2(PhotoFolder::read(dir.path(), &photos, &skipped, &error), qPrintable(error));
+    QStringList captions;
+    for (const IncomingPhoto& photo : std::as_const(photos))
+        captions.append(photo.caption);
+    QCOMPARE(captions, (QStringList{u"png-named"_s, u"real"_s}));
+    const QString shown = QDir::toNativeSeparators(plant);
+    QCOMPARE(skipped, (QStringList{shown + u"/drawing.webp"_s, shown + u"/empty.jpg"_s,
+                                   shown + u"/page.png"_s, shown + u"/sparse.png"_s}));
 }
 
 // credits.tsv as people write it: with or without the header, CR LF line ends, a byte
@@ -222,8 +256,8 @@ void TestPhotoFolder::credits()
     QFETCH(QStringList, licences);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(u"月季花"_s));
-    QVERIFY(writeFile(dir.path() + u"/月季花/a.jpg"_s, "x"));
-    QVERIFY(writeFile(dir.path() + u"/月季花/b.png"_s, "x"));
+    QVERIFY(writeFile(dir.path() + u"/月季花/a.jpg"_s, jpeg));
+    QVERIFY(writeFile(dir.path() + u"/月季花/b.png"_s, jpeg));
     QVERIFY(writeFile(dir.path() + u"/月季花/credits.tsv"_s, credits));
     QList<IncomingPhoto> photos;
     QStringList skipped;
@@ -265,8 +299,8 @@ void TestPhotoFolder::errors()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(u"月季花"_s));
     QVERIFY(QDir(dir.path()).mkpath(u"银杏"_s));
-    QVERIFY(writeFile(dir.path() + u"/银杏/b.jpg"_s, "x"));
-    QVERIFY(writeFile(dir.path() + u"/月季花/a.jpg"_s, "x"));
+    QVERIFY(writeFile(dir.path() + u"/银杏/b.jpg"_s, jpeg));
+    QVERIFY(writeFile(dir.path() + u"/月季花/a.jpg"_s, jpeg));
     if (!credits.isNull())
         QVERIFY(writeFile(dir.path() + u"/月季花/credits.tsv"_s, credits));
 
