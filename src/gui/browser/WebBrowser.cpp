@@ -3,6 +3,8 @@
 
 #include "browser/WebBrowser.h"
 
+#include "browser/LocalPhotoScheme.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QJsonArray>
@@ -52,6 +54,28 @@ QRect fitted(QRect place, const QRect& area)
     return place;
 }
 
+// The first place of a cascade from `first` that no window holds: down and right a
+// step at a time while the next step stays inside `area`, then a new round from
+// `first` moved right one step per round, as window managers cascade. With every
+// place taken, or no round that fits, `first` itself.
+QRect cascaded(const QRect& first, const QRect& area, const QList<QPoint>& taken)
+{
+    // Without a screen there is no edge: step on until a place is free.
+    if (area.isEmpty()) {
+        QRect place = first;
+        while (taken.contains(place.topLeft()))
+            place.translate(cascadeStep, cascadeStep);
+        return place;
+    }
+    for (QRect round = first; area.contains(round); round.translate(cascadeStep, 0)) {
+        for (QRect place = round; area.contains(place); place.translate(cascadeStep, cascadeStep)) {
+            if (!taken.contains(place.topLeft()))
+                return place;
+        }
+    }
+    return first;
+}
+
 // Browser windows still open when the program quits go first: no page may outlive
 // the web engine's teardown of its profile.
 void deleteBrowserWindows()
@@ -97,6 +121,7 @@ void WebDocument::setTitle(const QString& title)
 void WebBrowser::prepareApplication()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    LocalPhotoScheme::registerScheme();
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
@@ -138,8 +163,17 @@ WebBrowser* WebBrowser::create(QWebEngineProfile* profile)
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->setProperty("verdalisBrowserWindow", true);
     connect(view, &QWebEngineView::titleChanged, view, &QWidget::setWindowTitle);
-    // Esc closes it, as its close button does; the page never sees the key.
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), view), &QShortcut::activated, view, &QWidget::close);
+    // Esc closes what the page has open over it (a photo page's enlarged photo) and
+    // else the window, as its close button does; the page never sees the key itself.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), view), &QShortcut::activated, view, [view] {
+        const QPointer<QWebEngineView> window(view);
+        view->page()->runJavaScript(u"!!(window.verdalisGallery && window.verdalisGallery.escape())"_s,
+                                    QWebEngineScript::ApplicationWorld,
+                                    [window](const QVariant& closedOverlay) {
+                                        if (window && !closedOverlay.toBool())
+                                            window->close();
+                                    });
+    });
     return new WebBrowser(view);
 }
 
@@ -218,13 +252,7 @@ void WebBrowser::setPlace(const QRect& place)
         if (window != m_view && window->isVisible() && window->property("verdalisBrowserWindow").toBool())
             taken.append(window->frameGeometry().topLeft());
     }
-    while (taken.contains(outer.topLeft())) {
-        const QRect next = outer.translated(cascadeStep, cascadeStep);
-        if (!area.isEmpty() && !area.contains(next))
-            break; // no room for another step: on the last one
-        outer = next;
-    }
-    setOuter(outer);
+    setOuter(cascaded(outer, area, taken));
 }
 
 QRect WebBrowser::outer() const

@@ -76,8 +76,9 @@ public:
     // screen pixels) is `place` when no other browser window is there, else the first
     // free step of a cascade down and right from it, 30 pixels a step. Always inside
     // the available area of the screen `place` is on, shrunk where that is smaller;
-    // when the next step would leave that area, on the last step. For a view inside
-    // another window: its geometry there.
+    // when the next step would leave that area, a new round begins at `place` moved
+    // right one step per round (on `place` itself when no round has room). For a view
+    // inside another window: its geometry there.
     void setPlace(const QRect& place);
 
     // The outer position and size of the browser's window (frame included), in
