@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,6 +183,7 @@ private Q_SLOTS:
     void importedPhotosShowWithTheirCredits();
     void byKeyboard_data();
     void byKeyboard();
+    void pageReadsNoFileOutsideItsFolders();
     void gallery();
     void galleryOffline();
 
@@ -677,6 +680,58 @@ void TestPhotoWindow::byKeyboard()
     QTest::keyClick(focused, Qt::Key_Escape);
     QTRY_VERIFY(!window);
     QVERIFY(browserWindows().isEmpty());
+}
+
+// A page with one's own photo: the photo shows, through the program's scheme, but the
+// page reaches no other file, neither by that scheme nor as a file address, and a web
+// page in a link window gets nothing of this computer's.
+void TestPhotoWindow::pageReadsNoFileOutsideItsFolders()
+{
+    // The test's home is the program's data folder: the private file is elsewhere.
+    const QString own = QDir(m_home).filePath(u"own-photos/荷.png"_s);
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(u"private/secret.png"_s);
+    for (const QString& file : {own, outside}) {
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QVERIFY(writeFile(file, photo(30, 20, QColor(0x80, 0x80, 0x80), "PNG")));
+    }
+    const QString ownAddress = QUrl::fromLocalFile(own).toString(QUrl::FullyEncoded);
+    Database& catalogue = m_program->catalogue;
+    QVERIFY(catalogue.execute({u"insert into list values ('荷', '睡莲科', '荷', ?)"_s, {ownAddress}}));
+    QVERIFY(catalogue.execute(
+        {u"insert into photo_sources (URL, source) values (?, ?)"_s, {ownAddress, ownPhotosSource()}}));
+    QWidget* window = click(u"荷"_s);
+    QVERIFY(window);
+    QCOMPARE(loadedWidths(window), u"30"_s);
+    QCOMPARE(viewOf(window)->url(), QUrl(u"about:blank"_s));
+
+    // What a picture at `address` gives a page: its width, or "error".
+    const auto load = [](QWebEngineView* view, const QString& address) {
+        evaluate(view, u"(a => { const i = new Image(); window.probe = 'loading';"
+                       "i.onload = () => window.probe = String(i.naturalWidth);"
+                       "i.onerror = () => window.probe = 'error'; i.src = a; return true; })(%1)"_s.arg(
+                           QString::fromUtf8(QJsonDocument(QJsonArray{address}).toJson()).mid(1).chopped(2)));
+        QString result;
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                result = evaluate(view, u"window.probe"_s).toString();
+                return result != u"loading"_s;
+            },
+            pageWait);
+        return settled ? result : u"still loading"_s;
+    };
+    QWebEngineView* view = viewOf(window);
+    QCOMPARE(load(view, LocalPhotos::address(own)), u"30"_s);
+    QCOMPARE(load(view, LocalPhotos::address(outside)), u"error"_s);
+    QCOMPARE(load(view, QUrl::fromLocalFile(outside).toString()), u"error"_s);
+    QCOMPARE(load(view, QUrl::fromLocalFile(own).toString()), u"error"_s);
+
+    // A web page of a link window asks for one's own photo in vain.
+    WebBrowser* link =
+        WebBrowser::openLinkWindow(m_browserProfile.profile(), m_server.address(u"pages/lotus-1.html"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(link->view()->title(), u"lotus-1"_s, pageWait);
+    QCOMPARE(load(link->view(), LocalPhotos::address(own)), u"error"_s);
+    QCOMPARE(load(link->view(), m_server.address(u"photos/lily.jpg"_s)), u"50"_s);
 }
 
 // A real click of the mouse on the middle of the page's element `selector`.
