@@ -19,8 +19,12 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -76,6 +80,28 @@ QRect cascaded(const QRect& first, const QRect& area, const QList<QPoint>& taken
     return first;
 }
 
+// Once the last browser window has gone, and the web engine has let go of what it
+// held for it, what the heap freed goes back to the system: otherwise the program
+// keeps the size of its busiest moment. Every window's close starts the wait again.
+QTimer* freedMemoryReturn(QObject* profile)
+{
+    auto* wait = new QTimer(profile);
+    wait->setObjectName(u"returnFreedMemory"_s);
+    wait->setSingleShot(true);
+    wait->setInterval(3000);
+    QObject::connect(wait, &QTimer::timeout, wait, [] {
+#ifdef __GLIBC__
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const bool browserLeft = std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
+            return window->property("verdalisBrowserWindow").toBool();
+        });
+        if (!browserLeft)
+            malloc_trim(0);
+#endif
+    });
+    return wait;
+}
+
 // Browser windows still open when the program quits go first: no page may outlive
 // the web engine's teardown of its profile.
 void deleteBrowserWindows()
@@ -124,8 +150,16 @@ void WebBrowser::prepareApplication()
     LocalPhotoScheme::registerScheme();
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking");
+    // Photo pages are still pictures and text: drawn without the graphics card they
+    // cost a fraction of the memory (no GL context and buffers per window in this
+    // process, no software GL compiler under a virtual display), and one renderer
+    // process serves every page instead of one each. A user's own settings stand.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                "--disable-background-networking --disable-gpu --renderer-process-limit=1");
+    }
 }
 
 QWebEngineProfile* WebBrowser::createProfile(const QString& directory)
@@ -136,6 +170,7 @@ QWebEngineProfile* WebBrowser::createProfile(const QString& directory)
     profile->setCachePath(directory + u"/cache"_s);
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, profile, &deleteBrowserWindows);
+    freedMemoryReturn(profile);
     return profile;
 }
 
@@ -162,6 +197,8 @@ WebBrowser* WebBrowser::create(QWebEngineProfile* profile)
     auto* view = new QWebEngineView(profile);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->setProperty("verdalisBrowserWindow", true);
+    if (auto* wait = profile->findChild<QTimer*>(u"returnFreedMemory"_s, Qt::FindDirectChildrenOnly))
+        connect(view, &QObject::destroyed, wait, qOverload<>(&QTimer::start));
     connect(view, &QWebEngineView::titleChanged, view, &QWidget::setWindowTitle);
     // Esc closes what the page has open over it (a photo page's enlarged photo) and
     // else the window, as its close button does; the page never sees the key itself.
