@@ -232,17 +232,24 @@ void report(const Figure& figure)
     std::fflush(stdout);
 }
 
-// Peak resident memory of this process, in MiB.
-double peakMemoryMiB()
+// The figure in kB that /proc's `file` gives on its line `field` ("VmHWM:"), in MiB; 0
+// when the file or the line is not there.
+double procMiB(const QString& file, const QByteArray& field)
 {
-    QFile status(u"/proc/self/status"_s);
+    QFile status(file);
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+// Peak resident memory of this process, in MiB.
+double peakMemoryMiB()
+{
+    return procMiB(u"/proc/self/status"_s, "VmHWM:");
 }
 
 void useCatalogue(Database& catalogue, const QString& path)
@@ -553,14 +560,7 @@ int memoryProbe(const QString& what)
 // it is gone.
 double pssMiB(qint64 pid)
 {
-    QFile rollup(u"/proc/%1/smaps_rollup"_s.arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
+    return procMiB(u"/proc/%1/smaps_rollup"_s.arg(pid), "Pss:");
 }
 
 // This process and every process it started (the web engine's), as /proc lists them.

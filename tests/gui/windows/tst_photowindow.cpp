@@ -189,7 +189,7 @@ private Q_SLOTS:
 
 private:
     QWidget* click(const QString& name, bool select = true);
-    void clickAt(QWidget* window, const QString& selector);
+    void clickOn(QWidget* window, const QString& selector);
     QString html(QWidget* window);
     QString loadedWidths(QWidget* window);
 
@@ -562,17 +562,7 @@ void TestPhotoWindow::creditLinkOpensItsPage()
     QWebEngineView* view = viewOf(window);
     QCOMPARE(loadedWidths(window), u"40,64"_s);
     const QString before = html(window);
-    const QVariantList box =
-        evaluate(view, u"(r => [r.left + r.width / 2, r.top + r.height / 2])"
-                       "(document.querySelector('p.credit a').getBoundingClientRect())"_s)
-            .toList();
-    QCOMPARE(box.size(), 2);
-
-    QWidget* surface = view->focusProxy();
-    QVERIFY(surface);
-    const QPoint centre(box[0].toInt(), box[1].toInt());
-    QTest::mouseMove(surface, centre);
-    QTest::mouseClick(surface, Qt::LeftButton, {}, centre);
+    clickOn(window, u"p.credit a"_s);
 
     QTRY_COMPARE_WITH_TIMEOUT(browserWindows().size(), 2, pageWait);
     QWidget* opened = browserWindows().first() == window ? browserWindows().last() : browserWindows().first();
@@ -735,7 +725,7 @@ void TestPhotoWindow::pageReadsNoFileOutsideItsFolders()
 }
 
 // A real click of the mouse on the middle of the page's element `selector`.
-void TestPhotoWindow::clickAt(QWidget* window, const QString& selector)
+void TestPhotoWindow::clickOn(QWidget* window, const QString& selector)
 {
     QWebEngineView* view = viewOf(window);
     const QVariantList box =
@@ -785,7 +775,7 @@ void TestPhotoWindow::gallery()
         "(document.querySelector('.verdalis-overlay'))"_s;
     QCOMPARE(evaluate(view, overlay).toString(), u"closed"_s);
 
-    clickAt(window, u".verdalis-strip button:nth-child(2)"_s);
+    clickOn(window, u".verdalis-strip button:nth-child(2)"_s);
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, overlay).toString(),
                               u"2 / 3 作者：乙 · CC BY · iNaturalist 90"_s, pageWait);
     QWidget* surface = view->focusProxy();
@@ -825,7 +815,7 @@ void TestPhotoWindow::galleryOffline()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QWebEngineView* view = viewOf(window);
     QCOMPARE(loadedWidths(window), QString());
-    clickAt(window, u".verdalis-strip button"_s);
+    clickOn(window, u".verdalis-strip button"_s);
     const QString offlineLine = u"(p => p.hidden ? '' : p.textContent)"
                                 "(document.querySelector('.verdalis-overlay .verdalis-offline'))"_s;
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, offlineLine).toString(), PhotoPage::photoUnavailableText(),
