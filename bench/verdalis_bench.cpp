@@ -17,6 +17,7 @@
 #include "settings/Settings.h"
 #include "support/ProgramContext.h"
 #include "windows/LookupWindow.h"
+#include "windows/PhotoWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -609,13 +610,25 @@ int photoWindowsProbe(const QString& plant)
     Application application;
     LookupWindow& form = loadAndShow(application);
     const auto measure = [](const char* what) {
-        settle(6000);
+        // Every page filled, then time for its photos and the engine to come to rest.
+        QElapsedTimer filling;
+        filling.start();
+        const auto unfilled = [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
+                const auto* page = window->findChild<PhotoWindow*>();
+                return page && !page->isFilled();
+            });
+        };
+        while (unfilled() && filling.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        settle(8000);
         double total = 0;
         const QList<qint64> processes = programProcesses();
         for (const qint64 pid : processes)
             total += pssMiB(pid);
-        std::printf("%s\t%.1f\t%.1f\t%lld\n", what, total, pssMiB(QCoreApplication::applicationPid()),
-                    static_cast<long long>(processes.size()));
+        std::printf("%s\t%.1f\t%.1f\t%.1f\t%lld\n", what, total, pssMiB(QCoreApplication::applicationPid()),
+                    procMiB(u"/proc/self/status"_s, "VmRSS:"), static_cast<long long>(processes.size()));
         std::fflush(stdout);
     };
     measure("start");
@@ -713,29 +726,30 @@ int main(int argc, char** argv)
     }
 
     // Photo pages: the program's processes together and its own process, one run. The
-    // limits: five pages at most 1.6 times one, and the program's own process after
-    // closing them at most 1.15 times its size at start.
-    std::printf("\n%-26s %10s %10s %9s\n", "memory (PSS MiB)", "processes", "program", "how many");
+    // limits: five pages at most 1.6 times one (PSS of them all), and the program's own
+    // process after closing them at most 1.15 times its size at start (resident: unlike
+    // PSS, it does not shift with what other programs share of the same libraries).
+    std::printf("\n%-26s %10s %10s %10s %9s\n", "memory (MiB)", "all PSS", "own PSS", "own RSS", "processes");
     QProcess pages;
     pages.start(QCoreApplication::applicationFilePath(), {u"--photo-windows"_s, most});
-    pages.waitForFinished(180000);
+    pages.waitForFinished(300000);
     QHash<QString, QList<double>> lines;
     for (const QByteArray& line : pages.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 4)
+        if (fields.size() != 5)
             continue;
-        const QString what = QString::fromUtf8(fields.at(0));
-        lines.insert(what, {fields.at(1).toDouble(), fields.at(2).toDouble()});
-        std::printf("%-26s %10.1f %10.1f %9d\n", fields.at(0).constData(), fields.at(1).toDouble(),
-                    fields.at(2).toDouble(), fields.at(3).toInt());
+        lines.insert(QString::fromUtf8(fields.at(0)),
+                     {fields.at(1).toDouble(), fields.at(2).toDouble(), fields.at(3).toDouble()});
+        std::printf("%-26s %10.1f %10.1f %10.1f %9d\n", fields.at(0).constData(), fields.at(1).toDouble(),
+                    fields.at(2).toDouble(), fields.at(3).toDouble(), fields.at(4).toInt());
     }
     const auto ratio = [&lines](const QString& of, const QString& to, int column) {
         const double base = lines.value(to).value(column);
         return base > 0 ? lines.value(of).value(column) / base : 0.0;
     };
-    std::printf("%-26s %10.2f %10s (at most 1.60)\n", "5 windows / 1 window",
+    std::printf("%-26s %10.2f %21s (at most 1.60)\n", "5 windows / 1 window",
                 ratio(u"5 photo windows"_s, u"1 photo window"_s, 0), "");
-    std::printf("%-26s %10s %10.2f (at most 1.15)\n", "after closing / start", "",
-                ratio(u"after closing them"_s, u"start"_s, 1));
+    std::printf("%-26s %21s %10.2f (at most 1.15)\n", "after closing / start", "",
+                ratio(u"after closing them"_s, u"start"_s, 2));
     return 0;
 }
