@@ -62,7 +62,8 @@ public:
     };
 
     // A new browser window on `profile`, hidden until setVisible(true). It is deleted
-    // when it is closed; closing the main window leaves it open.
+    // when it is closed; closing the main window leaves it open. Esc closes it, unless
+    // the page has something open over it to close first (a photo page's enlarged photo).
     static WebBrowser* create(QWebEngineProfile* profile);
     // Runs a view placed in another window (that window owns it). The view gets a
     // page on `profile`; call this before it loads anything.
@@ -106,8 +107,9 @@ public:
     QWidget* window() const;
 
     // Call before the application object exists: the web views need shared GL
-    // contexts, Chromium's sandbox cannot run as root, and the program has no use
-    // for Chromium's own background requests.
+    // contexts, Chromium's sandbox cannot run as root, the program has no use for
+    // Chromium's own background requests, the pages draw without the graphics card in
+    // one renderer process, and the scheme of photos on this computer is registered.
     static void prepareApplication();
 
     // The profile for every view of the program: a disk cache and storage in
