@@ -7,10 +7,28 @@
 
 #include <QFile>
 #include <QMimeDatabase>
+#include <QWebEnginePage>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A web page's frames may have an origin as opaque as the program's blank pages (a
+// sandboxed frame): the page as a whole is kept out.
+class KeepOut final : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.requestUrl().scheme() == LocalPhotos::scheme())
+            info.block(true);
+    }
+};
+
+} // namespace
 
 void LocalPhotoScheme::registerScheme()
 {
@@ -22,6 +40,11 @@ void LocalPhotoScheme::registerScheme()
     QWebEngineUrlScheme scheme(name);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void LocalPhotoScheme::keepOut(QWebEnginePage* page)
+{
+    page->setUrlRequestInterceptor(new KeepOut(page));
 }
 
 void LocalPhotoScheme::requestStarted(QWebEngineUrlRequestJob* job)

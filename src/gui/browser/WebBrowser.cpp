@@ -224,6 +224,8 @@ WebBrowser* WebBrowser::create(QWebEngineView* view, QWebEngineProfile* profile)
 WebBrowser* WebBrowser::openLinkWindow(QWebEngineProfile* profile, const QString& address)
 {
     WebBrowser* browser = create(profile);
+    // Someone else's page: none of this computer's photos.
+    LocalPhotoScheme::keepOut(browser->view()->page());
     browser->setPlace(QRect(20, 50, 900, 600));
     browser->setVisible(true);
     browser->navigate(address);

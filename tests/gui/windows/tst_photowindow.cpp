@@ -716,12 +716,24 @@ void TestPhotoWindow::pageReadsNoFileOutsideItsFolders()
     QCOMPARE(load(view, QUrl::fromLocalFile(outside).toString()), u"error"_s);
     QCOMPARE(load(view, QUrl::fromLocalFile(own).toString()), u"error"_s);
 
-    // A web page of a link window asks for one's own photo in vain.
+    // A web page of a link window asks for one's own photo in vain, itself or from a
+    // sandboxed frame (whose origin is as opaque as a blank page's).
+    const QByteArray address =
+        QJsonDocument(QJsonArray{LocalPhotos::address(own)}).toJson(QJsonDocument::Compact);
+    m_server.add("pages/probe.html", "text/html",
+                 "<title>probe</title><script>window.framed = 'loading';"
+                 "addEventListener('message', e => window.framed = e.data);</script>"
+                 "<iframe sandbox=\"allow-scripts\" srcdoc=\"<script>const i = new Image();"
+                 "i.onload = () => parent.postMessage(String(i.naturalWidth), '*');"
+                 "i.onerror = () => parent.postMessage('error', '*'); i.src = " +
+                     address.mid(1).chopped(1).replace('"', "&quot;") + ";</script>\"></iframe>");
     WebBrowser* link =
-        WebBrowser::openLinkWindow(m_browserProfile.profile(), m_server.address(u"pages/lotus-1.html"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(link->view()->title(), u"lotus-1"_s, pageWait);
+        WebBrowser::openLinkWindow(m_browserProfile.profile(), m_server.address(u"pages/probe.html"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(link->view()->title(), u"probe"_s, pageWait);
     QCOMPARE(load(link->view(), LocalPhotos::address(own)), u"error"_s);
     QCOMPARE(load(link->view(), m_server.address(u"photos/lily.jpg"_s)), u"50"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(link->view(), u"window.framed"_s).toString() != u"loading"_s, pageWait);
+    QCOMPARE(evaluate(link->view(), u"window.framed"_s).toString(), u"error"_s);
 }
 
 // A real click of the mouse on the middle of the page's element `selector`.
