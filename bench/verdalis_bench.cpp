@@ -19,6 +19,7 @@
 #include "settings/Settings.h"
 #include "support/ProgramContext.h"
 #include "windows/LookupWindow.h"
+#include "windows/PhotoWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -239,17 +241,24 @@ void report(const Figure& figure)
     std::fflush(stdout);
 }
 
-// Peak resident memory of this process, in MiB.
-double peakMemoryMiB()
+// The figure in kB that /proc's `file` gives on its line `field` ("VmHWM:"), in MiB; 0
+// when the file or the line is not there.
+double procMiB(const QString& file, const QByteArray& field)
 {
-    QFile status(u"/proc/self/status"_s);
+    QFile status(file);
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+// Peak resident memory of this process, in MiB.
+double peakMemoryMiB()
+{
+    return procMiB(u"/proc/self/status"_s, "VmHWM:");
 }
 
 void useCatalogue(Database& catalogue, const QString& path)
@@ -556,6 +565,101 @@ int memoryProbe(const QString& what)
     return 0;
 }
 
+// Proportional set size of process `pid` (its share of what it shares), in MiB; 0 when
+// it is gone.
+double pssMiB(qint64 pid)
+{
+    return procMiB(u"/proc/%1/smaps_rollup"_s.arg(pid), "Pss:");
+}
+
+// This process and every process it started (the web engine's), as /proc lists them.
+QList<qint64> programProcesses()
+{
+    QHash<qint64, qint64> parents;
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid …: the name may hold spaces, the last ')' ends it.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        parents.insert(pid, fields.value(1).toLongLong());
+    }
+    QList<qint64> processes{QCoreApplication::applicationPid()};
+    for (qsizetype i = 0; i < processes.size(); ++i) {
+        for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+            if (it.value() == processes.at(i))
+                processes.append(it.key());
+        }
+    }
+    return processes;
+}
+
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Photo pages' memory, in one process: the program's processes together (PSS) and the
+// program's own process, at start, with one page, with five, and after closing them.
+int photoWindowsProbe(const QString& plant)
+{
+    QTemporaryDir scratch;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path()));
+    Application application;
+    LookupWindow& form = loadAndShow(application);
+    const auto measure = [](const char* what) {
+        // Every page filled, then time for its photos and the engine to come to rest.
+        QElapsedTimer filling;
+        filling.start();
+        const auto unfilled = [] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
+                const auto* page = window->findChild<PhotoWindow*>();
+                return page && !page->isFilled();
+            });
+        };
+        while (unfilled() && filling.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        settle(8000);
+        double total = 0;
+        const QList<qint64> processes = programProcesses();
+        for (const qint64 pid : processes)
+            total += pssMiB(pid);
+        std::printf("%s\t%.1f\t%.1f\t%.1f\t%lld\n", what, total, pssMiB(QCoreApplication::applicationPid()),
+                    procMiB(u"/proc/self/status"_s, "VmRSS:"), static_cast<long long>(processes.size()));
+        std::fflush(stdout);
+    };
+    measure("start");
+    // As a click on the listed plant opens its page.
+    const auto open = [&form, &plant] {
+        form.showResults({plant}, LookupWindow::ListContent::Plants);
+        control<QListWidget>(form, u"List"_s)->setCurrentRow(0);
+        form.onResultClicked();
+    };
+    open();
+    measure("1 photo window");
+    for (int i = 0; i < 4; ++i)
+        open();
+    measure("5 photo windows");
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->property("verdalisBrowserWindow").toBool())
+            window->close();
+    }
+    measure("after closing them");
+    return 0;
+}
+
 double memoryOf(const QString& what)
 {
     QProcess probe;
@@ -712,6 +816,8 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 3 && args.at(1) == u"--memory"_s)
         return memoryProbe(args.at(2));
+    if (args.size() == 3 && args.at(1) == u"--photo-windows"_s)
+        return photoWindowsProbe(args.at(2));
 
     QTemporaryDir scratch;
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(u"data"_s)));
@@ -768,5 +874,32 @@ int main(int argc, char** argv)
         std::printf("%-26s %10.1f %10.1f %8.2f\n", what.toUtf8().constData(), value, floor,
                     floor > 0 ? value / floor : 0.0);
     }
+
+    // Photo pages: the program's processes together and its own process, one run. The
+    // limits: five pages at most 1.6 times one (PSS of them all), and the program's own
+    // process after closing them at most 1.15 times its size at start (resident: unlike
+    // PSS, it does not shift with what other programs share of the same libraries).
+    std::printf("\n%-26s %10s %10s %10s %9s\n", "memory (MiB)", "all PSS", "own PSS", "own RSS", "processes");
+    QProcess pages;
+    pages.start(QCoreApplication::applicationFilePath(), {u"--photo-windows"_s, most});
+    pages.waitForFinished(300000);
+    QHash<QString, QList<double>> lines;
+    for (const QByteArray& line : pages.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 5)
+            continue;
+        lines.insert(QString::fromUtf8(fields.at(0)),
+                     {fields.at(1).toDouble(), fields.at(2).toDouble(), fields.at(3).toDouble()});
+        std::printf("%-26s %10.1f %10.1f %10.1f %9d\n", fields.at(0).constData(), fields.at(1).toDouble(),
+                    fields.at(2).toDouble(), fields.at(3).toDouble(), fields.at(4).toInt());
+    }
+    const auto ratio = [&lines](const QString& of, const QString& to, int column) {
+        const double base = lines.value(to).value(column);
+        return base > 0 ? lines.value(of).value(column) / base : 0.0;
+    };
+    std::printf("%-26s %10.2f %21s (at most 1.60)\n", "5 windows / 1 window",
+                ratio(u"5 photo windows"_s, u"1 photo window"_s, 0), "");
+    std::printf("%-26s %21s %10.2f (at most 1.15)\n", "after closing / start", "",
+                ratio(u"after closing them"_s, u"start"_s, 2));
     return 0;
 }

@@ -123,6 +123,7 @@ bool Application::prepare(QString* error)
     if (!openCatalogue(error))
         return false;
     m_browserProfile = std::make_unique<BrowserProfile>(m_dataDirectory + u"/browser"_s);
+    m_browserProfile->servePhotos(&m_catalogue, m_dataDirectory);
     m_context =
         std::make_unique<ProgramContext>(m_dataDirectory, m_settings, m_catalogue, m_browserProfile.get());
     m_mainWindow = std::make_unique<LookupWindow>(*m_context);

@@ -7,6 +7,8 @@
 #include "catalogue/Database.h"
 #include "catalogue/ResultSet.h"
 #include "lookup/DistinctValues.h"
+#include "photopage/LocalPhotos.h"
+#include "photopage/PhotoVersions.h"
 #include "photos/IncomingPhoto.h"
 #include "support/WebAddress.h"
 
@@ -104,11 +106,24 @@ QString photoUnavailableText()
 }
 
 QString block(const QString& caption, const QString& path, const QString& photoBase, const QString& title,
-              const Credit& credit)
+              const Credit& credit, const QString& offlineCopy)
 {
     QString text = u"<p>&lt;"_s + escaped(caption) + u"&gt;</p>\r\n"_s;
     if (!path.isEmpty()) {
-        text += u"<P><img src=\""_s + escaped(WebAddress::ofPhoto(photoBase, path)) + u'"';
+        using PhotoVersions::Use;
+        const QString address = WebAddress::ofPhoto(photoBase, path);
+        const QString shown = offlineCopy.isEmpty()
+                                  ? LocalPhotos::served(PhotoVersions::sized(address, Use::Page))
+                                  : LocalPhotos::address(offlineCopy);
+        const QString enlarged = LocalPhotos::served(PhotoVersions::sized(address, Use::Enlarged));
+        // What the page shows when its version cannot load: the original (Commons makes
+        // no thumbnail wider than it), or the copy kept offline.
+        const QString fallback = offlineCopy.isEmpty() ? LocalPhotos::served(address) : shown;
+        text += u"<P><img src=\""_s + escaped(shown) + u'"';
+        if (enlarged != shown)
+            text += u" data-large=\""_s + escaped(enlarged) + u'"';
+        if (fallback != shown)
+            text += u" data-fallback=\""_s + escaped(fallback) + u'"';
         if (!title.isEmpty())
             text += u" title=\""_s + escaped(title) + u'"';
         text += u"></P>\r\n"_s + creditLine(credit);
@@ -187,7 +202,7 @@ bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QS
                 complete = false;
         }
     }
-    // Photos with a copy kept for use offline show the copy.
+    // Photos with a copy kept for use offline show the copy, the file's absolute path.
     QHash<QString, QString> copies;
     if (db.hasTable(offlinePhotosTable())) {
         const QDir folder(QFileInfo(db.path()).absolutePath() + u'/' + offlineFolderName());
@@ -201,7 +216,7 @@ bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QS
             const QString file = QDir::cleanPath(folder.absoluteFilePath(kept->text(1)));
             // Only a file inside the folder of copies, whatever the catalogue says.
             if (file.startsWith(folder.absolutePath() + u'/') && QFileInfo(file).isFile())
-                copies.insert(kept->text(0), QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+                copies.insert(kept->text(0), file);
             if (!kept->next(error))
                 complete = false;
         }
@@ -209,8 +224,9 @@ bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QS
     for (const Row& row : rows) {
         // A photo without its credit still shows.
         const Credit credit = row.path.isEmpty() ? Credit() : credits.value(row.path);
-        *text += block(row.caption, copies.value(row.path, row.path), photoBase,
-                       attribution(credit.licence, credit.author, credit.source), credit);
+        *text +=
+            block(row.caption, row.path, photoBase, attribution(credit.licence, credit.author, credit.source),
+                  credit, copies.value(row.path));
     }
     return complete;
 }

@@ -56,8 +56,13 @@ QString photoUnavailableText();
 // One row's part of the page: the caption in angle brackets, the photo (none for a
 // row without a path, which a plant without photos has) with its credit line under
 // it, and an empty paragraph. Every text is escaped, so a catalogue's markup shows as text.
+// The image loads the photo's version sized for the page (PhotoVersions), or the copy
+// kept offline at absolute path `offlineCopy`; a file on this computer through the
+// program's scheme (LocalPhotos). It names the larger version for the enlarged view
+// (data-large) and what to show when its own cannot load (data-fallback) where those
+// differ from it.
 QString block(const QString& caption, const QString& path, const QString& photoBase, const QString& title,
-              const Credit& credit = {});
+              const Credit& credit = {}, const QString& offlineCopy = QString());
 
 // What the checklist says of a plant (a row of table plant_names).
 struct Plant

@@ -3,10 +3,13 @@
 
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <utility>
 
+class Database;
+class LocalPhotoScheme;
 class QWebEngineProfile;
 
 // The profile every web view of the program runs on, its cache and storage in one
@@ -16,12 +19,27 @@ class BrowserProfile final
 {
 public:
     explicit BrowserProfile(QString directory) : m_directory(std::move(directory)) {}
+    // Serves no photo from then on: the catalogue may go before the profile does.
+    ~BrowserProfile() { servePhotos(nullptr, QString()); }
+    BrowserProfile(const BrowserProfile&) = delete;
+    BrowserProfile& operator=(const BrowserProfile&) = delete;
 
     // Made at the first call (see WebBrowser::createProfile); it lives until the
     // process ends, this object's end notwithstanding.
     QWebEngineProfile* profile();
 
+    // The catalogue whose photos on this computer the pages show (its own photos' folders
+    // and its offline copies) and the program's data folder; nullptr shows none. Until
+    // this is called pages show no photo of this computer. Call again with nullptr
+    // before the catalogue goes.
+    void servePhotos(Database* catalogue, const QString& dataFolder);
+
 private:
+    void giveAccess();
+
     QString m_directory;
     QWebEngineProfile* m_profile = nullptr;
+    QPointer<LocalPhotoScheme> m_photoScheme;
+    Database* m_catalogue = nullptr;
+    QString m_dataFolder;
 };

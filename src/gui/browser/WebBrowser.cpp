@@ -3,6 +3,8 @@
 
 #include "browser/WebBrowser.h"
 
+#include "browser/LocalPhotoScheme.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QJsonArray>
@@ -17,8 +19,12 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,6 +56,50 @@ QRect fitted(QRect place, const QRect& area)
     place.moveLeft(qBound(area.left(), place.left(), area.left() + area.width() - place.width()));
     place.moveTop(qBound(area.top(), place.top(), area.top() + area.height() - place.height()));
     return place;
+}
+
+// The first place of a cascade from `first` that no window holds: down and right a
+// step at a time while the next step stays inside `area`, then a new round from
+// `first` moved right one step per round, as window managers cascade. With every
+// place taken, or no round that fits, `first` itself.
+QRect cascaded(const QRect& first, const QRect& area, const QList<QPoint>& taken)
+{
+    // Without a screen there is no edge: step on until a place is free.
+    if (area.isEmpty()) {
+        QRect place = first;
+        while (taken.contains(place.topLeft()))
+            place.translate(cascadeStep, cascadeStep);
+        return place;
+    }
+    for (QRect round = first; area.contains(round); round.translate(cascadeStep, 0)) {
+        for (QRect place = round; area.contains(place); place.translate(cascadeStep, cascadeStep)) {
+            if (!taken.contains(place.topLeft()))
+                return place;
+        }
+    }
+    return first;
+}
+
+// Once the last browser window has gone, and the web engine has let go of what it
+// held for it, what the heap freed goes back to the system: otherwise the program
+// keeps the size of its busiest moment. Every window's close starts the wait again.
+QTimer* freedMemoryReturn(QObject* profile)
+{
+    auto* wait = new QTimer(profile);
+    wait->setObjectName(u"returnFreedMemory"_s);
+    wait->setSingleShot(true);
+    wait->setInterval(3000);
+    QObject::connect(wait, &QTimer::timeout, wait, [] {
+#ifdef __GLIBC__
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const bool browserLeft = std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
+            return window->property("verdalisBrowserWindow").toBool();
+        });
+        if (!browserLeft)
+            malloc_trim(0);
+#endif
+    });
+    return wait;
 }
 
 // Browser windows still open when the program quits go first: no page may outlive
@@ -97,10 +147,19 @@ void WebDocument::setTitle(const QString& title)
 void WebBrowser::prepareApplication()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    LocalPhotoScheme::registerScheme();
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking");
+    // Photo pages are still pictures and text: drawn without the graphics card they
+    // cost a fraction of the memory (no GL context and buffers per window in this
+    // process, no software GL compiler under a virtual display), and one renderer
+    // process serves every page instead of one each. A user's own settings stand.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS")) {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                "--disable-background-networking --disable-gpu --renderer-process-limit=1");
+    }
 }
 
 QWebEngineProfile* WebBrowser::createProfile(const QString& directory)
@@ -111,6 +170,7 @@ QWebEngineProfile* WebBrowser::createProfile(const QString& directory)
     profile->setCachePath(directory + u"/cache"_s);
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, profile, &deleteBrowserWindows);
+    freedMemoryReturn(profile);
     return profile;
 }
 
@@ -137,9 +197,20 @@ WebBrowser* WebBrowser::create(QWebEngineProfile* profile)
     auto* view = new QWebEngineView(profile);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->setProperty("verdalisBrowserWindow", true);
+    if (auto* wait = profile->findChild<QTimer*>(u"returnFreedMemory"_s, Qt::FindDirectChildrenOnly))
+        connect(view, &QObject::destroyed, wait, qOverload<>(&QTimer::start));
     connect(view, &QWebEngineView::titleChanged, view, &QWidget::setWindowTitle);
-    // Esc closes it, as its close button does; the page never sees the key.
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), view), &QShortcut::activated, view, &QWidget::close);
+    // Esc closes what the page has open over it (a photo page's enlarged photo) and
+    // else the window, as its close button does; the page never sees the key itself.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), view), &QShortcut::activated, view, [view] {
+        const QPointer<QWebEngineView> window(view);
+        view->page()->runJavaScript(u"!!(window.verdalisGallery && window.verdalisGallery.escape())"_s,
+                                    QWebEngineScript::ApplicationWorld,
+                                    [window](const QVariant& closedOverlay) {
+                                        if (window && !closedOverlay.toBool())
+                                            window->close();
+                                    });
+    });
     return new WebBrowser(view);
 }
 
@@ -153,6 +224,8 @@ WebBrowser* WebBrowser::create(QWebEngineView* view, QWebEngineProfile* profile)
 WebBrowser* WebBrowser::openLinkWindow(QWebEngineProfile* profile, const QString& address)
 {
     WebBrowser* browser = create(profile);
+    // Someone else's page: none of this computer's photos.
+    LocalPhotoScheme::keepOut(browser->view()->page());
     browser->setPlace(QRect(20, 50, 900, 600));
     browser->setVisible(true);
     browser->navigate(address);
@@ -218,13 +291,7 @@ void WebBrowser::setPlace(const QRect& place)
         if (window != m_view && window->isVisible() && window->property("verdalisBrowserWindow").toBool())
             taken.append(window->frameGeometry().topLeft());
     }
-    while (taken.contains(outer.topLeft())) {
-        const QRect next = outer.translated(cascadeStep, cascadeStep);
-        if (!area.isEmpty() && !area.contains(next))
-            break; // no room for another step: on the last one
-        outer = next;
-    }
-    setOuter(outer);
+    setOuter(cascaded(outer, area, taken));
 }
 
 QRect WebBrowser::outer() const

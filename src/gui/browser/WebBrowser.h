@@ -62,7 +62,8 @@ public:
     };
 
     // A new browser window on `profile`, hidden until setVisible(true). It is deleted
-    // when it is closed; closing the main window leaves it open.
+    // when it is closed; closing the main window leaves it open. Esc closes it, unless
+    // the page has something open over it to close first (a photo page's enlarged photo).
     static WebBrowser* create(QWebEngineProfile* profile);
     // Runs a view placed in another window (that window owns it). The view gets a
     // page on `profile`; call this before it loads anything.
@@ -76,8 +77,9 @@ public:
     // screen pixels) is `place` when no other browser window is there, else the first
     // free step of a cascade down and right from it, 30 pixels a step. Always inside
     // the available area of the screen `place` is on, shrunk where that is smaller;
-    // when the next step would leave that area, on the last step. For a view inside
-    // another window: its geometry there.
+    // when the next step would leave that area, a new round begins at `place` moved
+    // right one step per round (on `place` itself when no round has room). For a view
+    // inside another window: its geometry there.
     void setPlace(const QRect& place);
 
     // The outer position and size of the browser's window (frame included), in
@@ -105,8 +107,9 @@ public:
     QWidget* window() const;
 
     // Call before the application object exists: the web views need shared GL
-    // contexts, Chromium's sandbox cannot run as root, and the program has no use
-    // for Chromium's own background requests.
+    // contexts, Chromium's sandbox cannot run as root, the program has no use for
+    // Chromium's own background requests, the pages draw without the graphics card in
+    // one renderer process, and the scheme of photos on this computer is registered.
     static void prepareApplication();
 
     // The profile for every view of the program: a disk cache and storage in

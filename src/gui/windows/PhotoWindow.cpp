@@ -6,14 +6,15 @@
 #include "browser/WebBrowser.h"
 #include "photopage/PhotoPage.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRect>
 #include <QUrl>
 #include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,27 +30,21 @@ constexpr int windowHeight = 700;
 // A blank page is ready at once; the first one also starts the web engine.
 constexpr int readyLimitMs = 30000;
 
-// Run once the page's text is in: a photo that cannot be loaded (no network, gone
-// from its server) gives way to a line that says so, rather than showing as a broken
-// image. Error events do not bubble, so it listens on the document as they go down;
-// the images that failed before it ran are complete with no width. Ours, not the
+// Run once the page's text is in: the gallery (resources/photopage/gallery.js) with
+// its styles. A photo that cannot be loaded (no network, gone from its server) gives
+// way to a line that says so, rather than showing as a broken image. Ours, not the
 // page's: the text carries no script of its own.
-QString unavailablePhotoScript()
+QString galleryScript()
 {
-    const QByteArray text =
-        QJsonDocument(QJsonArray{PhotoPage::photoUnavailableText()}).toJson(QJsonDocument::Compact);
-    return u"(function (text) {"
-           "  const replace = image => {"
-           "    if (image.parentNode) image.parentNode.replaceChild(document.createTextNode(text), image);"
-           "  };"
-           "  document.addEventListener('error', event => {"
-           "    if (event.target.tagName === 'IMG') replace(event.target);"
-           "  }, true);"
-           "  for (const image of Array.from(document.images)) {"
-           "    if (image.complete && image.naturalWidth === 0) replace(image);"
-           "  }"
-           "})("_s +
-           QString::fromUtf8(text) + u"[0]);"_s;
+    const auto resource = [](const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const QJsonObject texts{{u"unavailable"_s, PhotoPage::photoUnavailableText()}};
+    const QByteArray arguments = QJsonDocument(QJsonArray{texts, resource(u":/photopage/gallery.css"_s)})
+                                     .toJson(QJsonDocument::Compact);
+    return resource(u":/photopage/gallery.js"_s) + u".apply(null, "_s + QString::fromUtf8(arguments) +
+           u");"_s;
 }
 
 } // namespace
@@ -74,15 +69,9 @@ PhotoWindow* PhotoWindow::open(QWebEngineProfile* profile, const QString& title,
     WebBrowser* browser = WebBrowser::create(profile);
     auto* window = new PhotoWindow(browser);
     browser->setPlace(QRect(windowLeft, windowTop, windowWidth, windowHeight));
-    // Photos on this computer (the user's own, copies kept for use offline) load only
-    // into a page of this computer; the others load into any.
-    if (pageText.contains(u"src=\"file:"_s, Qt::CaseInsensitive)) {
-        // Such a page still shows the photos of the web beside them; the page runs no
-        // script of anyone else's, all its text being escaped.
-        browser->view()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-        browser->view()->setHtml(QString(), QUrl(u"file:///"_s));
-    } else
-        browser->navigate(u"about:blank"_s);
+    // Every page is a blank one with no access to files: photos on this computer come
+    // through the program's own scheme (LocalPhotos).
+    browser->navigate(u"about:blank"_s);
     browser->setVisible(true);
     browser->whenLoaded(window, readyLimitMs, [window, title, pageText] { window->fill(title, pageText); });
     return window;
@@ -94,7 +83,7 @@ void PhotoWindow::fill(const QString& title, const QString& pageText)
     document.setTitle(title);
     document.body().insertAdjacentHTML(u"BeforeEnd"_s, pageText);
     // After the text, in the same world: scripts run in the order they are given.
-    m_browser->view()->page()->runJavaScript(unavailablePhotoScript(), QWebEngineScript::ApplicationWorld);
+    m_browser->view()->page()->runJavaScript(galleryScript(), QWebEngineScript::ApplicationWorld);
     m_filled = true;
     Q_EMIT filled();
 }

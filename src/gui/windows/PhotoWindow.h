@@ -10,9 +10,11 @@ class WebBrowser;
 
 // A plant's photo page: a browser window of its own, one more for every page, at the
 // photo pages' place or the next step of their cascade. It shows at once; its title
-// and text go into its blank page as soon as that has loaded. A photo that cannot be
-// loaded shows PhotoPage::photoUnavailableText() in its place; a link of the page
-// opens in a link window. This object is the window's and goes with it.
+// and text go into its blank page as soon as that has loaded, then the gallery
+// (resources/photopage/gallery.js): a strip of thumbnails and an enlarged view with its
+// keys. A photo that cannot be loaded shows PhotoPage::photoUnavailableText() in its
+// place; a link of the page opens in a link window. This object is the window's and
+// goes with it.
 class PhotoWindow final : public QObject
 {
     Q_OBJECT

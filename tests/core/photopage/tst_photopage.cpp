@@ -3,6 +3,7 @@
 
 // The photo page's text and the family drill-down, on a small real catalogue.
 #include "catalogue/ResultSet.h"
+#include "photopage/LocalPhotos.h"
 #include "photopage/PhotoPage.h"
 #include "support/Files.h"
 #include "support/TestCatalogue.h"
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void cleanup();
     void block_data();
     void block();
+    void photoVersions_data();
+    void photoVersions();
     void attribution_data();
     void attribution();
     void creditLine_data();
@@ -138,9 +141,9 @@ void TestPhotoPage::block_data()
     QTest::newRow("https address, any letter case")
         << u"叶"_s << u"HTTPS://a.example/1.jpg"_s << QString() << QStringList()
         << u"<p>&lt;叶&gt;</p>\r\n<P><img src=\"HTTPS://a.example/1.jpg\"></P>\r\n<p>&nbsp;</p>\r\n"_s;
-    QTest::newRow("file address as it stands")
+    QTest::newRow("file address through the program's scheme")
         << u"叶"_s << u"file:///srv/1.jpg"_s << QString() << QStringList()
-        << u"<p>&lt;叶&gt;</p>\r\n<P><img src=\"file:///srv/1.jpg\"></P>\r\n<p>&nbsp;</p>\r\n"_s;
+        << u"<p>&lt;叶&gt;</p>\r\n<P><img src=\"verdalis-photo:/srv/1.jpg\"></P>\r\n<p>&nbsp;</p>\r\n"_s;
     QTest::newRow("a scheme only inside the path is relative")
         << u"叶"_s << u"x/http://1.jpg"_s << QString() << QStringList()
         << u"<p>&lt;叶&gt;</p>\r\n<P><img src=\"http://photos.example/commons/x/http://1.jpg\"></P>\r\n"
@@ -178,6 +181,43 @@ void TestPhotoPage::block()
     QFETCH(QStringList, credit);
     QFETCH(QString, expected);
     QCOMPARE(PhotoPage::block(caption, path, base, title, ::credit(credit)), expected);
+}
+
+void TestPhotoPage::photoVersions_data()
+{
+    QTest::addColumn<QString>("path");  // as the catalogue keeps it
+    QTest::addColumn<QString>("copy");  // the offline copy's file, if any
+    QTest::addColumn<QString>("image"); // the image's tag in the page
+
+    const QString commons = u"https://upload.wikimedia.org/wikipedia/commons/"_s;
+    const QString inat = u"https://inaturalist-open-data.s3.amazonaws.com/photos/4561160/"_s;
+    QTest::newRow("Commons: page and enlarged thumbnails, the original if they fail")
+        << u"0/0a/Cherries.jpg"_s << QString()
+        << u"<img src=\""_s + commons + u"thumb/0/0a/Cherries.jpg/960px-Cherries.jpg\" data-large=\""_s +
+               commons + u"thumb/0/0a/Cherries.jpg/1280px-Cherries.jpg\" data-fallback=\""_s + commons +
+               u"0/0a/Cherries.jpg\">"_s;
+    QTest::newRow("iNaturalist: medium, large enlarged")
+        << inat + u"medium.jpg"_s << QString()
+        << u"<img src=\""_s + inat + u"medium.jpg\" data-large=\""_s + inat + u"large.jpg\">"_s;
+    QTest::newRow("offline copy shown, enlarged online, the copy if that fails")
+        << u"0/0a/Cherries.jpg"_s << u"/data/photos/c 1.jpg"_s
+        << u"<img src=\"verdalis-photo:/data/photos/c%201.jpg\" data-large=\""_s + commons +
+               u"thumb/0/0a/Cherries.jpg/1280px-Cherries.jpg\">"_s;
+    QTest::newRow("own photo, scaled by the page")
+        << u"file:///home/me/%E8%8F%8A.png"_s << QString()
+        << u"<img src=\"verdalis-photo:/home/me/%E8%8F%8A.png\">"_s;
+    QTest::newRow("another server's photo as it is")
+        << u"https://a.example/1.jpg"_s << QString() << u"<img src=\"https://a.example/1.jpg\">"_s;
+}
+
+void TestPhotoPage::photoVersions()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, copy);
+    QFETCH(QString, image);
+    const QString text = PhotoPage::block(u"花"_s, path, u"https://upload.wikimedia.org/wikipedia/commons/"_s,
+                                          QString(), {}, copy);
+    QCOMPARE(text, u"<p>&lt;花&gt;</p>\r\n<P>"_s + image + u"</P>\r\n<p>&nbsp;</p>\r\n"_s);
 }
 
 void TestPhotoPage::attribution_data()
@@ -372,7 +412,7 @@ void TestPhotoPage::offlineCopies()
     QString text;
     QVERIFY(PhotoPage::readRows(*m_db, u"莲"_s, &plantRows, &rows));
     QVERIFY(PhotoPage::pageText(*m_db, rows, base, &text));
-    const QString local = QUrl::fromLocalFile(QDir(folder).absolutePath() + u"/lotus.jpg"_s).toString();
+    const QString local = LocalPhotos::address(QDir(folder).absolutePath() + u"/lotus.jpg"_s);
     QVERIFY2(text.contains(u"<img src=\""_s + local + u'"'), qPrintable(text));
     QVERIFY(text.contains(u"<img src=\"https://elsewhere.example/lotus-2.jpg\">"_s));
     // The credit stays the photo's own.

@@ -124,10 +124,16 @@ void TestBrowserPlacement::placement_data()
         << large << none << -1 << u"link"_s << QRect(20, 50, 900, 600);
     QTest::newRow("link window, its place taken")
         << large << link << -1 << u"link"_s << QRect(50, 80, 900, 600);
-    // 768 pixels high: room for one step below the photo pages' place, not two.
-    QTest::newRow("photo page, no room for a second step")
-        << "1024x768x24"_ba << QStringList{u"photo"_s, u"photo"_s} << -1 << u"photo"_s
-        << QRect(360, 50, 600, 700);
+    // 768 pixels high: room for one step below the photo pages' place, not two. The
+    // next round starts one step right of the first place, and so on.
+    const QByteArray laptop = "1366x768x24";
+    const QStringList twoPhotos{u"photo"_s, u"photo"_s};
+    QTest::newRow("photo page, no room for a second step: second round")
+        << laptop << twoPhotos << -1 << u"photo"_s << QRect(360, 20, 600, 700);
+    QTest::newRow("photo page, second round, its second step")
+        << laptop << twoPhotos + photo << -1 << u"photo"_s << QRect(390, 50, 600, 700);
+    QTest::newRow("photo page, third round")
+        << laptop << twoPhotos + twoPhotos << -1 << u"photo"_s << QRect(390, 20, 600, 700);
     // Smaller than a window: shrunk to the screen and moved onto it, with no room to step.
     const QByteArray small = "640x512x24";
     QTest::newRow("photo page, small screen") << small << none << -1 << u"photo"_s << QRect(40, 0, 600, 512);

@@ -30,12 +30,25 @@
 struct TestProgram
 {
     explicit TestProgram(const QString& dataDirectory = QString(), BrowserProfile* browserProfile = nullptr)
-        : context(dataDirectory, settings, catalogue, browserProfile)
-    {}
+        : context(dataDirectory, settings, catalogue, browserProfile), m_browserProfile(browserProfile)
+    {
+        if (browserProfile)
+            browserProfile->servePhotos(&catalogue, dataDirectory);
+    }
+    ~TestProgram()
+    {
+        if (m_browserProfile)
+            m_browserProfile->servePhotos(nullptr, QString());
+    }
+    TestProgram(const TestProgram&) = delete;
+    TestProgram& operator=(const TestProgram&) = delete;
 
     Database catalogue;
     Settings settings;
     ProgramContext context;
+
+private:
+    BrowserProfile* m_browserProfile;
 };
 
 // The open window of type `Window` named `objectName`, shown or hidden but not

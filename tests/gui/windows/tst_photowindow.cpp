@@ -7,6 +7,7 @@
 #include "catalogue/ResultSet.h"
 #include "gui/windows/TestProgram.h"
 #include "lookup/SearchHistory.h"
+#include "photopage/LocalPhotos.h"
 #include "photopage/PhotoPage.h"
 #include "photos/PhotoStore.h"
 #include "support/Files.h"
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -180,9 +183,13 @@ private Q_SLOTS:
     void importedPhotosShowWithTheirCredits();
     void byKeyboard_data();
     void byKeyboard();
+    void pageReadsNoFileOutsideItsFolders();
+    void gallery();
+    void galleryOffline();
 
 private:
     QWidget* click(const QString& name, bool select = true);
+    void clickOn(QWidget* window, const QString& selector);
     QString html(QWidget* window);
     QString loadedWidths(QWidget* window);
 
@@ -203,6 +210,9 @@ void TestPhotoWindow::initTestCase()
     m_server.add("photos/lily.jpg", "image/jpeg", photo(50, 50, QColor(0x3c, 0x6e, 0xa8), "JPEG"));
     m_server.add("other/mum.jpg", "image/jpeg", photo(36, 48, QColor(0xe8, 0xc5, 0x3a), "JPEG"));
     m_server.add("pages/lotus-1.html", "text/html", "<title>lotus-1</title>");
+    m_server.add("gallery/1.jpg", "image/jpeg", photo(120, 90, QColor(0xc0, 0x20, 0x30), "JPEG"));
+    m_server.add("gallery/2.jpg", "image/jpeg", photo(90, 120, QColor(0x20, 0x80, 0x30), "JPEG"));
+    m_server.add("gallery/3.jpg", "image/jpeg", photo(100, 100, QColor(0x20, 0x30, 0xc0), "JPEG"));
     SettingsFile::setValue(u"photos/base"_s, m_server.address(u"photos/"_s));
 
     // The browser keeps what it caches with the program's data, on disk.
@@ -272,16 +282,22 @@ QWidget* TestPhotoWindow::click(const QString& name, bool select)
     return opened && waitUntilFilled(opened) ? opened : nullptr;
 }
 
+// The page's own blocks, as whatever reads the page finds them: the gallery's strip and
+// enlarged view taken out.
 QString TestPhotoWindow::html(QWidget* window)
 {
-    return evaluate(viewOf(window), u"document.body.innerHTML"_s).toString();
+    return evaluate(viewOf(window), u"(b => { b.querySelectorAll('.verdalis-strip, .verdalis-overlay')"
+                                    ".forEach(e => e.remove()); return b.innerHTML; })"
+                                    "(document.body.cloneNode(true))"_s)
+        .toString();
 }
 
-// Each image's natural width once every one has loaded or failed (0 for a failure).
+// Each photo's natural width once every one has loaded or failed (0 for a failure).
 QString TestPhotoWindow::loadedWidths(QWidget* window)
 {
-    const QString script = u"Array.from(document.images).every(i => i.complete) ? "
-                           "Array.from(document.images).map(i => i.naturalWidth).join(',') : 'loading'"_s;
+    const QString script = u"(photos => photos.every(i => i.complete) ? "
+                           "photos.map(i => i.naturalWidth).join(',') : 'loading')"
+                           "(Array.from(document.querySelectorAll('body > p > img')))"_s;
     QString widths;
     const bool settled = QTest::qWaitFor(
         [&] {
@@ -546,17 +562,7 @@ void TestPhotoWindow::creditLinkOpensItsPage()
     QWebEngineView* view = viewOf(window);
     QCOMPARE(loadedWidths(window), u"40,64"_s);
     const QString before = html(window);
-    const QVariantList box =
-        evaluate(view, u"(r => [r.left + r.width / 2, r.top + r.height / 2])"
-                       "(document.querySelector('p.credit a').getBoundingClientRect())"_s)
-            .toList();
-    QCOMPARE(box.size(), 2);
-
-    QWidget* surface = view->focusProxy();
-    QVERIFY(surface);
-    const QPoint centre(box[0].toInt(), box[1].toInt());
-    QTest::mouseMove(surface, centre);
-    QTest::mouseClick(surface, Qt::LeftButton, {}, centre);
+    clickOn(window, u"p.credit a"_s);
 
     QTRY_COMPARE_WITH_TIMEOUT(browserWindows().size(), 2, pageWait);
     QWidget* opened = browserWindows().first() == window ? browserWindows().last() : browserWindows().first();
@@ -608,7 +614,9 @@ void TestPhotoWindow::importedPhotosShowWithTheirCredits()
     QCOMPARE(loadedWidths(window), u"30,36"_s);
     QString text = html(window);
     QVERIFY2(!text.contains(u"暂无照片"_s), qPrintable(text));
-    QVERIFY2(text.contains(u"<p>&lt;黄 花&gt;</p>\n<p><img src=\"file://"_s), qPrintable(text));
+    // One's own photo through the program's scheme, never as a file address.
+    QVERIFY2(text.contains(u"<p>&lt;黄 花&gt;</p>\n<p><img src=\""_s + LocalPhotos::address(own) + u'"'),
+             qPrintable(text));
     QVERIFY2(text.contains(u"<p class=\"credit\">自己的照片</p>"_s), qPrintable(text));
     QVERIFY2(text.contains(u"<p class=\"credit\">作者：Jane &lt;Doe&gt; · cc-by · <a href=\""_s + page +
                            u"\">iNaturalist</a></p>"_s),
@@ -625,7 +633,7 @@ void TestPhotoWindow::importedPhotosShowWithTheirCredits()
     QVERIFY(m_server.listen(port));
     QVERIFY(offline);
     QCOMPARE(loadedWidths(offline), u"30,24"_s);
-    QVERIFY(html(offline).contains(QUrl::fromLocalFile(store.offlineFolder() + u"/copy.jpg"_s).toString()));
+    QVERIFY(html(offline).contains(LocalPhotos::address(store.offlineFolder() + u"/copy.jpg"_s)));
 }
 
 void TestPhotoWindow::byKeyboard_data()
@@ -662,6 +670,170 @@ void TestPhotoWindow::byKeyboard()
     QTest::keyClick(focused, Qt::Key_Escape);
     QTRY_VERIFY(!window);
     QVERIFY(browserWindows().isEmpty());
+}
+
+// A page with one's own photo: the photo shows, through the program's scheme, but the
+// page reaches no other file, neither by that scheme nor as a file address, and a web
+// page in a link window gets nothing of this computer's.
+void TestPhotoWindow::pageReadsNoFileOutsideItsFolders()
+{
+    // The test's home is the program's data folder: the private file is elsewhere.
+    const QString own = QDir(m_home).filePath(u"own-photos/荷.png"_s);
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(u"private/secret.png"_s);
+    for (const QString& file : {own, outside}) {
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QVERIFY(writeFile(file, photo(30, 20, QColor(0x80, 0x80, 0x80), "PNG")));
+    }
+    const QString ownAddress = QUrl::fromLocalFile(own).toString(QUrl::FullyEncoded);
+    Database& catalogue = m_program->catalogue;
+    QVERIFY(catalogue.execute({u"insert into list values ('荷', '睡莲科', '荷', ?)"_s, {ownAddress}}));
+    QVERIFY(catalogue.execute(
+        {u"insert into photo_sources (URL, source) values (?, ?)"_s, {ownAddress, ownPhotosSource()}}));
+    QWidget* window = click(u"荷"_s);
+    QVERIFY(window);
+    QCOMPARE(loadedWidths(window), u"30"_s);
+    QCOMPARE(viewOf(window)->url(), QUrl(u"about:blank"_s));
+
+    // What a picture at `address` gives a page: its width, or "error".
+    const auto load = [](QWebEngineView* view, const QString& address) {
+        evaluate(view, u"(a => { const i = new Image(); window.probe = 'loading';"
+                       "i.onload = () => window.probe = String(i.naturalWidth);"
+                       "i.onerror = () => window.probe = 'error'; i.src = a; return true; })(%1)"_s.arg(
+                           QString::fromUtf8(QJsonDocument(QJsonArray{address}).toJson()).mid(1).chopped(2)));
+        QString result;
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                result = evaluate(view, u"window.probe"_s).toString();
+                return result != u"loading"_s;
+            },
+            pageWait);
+        return settled ? result : u"still loading"_s;
+    };
+    QWebEngineView* view = viewOf(window);
+    QCOMPARE(load(view, LocalPhotos::address(own)), u"30"_s);
+    QCOMPARE(load(view, LocalPhotos::address(outside)), u"error"_s);
+    QCOMPARE(load(view, QUrl::fromLocalFile(outside).toString()), u"error"_s);
+    QCOMPARE(load(view, QUrl::fromLocalFile(own).toString()), u"error"_s);
+
+    // A web page of a link window asks for one's own photo in vain, itself or from a
+    // sandboxed frame (whose origin is as opaque as a blank page's).
+    const QByteArray address =
+        QJsonDocument(QJsonArray{LocalPhotos::address(own)}).toJson(QJsonDocument::Compact);
+    m_server.add("pages/probe.html", "text/html",
+                 "<title>probe</title><script>window.framed = 'loading';"
+                 "addEventListener('message', e => window.framed = e.data);</script>"
+                 "<iframe sandbox=\"allow-scripts\" srcdoc=\"<script>const i = new Image();"
+                 "i.onload = () => parent.postMessage(String(i.naturalWidth), '*');"
+                 "i.onerror = () => parent.postMessage('error', '*'); i.src = " +
+                     address.mid(1).chopped(1).replace('"', "&quot;") + ";</script>\"></iframe>");
+    WebBrowser* link =
+        WebBrowser::openLinkWindow(m_browserProfile.profile(), m_server.address(u"pages/probe.html"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(link->view()->title(), u"probe"_s, pageWait);
+    QCOMPARE(load(link->view(), LocalPhotos::address(own)), u"error"_s);
+    QCOMPARE(load(link->view(), m_server.address(u"photos/lily.jpg"_s)), u"50"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(link->view(), u"window.framed"_s).toString() != u"loading"_s, pageWait);
+    QCOMPARE(evaluate(link->view(), u"window.framed"_s).toString(), u"error"_s);
+}
+
+// A real click of the mouse on the middle of the page's element `selector`.
+void TestPhotoWindow::clickOn(QWidget* window, const QString& selector)
+{
+    QWebEngineView* view = viewOf(window);
+    const QVariantList box =
+        evaluate(view, u"(r => [r.left + r.width / 2, r.top + r.height / 2])"
+                       "(document.querySelector('%1').getBoundingClientRect())"_s.arg(selector))
+            .toList();
+    QCOMPARE(box.size(), 2);
+    QWidget* surface = view->focusProxy();
+    QVERIFY(surface);
+    const QPoint centre(box[0].toInt(), box[1].toInt());
+    QTest::mouseMove(surface, centre);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, centre);
+}
+
+// Three photos: a strip of thumbnails, a click enlarges one, the arrow keys step, the
+// first Esc closes the enlarged view and the second the window.
+void TestPhotoWindow::gallery()
+{
+    Database& catalogue = m_program->catalogue;
+    const QStringList authors{u"甲"_s, u"乙"_s, u"丙 <b>"_s};
+    for (int i = 1; i <= 3; ++i) {
+        const QString address = m_server.address(u"gallery/%1.jpg"_s.arg(i));
+        QVERIFY(catalogue.execute(
+            {u"insert into list values ('樱桃', '蔷薇科', ?, ?)"_s, {u"果 %1"_s.arg(i), address}}));
+        QVERIFY(catalogue.execute(
+            {u"insert into photo_sources values (?, '', 'CC BY', ?, 'iNaturalist', '', '')"_s,
+             {address, authors[i - 1]}}));
+    }
+    QWidget* window = click(u"樱桃"_s);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWebEngineView* view = viewOf(window);
+    QCOMPARE(loadedWidths(window), u"120,90,100"_s);
+
+    // The thumbnails, each a button named by its caption and credit.
+    QCOMPARE(evaluate(view, u"Array.from(document.querySelectorAll('.verdalis-strip button'))"
+                            ".map(b => b.getAttribute('aria-label')).join('|')"_s)
+                 .toString(),
+             u"果 1 · 作者：甲 · CC BY · iNaturalist|果 2 · 作者：乙 · CC BY · iNaturalist|"
+             "果 3 · 作者：丙 <b> · CC BY · iNaturalist"_s);
+    const QString overlay =
+        u"(o => o.hidden ? 'closed' : o.querySelector('.verdalis-counter').textContent + ' ' + "
+        "o.querySelector('.verdalis-credit').textContent + ' ' + "
+        "o.querySelector('.verdalis-stage img').naturalWidth)"
+        "(document.querySelector('.verdalis-overlay'))"_s;
+    QCOMPARE(evaluate(view, overlay).toString(), u"closed"_s);
+
+    clickOn(window, u".verdalis-strip button:nth-child(2)"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, overlay).toString(),
+                              u"2 / 3 作者：乙 · CC BY · iNaturalist 90"_s, pageWait);
+    QWidget* surface = view->focusProxy();
+    const QString zoom = u"document.querySelector('.verdalis-stage img').style.transform"_s;
+    QTest::keyClick(surface, Qt::Key_Plus);
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(view, zoom).toString().contains(u"scale(1.5)"_s), pageWait);
+    QTest::keyClick(surface, Qt::Key_Right);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, overlay).toString(),
+                              u"3 / 3 作者：丙 <b> · CC BY · iNaturalist 100"_s, pageWait);
+    QVERIFY(evaluate(view, zoom).toString().contains(u"scale(1)"_s));
+    // Focus stays in the enlarged view.
+    QCOMPARE(evaluate(view, u"document.activeElement.closest('.verdalis-overlay') !== null"_s).toBool(),
+             true);
+
+    const QPointer<QWidget> guard = window;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, overlay).toString(), u"closed"_s, pageWait);
+    QVERIFY(guard && guard->isVisible());
+    // Back on the thumbnail it came from.
+    QCOMPARE(evaluate(view, u"document.activeElement.getAttribute('aria-label')"_s).toString(),
+             u"果 2 · 作者：乙 · CC BY · iNaturalist"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, pageWait);
+}
+
+// A photo that cannot load, enlarged: the view says so.
+void TestPhotoWindow::galleryOffline()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString address = u"http://127.0.0.1:%1/photos/cherry.jpg"_s.arg(closed.serverPort());
+    closed.close();
+    QVERIFY(
+        m_program->catalogue.execute({u"insert into list values ('樱桃', '蔷薇科', '花', ?)"_s, {address}}));
+    QWidget* window = click(u"樱桃"_s);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QWebEngineView* view = viewOf(window);
+    QCOMPARE(loadedWidths(window), QString());
+    clickOn(window, u".verdalis-strip button"_s);
+    const QString offlineLine = u"(p => p.hidden ? '' : p.textContent)"
+                                "(document.querySelector('.verdalis-overlay .verdalis-offline'))"_s;
+    QTRY_COMPARE_WITH_TIMEOUT(evaluate(view, offlineLine).toString(), PhotoPage::photoUnavailableText(),
+                              pageWait);
+    QCOMPARE(evaluate(view, u"document.querySelector('.verdalis-counter').textContent"_s).toString(),
+             u"1 / 1"_s);
 }
 
 int main(int argc, char** argv)
