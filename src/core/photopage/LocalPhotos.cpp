@@ -7,6 +7,7 @@
 #include "catalogue/Database.h"
 #include "catalogue/ResultSet.h"
 #include "photos/IncomingPhoto.h"
+#include "support/Logging.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -73,13 +74,19 @@ QStringList LocalPhotoAccess::importFolders()
         return folders;
     const auto own = m_catalogue.query(
         {u"select distinct URL from photo_sources where source = ?"_s, {ownPhotosSource()}});
-    for (; own && !own->atEnd(); own->next()) {
+    // A read that fails leaves folders out: fewer files served, never more.
+    while (own && !own->atEnd()) {
         const QUrl url(own->text(0));
-        if (!url.isLocalFile())
-            continue;
-        const QString folder = realFolder(QFileInfo(url.toLocalFile()).absolutePath());
-        if (!folder.isEmpty() && !folders.contains(folder))
-            folders.append(folder);
+        if (url.isLocalFile()) {
+            const QString folder = realFolder(QFileInfo(url.toLocalFile()).absolutePath());
+            if (!folder.isEmpty() && !folders.contains(folder))
+                folders.append(folder);
+        }
+        QString error;
+        if (!own->next(&error)) {
+            qCWarning(lcPhotos) << "Import folders not all read:" << error;
+            break;
+        }
     }
     return folders;
 }
