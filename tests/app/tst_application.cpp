@@ -59,9 +59,9 @@ void TestApplication::prepareWritesCatalogue()
     QVERIFY(readAll(CatalogueFile::resourcePath()) == bundled);
     QVERIFY(readAll(directory + u"/db.dat"_s) == bundled);
     QVERIFY(application.catalogue().isOpen());
-    const LookupWindow* window = application.mainWindow();
+    LookupWindow* window = application.mainWindow();
     QVERIFY(window);
-    QVERIFY(!window->currentResults());
+    QVERIFY(!window->lookups().isWalking() && window->lookups().listedNames().isEmpty());
     // Nothing to say of a writable catalogue.
     QCOMPARE(window->findChild<QLabel*>(u"lblSta"_s)->text(), QString());
 }
