@@ -24,8 +24,10 @@ namespace {
 // often: often enough to look continuous, seldom enough that the window's thread
 // spends its time on few, larger parts.
 constexpr qint64 partIntervalMs = 12;
-// How long the history waits before it asks a busy file again. Each try itself waits
-// out the engine's busy timeout first.
+// How long a history write waits for a busy file before it lets the next try come (a
+// short wait: the thread stays free to take the program's end), and the pause between
+// two tries.
+constexpr int historyBusyWaitMs = 100;
 constexpr int historyRetryMs = 100;
 
 bool saysBusy(const QString& error)
@@ -134,6 +136,8 @@ private:
         QString error;
         const bool written =
             useFile(m_catalogue, entry.path, entry.readOnly, &error) &&
+            m_catalogue.execute({u"PRAGMA busy_timeout = %1"_s.arg(m_closing ? 5000 : historyBusyWaitMs), {}},
+                                &error) &&
             (entry.clear ? SearchHistory::clear(m_catalogue, &error)
                          : SearchHistory::record(m_catalogue, entry.keyword, entry.when, &error));
         if (!written && saysBusy(error) && !m_closing) {

@@ -252,6 +252,8 @@ void TestLookups::historyWaitsForABusyFile()
     QStringList keywords;
     QVERIFY(m_lookups->historyKeywords(&keywords));
     QCOMPARE(keywords, (QStringList{u"五"_s, u"四"_s}));
+    // Held well past a write's wait for the lock: the writes wait all the same.
+    QTest::qWait(1000);
     QVERIFY(!m_lookups->historyWritten());
     QVERIFY(other.execute({u"insert into 搜索历史 values ('别处', '2008-03-28 12:00:37')"_s, {}}));
     QVERIFY(other.execute({u"COMMIT"_s, {}}));

@@ -385,6 +385,9 @@ void TestLookupWindow::searchesDuringABusyFileAreAllKept()
     const QStringList listed{u"兰"_s, u"野*"_s, u"花"_s, u"菊"_s, u"花*"_s, u"*花"_s, u"...清空列表"_s};
     QCOMPARE(items(m_ui.nameBox), listed);
     QCOMPARE(history(), (QStringList{u"花*"_s, u"*花"_s, u"花"_s}));
+    // Held well past a write's wait for the lock: the keywords wait all the same.
+    QTest::qWait(1000);
+    QVERIFY(!m_form->lookups().historyWritten());
     QVERIFY(importing.execute({u"COMMIT"_s, {}}));
     QTRY_VERIFY_WITH_TIMEOUT(m_form->lookups().historyWritten(), 20000);
     QCOMPARE(history(), listed.mid(0, listed.size() - 1));
