@@ -393,6 +393,15 @@ void TestLookupWindowLayout::readOnlyCatalogue()
     QCOMPARE(statusLabel->text(), LookupWindow::readOnlyText());
     form.onNameBoxEntered();
     QCOMPARE(nameBox->count(), 9);
+
+    // A search works; its keyword cannot be written, and the user is told so.
+    nameBox->setEditText(u"菊"_s);
+    form.search();
+    QTRY_VERIFY(!form.lookups().isWalking());
+    QTRY_COMPARE(statusLabel->text(), LookupWindow::readOnlyText());
+    QVERIFY(form.lookups().historyWritten());
+    form.onNameBoxEntered();
+    QCOMPARE(nameBox->count(), 9);
 }
 
 void TestLookupWindowLayout::accessibleNames_data()
