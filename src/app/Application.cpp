@@ -70,26 +70,35 @@ bool Application::findCatalogue(QString* error)
     return true;
 }
 
-bool Application::openCatalogue(QString* error)
+bool Application::openCatalogue(QString* error, bool* upgradeDue)
 {
     if (!findCatalogue(error))
         return false;
     // A catalogue the user names is theirs: one that is missing is an error, never a
     // copy of the bundled one.
     const QString resource = m_options.catalogue.isEmpty() ? CatalogueFile::resourcePath() : QString();
-    return CatalogueFile::prepare(m_cataloguePath, resource, m_settings.connectString(), &m_catalogue, error,
-                                  m_options.check);
+    return CatalogueFile::prepare(
+        m_cataloguePath, resource, m_settings.connectString(), &m_catalogue, error, m_options.check,
+        upgradeDue ? CatalogueFile::Upgrade::Later : CatalogueFile::Upgrade::Now, upgradeDue);
 }
 
 bool Application::prepare(QString* error)
 {
-    if (!openCatalogue(error))
+    bool upgradeDue = false;
+    if (!openCatalogue(error, &upgradeDue))
         return false;
     m_browserProfile = std::make_unique<BrowserProfile>(m_dataDirectory + u"/browser"_s);
     m_context =
         std::make_unique<ProgramContext>(m_dataDirectory, m_settings, m_catalogue, m_browserProfile.get());
     m_mainWindow = std::make_unique<LookupWindow>(*m_context);
     m_mainWindow->noteReadOnlyCatalogue();
+    // The window shows at once; its lookups wait for the upgrade, run off its thread.
+    if (upgradeDue) {
+        m_mainWindow->upgradeFirst(
+            [resource = CatalogueFile::resourcePath()](Database& catalogue, QString* why) {
+                return CatalogueFile::upgrade(catalogue, resource, why);
+            });
+    }
     return true;
 }
 

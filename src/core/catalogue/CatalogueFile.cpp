@@ -96,8 +96,11 @@ QString CatalogueFile::resourcePath()
 }
 
 bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, const QString& connect,
-                            Database* db, QString* error, Database::Check check)
+                            Database* db, QString* error, Database::Check check, Upgrade upgrade,
+                            bool* upgradeDue)
 {
+    if (upgradeDue)
+        *upgradeDue = false;
     const QFileInfo info(path);
     bool written = false;
     if (info.isSymLink() && !info.exists())
@@ -127,16 +130,31 @@ bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, co
     // A live file from an earlier edition of the program's catalogue gets what is new
     // in it. A failure leaves the file as it was, and it still serves.
     const QResource resource(resourcePath);
-    if (!written && !resourcePath.isEmpty() && resource.isValid() && !db->isReadOnly()) {
-        CatalogueUpgrade::Report report;
-        if (!CatalogueUpgrade::bringUpToDate(*db, resourceBytes(resource), &report, &reason)) {
-            qCWarning(lcCatalogue).noquote()
-                << path << "could not take in the newer bundled catalogue:" << reason;
-        } else if (report.upgraded) {
-            qCInfo(lcCatalogue).noquote()
-                << path << "took in the newer bundled catalogue:" << report.plantsAdded << "plants,"
-                << report.photosAdded << "photos";
-        }
+    if (written || resourcePath.isEmpty() || !resource.isValid() || db->isReadOnly())
+        return true;
+    if (upgrade == Upgrade::Now) {
+        CatalogueFile::upgrade(*db, resourcePath);
+    } else if (upgradeDue) {
+        *upgradeDue =
+            CatalogueUpgrade::editionOfImage(resourceBytes(resource)) > CatalogueUpgrade::editionOf(*db);
+    }
+    return true;
+}
+
+bool CatalogueFile::upgrade(Database& db, const QString& resourcePath, QString* error)
+{
+    const QResource resource(resourcePath);
+    CatalogueUpgrade::Report report;
+    QString reason;
+    if (!CatalogueUpgrade::bringUpToDate(db, resourceBytes(resource), &report, &reason)) {
+        qCWarning(lcCatalogue).noquote()
+            << db.path() << "could not take in the newer bundled catalogue:" << reason;
+        return fail(error, reason);
+    }
+    if (report.upgraded) {
+        qCInfo(lcCatalogue).noquote()
+            << db.path() << "took in the newer bundled catalogue:" << report.plantsAdded << "plants,"
+            << report.photosAdded << "photos";
     }
     return true;
 }

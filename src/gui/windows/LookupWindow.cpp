@@ -322,6 +322,26 @@ QString LookupWindow::readOnlyText()
     return u"目录文件只读：可以查询，但不会记住搜索"_s;
 }
 
+void LookupWindow::upgradeFirst(Lookups::Work upgrade)
+{
+    setStatus(upgradingText());
+    m_lookups.runFirst(std::move(upgrade), [this](bool, const QString&) {
+        if (m_statusLabel->text() == upgradingText())
+            setStatus(QString());
+    });
+}
+
+QString LookupWindow::upgradingText()
+{
+    return u"正在更新目录，查询将在更新完成后进行"_s;
+}
+
+void LookupWindow::noteWaitingForUpgrade()
+{
+    if (m_lookups.isHeld())
+        setStatus(upgradingText());
+}
+
 void LookupWindow::showResults(const QStringList& items, ListContent content)
 {
     m_resultModel->replace(m_lookups.setListed(items, content));
@@ -433,6 +453,7 @@ void LookupWindow::onFamilyBoxEntered()
     clearBox(m_familyBox);
     m_searching = false;
     m_lookups.listFamilies();
+    noteWaitingForUpgrade();
 }
 
 void LookupWindow::onFamilyChosen(int index)
@@ -440,6 +461,7 @@ void LookupWindow::onFamilyChosen(int index)
     m_searching = false;
     m_resultModel->clear();
     m_lookups.listFamilyPlants(m_familyBox->itemText(index), FamilyBrowser::PlantOrder::ByName);
+    noteWaitingForUpgrade();
 }
 
 void LookupWindow::onListed(const ListedRows& rows, const QString& status)
@@ -529,6 +551,7 @@ void LookupWindow::search()
                       byName ? nameText : familyText,
                       m_fuzzyOption->isChecked() ? SearchRequest::Mode::Fuzzy : SearchRequest::Mode::Exact},
                      nameText);
+    noteWaitingForUpgrade();
 }
 
 void LookupWindow::onResultClicked()
@@ -563,6 +586,7 @@ void LookupWindow::listFamilyPlants(const QString& family)
     m_searching = false;
     m_resultModel->clear();
     m_lookups.listFamilyPlants(family, FamilyBrowser::PlantOrder::Stored);
+    noteWaitingForUpgrade();
 }
 
 void LookupWindow::makeARowCurrent(Qt::FocusReason reason)

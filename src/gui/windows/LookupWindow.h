@@ -44,6 +44,10 @@ public:
     // for reading: searches work but are not remembered.
     void noteReadOnlyCatalogue();
     static QString readOnlyText();
+    // Runs `upgrade` (bringing the catalogue up to the program's edition) off the
+    // window's thread before any lookup; the status line says so until it is done.
+    void upgradeFirst(Lookups::Work upgrade);
+    static QString upgradingText();
 
     ListContent listContent() const { return m_lookups.listContent(); }
     // Lists `items` as holding `content`, replacing what the list held. No lookup of
@@ -103,6 +107,8 @@ private:
     void onListed(const ListedRows& rows, const QString& status);
     void onLookupFinished();
     void onHistoryNotWritten(bool readOnly, bool clearing);
+    // Says in the status line that a lookup just asked for waits for the upgrade.
+    void noteWaitingForUpgrade();
     // The result list's menu, for the row `row` (-1: the list as a whole).
     void showListMenu(int row, const QPoint& globalPosition);
     void showListMenuByKey();

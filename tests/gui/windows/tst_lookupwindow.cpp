@@ -15,6 +15,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +70,7 @@ private Q_SLOTS:
     void searchRecordsItsOwnKeyword_data();
     void searchRecordsItsOwnKeyword();
     void searchesDuringABusyFileAreAllKept();
+    void lookupsWaitForTheUpgrade();
     void otherEventsAreNoEntering();
 
 private:
@@ -391,6 +394,29 @@ void TestLookupWindow::searchesDuringABusyFileAreAllKept()
     QVERIFY(importing.execute({u"COMMIT"_s, {}}));
     QTRY_VERIFY_WITH_TIMEOUT(m_form->lookups().historyWritten(), 20000);
     QCOMPARE(history(), listed.mid(0, listed.size() - 1));
+}
+
+void TestLookupWindow::lookupsWaitForTheUpgrade()
+{
+    // The start-up upgrade runs off the window's thread: the window answers meanwhile,
+    // a search waits for it (and says so), then finds what it brought in.
+    QSemaphore upgrading;
+    const auto freed = qScopeGuard([&] { upgrading.release(); }); // also when a check fails
+    m_form->upgradeFirst([&](Database& catalogue, QString* error) {
+        upgrading.acquire();
+        return catalogue.execute({u"insert into list values ('新兰', '兰科', '', '')"_s, {}}, error);
+    });
+    QCOMPARE(m_ui.statusLabel->text(), LookupWindow::upgradingText());
+    m_ui.nameBox->setFocus(Qt::MouseFocusReason);
+    type(m_ui.nameBox, u"兰"_s);
+    QTest::keyClick(m_ui.nameBox, Qt::Key_Return);
+    QCOMPARE(m_ui.statusLabel->text(), LookupWindow::upgradingText());
+    QVERIFY(m_form->lookups().isWalking());
+    QCOMPARE(rowCount(m_ui.list), 0);
+    upgrading.release();
+    QVERIFY(settled());
+    QCOMPARE(items(m_ui.list), (QStringList{u"白兰"_s, u"兰"_s, u"新兰"_s, u"紫玉兰"_s}));
+    QCOMPARE(m_ui.statusLabel->text(), u"找到4种植物 - 支持中国自由软件"_s);
 }
 
 void TestLookupWindow::otherEventsAreNoEntering()
