@@ -267,10 +267,10 @@ double peakMemoryMiB()
 
 // The median over runs of the longest gap between two ticks of a timer of this thread
 // while `operation` runs to its end.
-double windowGap(const std::function<void()>& operation)
+double windowGap(const std::function<void()>& operation, int times = runs)
 {
     QList<double> gaps;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < times; ++i) {
         QElapsedTimer clock;
         qint64 last = 0;
         qint64 longest = 0;
@@ -572,6 +572,34 @@ void benchLaterStart(QTemporaryDir& scratch, const QString& label, const QString
     report({u"later start"_s, label, start, floor});
 }
 
+// Window gap of the start-up upgrade: a live catalogue one edition behind the bundled
+// one, the window shown, then the longest gap of its thread's timer until the upgrade
+// is done.
+void benchUpgrade(QTemporaryDir& scratch, const QString& label, const QString& path)
+{
+    const QString dataHome = scratch.filePath(u"upgrade-"_s + label);
+    const QString directory = dataHome + u"/Verdalis/Verdalis"_s;
+    QDir().mkpath(directory);
+    const QString live = directory + u"/db.dat"_s;
+    const QByteArray edition = scalarText(path, "PRAGMA user_version").toUtf8();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    QList<double> gaps;
+    for (int i = 0; i < runs; ++i) {
+        QFile::remove(live);
+        QFile::copy(path, live);
+        QFile::setPermissions(live, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            RawDatabase raw(live);
+            const QByteArray older = "PRAGMA user_version = " + QByteArray::number(edition.toInt() - 1);
+            raw.exec(older.constData());
+        }
+        Application application;
+        LookupWindow& form = loadAndShow(application);
+        gaps << windowGap([&] { serveUntil([&] { return !form.lookups().isHeld(); }); }, 1);
+    }
+    report({u"window gap: upgrade"_s, label, median(gaps), 16});
+}
+
 // One measurement of memory, in a process of its own so that peaks do not mix.
 int memoryProbe(const QString& what)
 {
@@ -657,6 +685,8 @@ int main(int argc, char** argv)
         scalarText(bundled, "select 中文名 from list group by 中文名 order by count(*) desc limit 1");
     benchLaterStart(scratch, u"bundled"_s, bundled);
     benchLaterStart(scratch, u"x10"_s, scaled);
+    benchUpgrade(scratch, u"bundled"_s, bundled);
+    benchUpgrade(scratch, u"x10"_s, scaled);
     benchCatalogue(u"bundled"_s, bundled, largest, most);
     benchCatalogue(u"x10"_s, scaled, largest, most);
 

@@ -115,22 +115,30 @@ public:
         return m_waiting;
     }
 
-    // Tries each write still waiting once: the program is closing.
+    // Tries the writes still waiting once more: the program is closing. A file still
+    // busy after the engine's own wait takes no more of the closing's time.
     void drain()
     {
         m_closing = true;
-        while (!waiting().isEmpty())
-            writeNext();
+        while (!waiting().isEmpty()) {
+            if (!writeNext()) {
+                const QMutexLocker locker(&m_mutex);
+                qCWarning(lcLookup) << m_waiting.size()
+                                    << "searches were not recorded: the catalogue stayed busy";
+                m_waiting.clear();
+            }
+        }
     }
 
 private:
-    void writeNext()
+    // False when the file was busy and the write still waits.
+    bool writeNext()
     {
         Entry entry;
         {
             const QMutexLocker locker(&m_mutex);
             if (m_waiting.isEmpty())
-                return;
+                return true;
             entry = m_waiting.constFirst();
         }
         QString error;
@@ -140,12 +148,13 @@ private:
                                 &error) &&
             (entry.clear ? SearchHistory::clear(m_catalogue, &error)
                          : SearchHistory::record(m_catalogue, entry.keyword, entry.when, &error));
-        if (!written && saysBusy(error) && !m_closing) {
+        if (!written && saysBusy(error)) {
             // Another program writes (an import): the keyword waits, and so do those
             // after it, so that they keep their order.
             qCInfo(lcLookup).noquote() << "the catalogue is busy, the history waits:" << error;
-            QTimer::singleShot(historyRetryMs, this, [this] { writeNext(); });
-            return;
+            if (!m_closing)
+                QTimer::singleShot(historyRetryMs, this, [this] { writeNext(); });
+            return false;
         }
         bool more = false;
         {
@@ -168,6 +177,7 @@ private:
         if (more && !m_closing)
             QMetaObject::invokeMethod(
                 this, [this] { writeNext(); }, Qt::QueuedConnection);
+        return true;
     }
 
     Lookups* m_owner;
