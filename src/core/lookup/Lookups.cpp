@@ -72,6 +72,39 @@ public:
         return out;
     }
 
+    // A walk's rows as it finds them, handed on by `send`: the first part at once, then
+    // a part at most every partIntervalMs.
+    class Parts
+    {
+    public:
+        using Send = std::function<void(ListedRows rows, bool last)>;
+        Parts(const Walker& walker, const QStringList& names, bool marked, Send send)
+            : m_walker(walker), m_names(names), m_marked(marked), m_send(std::move(send))
+        {
+            m_sinceSent.start();
+        }
+
+        // Hands on the rows found since the last part when a part is due; with `last`,
+        // whatever is left.
+        void handOn(bool last)
+        {
+            if (!last && (m_names.size() == m_sent || (m_sent > 0 && m_sinceSent.elapsed() < partIntervalMs)))
+                return;
+            ListedRows rows = m_walker.rows(m_names, m_sent, m_names.size(), m_marked);
+            m_sent = m_names.size();
+            m_sinceSent.restart();
+            m_send(std::move(rows), last);
+        }
+
+    private:
+        const Walker& m_walker;
+        const QStringList& m_names;
+        bool m_marked;
+        Send m_send;
+        qsizetype m_sent = 0;
+        QElapsedTimer m_sinceSent;
+    };
+
     bool refreshPhotos()
     {
         QString error;
@@ -298,32 +331,25 @@ void Lookups::listFamilyPlants(const QString& family, FamilyBrowser::PlantOrder 
     post([this, ticket, path, family, order](Walker& walker) mutable {
         QStringList names;
         QString error;
-        qsizetype sent = 0;
-        QElapsedTimer sinceSent;
-        sinceSent.start();
+        QString failure;
         const bool opened = useFile(walker.catalogue, path, false, &error);
-        const bool marked = opened && walker.refreshPhotos();
-        const auto send = [&](bool last, const QString& failure) {
-            ListedRows rows = walker.rows(names, sent, names.size(), marked);
-            sent = names.size();
-            sinceSent.restart();
+        Walker::Parts parts(walker, names, opened && walker.refreshPhotos(), [&](ListedRows rows, bool last) {
             QMetaObject::invokeMethod(
                 this,
                 [this, generation = ticket.generation(), rows = std::move(rows), last, failure] {
                     onRows(generation, rows, QString(), last, failure);
                 },
                 Qt::QueuedConnection);
-        };
-        ticket.setProgress([&] {
-            if (names.size() > sent && (sent == 0 || sinceSent.elapsed() >= partIntervalMs))
-                send(false, QString());
         });
+        ticket.setProgress([&] { parts.handOn(false); });
         const WalkStatus status =
             opened ? FamilyBrowser::listPlants(walker.catalogue, ticket, family, order, &names, &error)
                    : WalkStatus::Failed;
-        if (status != WalkStatus::Superseded)
-            send(true, status == WalkStatus::Failed ? u"the family's plants cannot be listed: "_s + error
-                                                    : QString());
+        if (status == WalkStatus::Superseded)
+            return;
+        if (status == WalkStatus::Failed)
+            failure = u"the family's plants cannot be listed: "_s + error;
+        parts.handOn(true);
     });
 }
 
@@ -335,15 +361,10 @@ void Lookups::search(const SearchRequest& request, const QString& remembered)
     post([this, ticket, path, request, remembered](Walker& walker) mutable {
         SearchResult result;
         QString error;
-        qsizetype sent = 0;
-        QElapsedTimer sinceSent;
-        sinceSent.start();
+        QString failure;
         const bool opened = useFile(walker.catalogue, path, false, &error);
         const bool marked = opened && request.field == SearchRequest::Field::Name && walker.refreshPhotos();
-        const auto send = [&](bool last, const QString& failure) {
-            ListedRows rows = walker.rows(result.items, sent, result.items.size(), marked);
-            sent = result.items.size();
-            sinceSent.restart();
+        Walker::Parts parts(walker, result.items, marked, [&](ListedRows rows, bool last) {
             const QString status = last ? foundStatus(result.plantCount) : QString();
             QMetaObject::invokeMethod(
                 this,
@@ -354,16 +375,16 @@ void Lookups::search(const SearchRequest& request, const QString& remembered)
                     onRows(generation, rows, status, last, failure);
                 },
                 Qt::QueuedConnection);
-        };
-        ticket.setProgress([&] {
-            if (result.items.size() > sent && (sent == 0 || sinceSent.elapsed() >= partIntervalMs))
-                send(false, QString());
         });
+        ticket.setProgress([&] { parts.handOn(false); });
         const WalkStatus status =
             opened ? PlantSearch::search(walker.catalogue, ticket, request, &result, &error)
                    : WalkStatus::Failed;
-        if (status != WalkStatus::Superseded)
-            send(true, status == WalkStatus::Failed ? u"the search failed: "_s + error : QString());
+        if (status == WalkStatus::Superseded)
+            return;
+        if (status == WalkStatus::Failed)
+            failure = u"the search failed: "_s + error;
+        parts.handOn(true);
     });
 }
 
