@@ -12,6 +12,7 @@
 #include "catalogue/Collation.h"
 #include "catalogue/ResultSet.h"
 #include "lookup/FamilyBrowser.h"
+#include "lookup/Lookups.h"
 #include "lookup/PhotoCounts.h"
 #include "lookup/SearchHistory.h"
 #include "photopage/PhotoPage.h"
@@ -29,13 +30,14 @@
 #include <QFile>
 #include <QHash>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResource>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -107,6 +109,25 @@ template <typename Control = QWidget>
 Control* control(const LookupWindow& form, const QString& name)
 {
     return form.findChild<Control*>(name, Qt::FindDirectChildrenOnly);
+}
+
+// Serves the window until `done()`: the lookups run on a thread of their own, and what
+// they find reaches the window through its event loop.
+void serveUntil(const std::function<bool()>& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Until the lookup under way has listed all it found.
+void settle(LookupWindow& form)
+{
+    serveUntil([&] { return !form.lookups().isWalking(); });
+}
+
+int rowCount(const QListView* list)
+{
+    return list->model()->rowCount();
 }
 
 // A bare window of the main window's place and size, shown.
@@ -261,6 +282,31 @@ double peakMemoryMiB()
     return procMiB(u"/proc/self/status"_s, "VmHWM:");
 }
 
+// The median over runs of the longest gap between two ticks of a timer of this thread
+// while `operation` runs to its end.
+double windowGap(const std::function<void()>& operation, int times = runs)
+{
+    QList<double> gaps;
+    for (int i = 0; i < times; ++i) {
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        ticker.start(1);
+        clock.start();
+        operation();
+        longest = std::max(longest, clock.nsecsElapsed() - last);
+        gaps << longest / 1e6;
+    }
+    return median(gaps);
+}
+
 void useCatalogue(Database& catalogue, const QString& path)
 {
     QString error;
@@ -280,7 +326,7 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
     auto* searchButton = control<QPushButton>(form, u"Command1"_s);
     auto* nameBox = control<QComboBox>(form, u"Cobo"_s);
     auto* familyBox = control<QComboBox>(form, u"cmboKE"_s);
-    auto* resultList = control<QListWidget>(form, u"List"_s);
+    auto* resultList = control<QListView>(form, u"List"_s);
     std::unique_ptr<ResultSet> pageResults;
     RawDatabase raw(path);
 
@@ -289,6 +335,7 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
         [&] {
             searchButton->setFocus();
             form.onFamilyBoxEntered();
+            serveUntil([&] { return familyBox->count() > 0; });
         },
         [&] { raw.step("select * from list", {}, 1); });
     report({u"families"_s, label, families, familiesFloor});
@@ -301,54 +348,56 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
         nameBox->setEditText(keyword);
         control<QRadioButton>(form, fuzzy ? u"Opt1"_s : u"Opt2"_s)->setChecked(true);
         form.search();
+        settle(form);
     };
     const auto [fuzzy, fuzzyFloor] =
         timePair([&] { search(u"花"_s, true); },
                  [&] { raw.step("select * from list where 中文名 like '%花%' order by 中文名 asc", {}, 0); });
     report({u"search fuzzy 花"_s, label, fuzzy, fuzzyFloor});
     std::printf("    (%s, %d items)\n", control<QLabel>(form, u"lblSta"_s)->text().toUtf8().constData(),
-                resultList->count());
+                rowCount(resultList));
 
     // Export: the plants 花 found, to a CSV file. Its floor reads each plant's checklist
     // row with one prepared statement and writes the lines.
-    QStringList listed;
-    for (int row = 0; row < resultList->count(); ++row)
-        listed << resultList->item(row)->text();
+    const QStringList listed = form.lookups().listedNames();
     const QString exported = QDir::temp().filePath(u"verdalis-bench-%1.csv"_s.arg(label));
     form.setSavePathChooser([&](QWidget*, const QString&) { return exported; });
-    QAction* exportAction = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == u"ListMenu"_s)
-            exportAction = window->findChild<QAction*>(u"ExportList"_s);
-    }
+    auto* exportAction = form.findChild<QAction*>(u"ExportList"_s);
     if (!exportAction)
         qFatal("the result list's menu has no export");
-    const auto [exporting, exportingFloor] = timePair(
-        [&] { exportAction->trigger(); },
-        [&] {
-            sqlite3_stmt* stmt = nullptr;
-            sqlite3_prepare_v2(raw.db,
-                               "select latin_name, 科名, family_latin "
-                               "from plant_names where 中文名 = ? limit 1",
-                               -1, &stmt, nullptr);
-            QByteArray text;
-            for (const QString& name : std::as_const(listed)) {
-                const QByteArray bytes = name.toUtf8();
-                sqlite3_bind_text(stmt, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-                text += bytes;
-                if (sqlite3_step(stmt) == SQLITE_ROW) {
-                    for (int column = 0; column < 3; ++column)
-                        text += ',' +
-                                QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
-                }
-                text += "\r\n";
-                sqlite3_reset(stmt);
+    // An export is done when the window says so.
+    int exportsDone = 0;
+    QObject::connect(&form.lookups(), &Lookups::exported, &form, [&] { ++exportsDone; });
+    QObject::connect(&form.lookups(), &Lookups::exportFailed, &form, [&] { ++exportsDone; });
+    const auto exportList = [&] {
+        const int before = exportsDone;
+        exportAction->trigger();
+        serveUntil([&] { return exportsDone > before; });
+    };
+    const auto [exporting, exportingFloor] = timePair(exportList, [&] {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(raw.db,
+                           "select latin_name, 科名, family_latin "
+                           "from plant_names where 中文名 = ? limit 1",
+                           -1, &stmt, nullptr);
+        QByteArray text;
+        for (const QString& name : std::as_const(listed)) {
+            const QByteArray bytes = name.toUtf8();
+            sqlite3_bind_text(stmt, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            text += bytes;
+            if (sqlite3_step(stmt) == SQLITE_ROW) {
+                for (int column = 0; column < 3; ++column)
+                    text +=
+                        ',' + QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
             }
-            sqlite3_finalize(stmt);
-            QFile out(exported + u".floor"_s);
-            out.open(QIODevice::WriteOnly);
-            out.write(text);
-        });
+            text += "\r\n";
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        QFile out(exported + u".floor"_s);
+        out.open(QIODevice::WriteOnly);
+        out.write(text);
+    });
     report({u"export 花 list"_s, label, exporting, exportingFloor});
     std::printf("    (%s)\n", control<QLabel>(form, u"lblSta"_s)->text().toUtf8().constData());
     QFile::remove(exported);
@@ -379,25 +428,30 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
                  emptyList);
     report({u"search fuzzy 菊"_s, label, chrysanthemum, chrysanthemumFloor});
     std::printf("    (%s, %d items)\n", control<QLabel>(form, u"lblSta"_s)->text().toUtf8().constData(),
-                resultList->count());
+                rowCount(resultList));
     for (const QString& keyword : {u"juhua"_s, u"jh"_s, u"Chrysanthemum"_s, u"銀荊"_s}) {
         const auto [found, chinese] =
             timePair([&] { search(keyword, true); }, [&] { search(u"菊"_s, true); }, emptyList, emptyList);
         report({u"search fuzzy "_s + keyword + u" (/菊)"_s, label, found, chinese});
         search(keyword, true);
         std::printf("    (%s, %d items)\n", control<QLabel>(form, u"lblSta"_s)->text().toUtf8().constData(),
-                    resultList->count());
+                    rowCount(resultList));
     }
 
     // Drill-down: the plants of the largest family.
     searchButton->setFocus();
     form.onFamilyBoxEntered();
+    serveUntil([&] { return familyBox->count() > 0; });
     const int index = familyBox->findText(largest);
-    const auto [drill, drillFloor] = timePair(
-        [&] { form.onFamilyChosen(index); },
-        [&] { raw.step("select * from list where 科名 = ? order by 中文名 asc", largest.toUtf8(), 0); });
+    const auto drillDown = [&] {
+        form.onFamilyChosen(index);
+        settle(form);
+    };
+    const auto [drill, drillFloor] = timePair(drillDown, [&] {
+        raw.step("select * from list where 科名 = ? order by 中文名 asc", largest.toUtf8(), 0);
+    });
     report({u"drill-down "_s + largest, label, drill, drillFloor});
-    std::printf("    (%d plants)\n", resultList->count());
+    std::printf("    (%d plants)\n", rowCount(resultList));
 
     // Page: the photo page text for the plant with the most rows.
     int blocks = 0;
@@ -448,30 +502,39 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
                  fillHistory, fillHistory);
     report({u"clear 100000 history rows"_s, label, clearing, clearingFloor});
 
-    // Yield gap: the longest stretch a walk goes without serving the window system.
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    form.lookups().setYieldHook([&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        QCoreApplication::processEvents();
-        last = clock.nsecsElapsed();
-    });
-    auto gap = [&](const std::function<void()>& walk) {
-        QList<double> gaps;
+    // First results: from 查询 to the first rows on screen, against the 50 ms a user
+    // waits for at most.
+    for (const auto& [keyword, fuzzyMode] : {std::pair{u"花"_s, true}, std::pair{u"*花"_s, false},
+                                             std::pair{u"juhua"_s, true}, std::pair{u"jh"_s, true}}) {
+        QList<double> firsts;
         for (int i = 0; i < runs; ++i) {
-            longest = 0;
-            clock.start();
-            last = 0;
-            walk();
-            longest = std::max(longest, clock.nsecsElapsed() - last);
-            gaps << longest / 1e6;
+            emptyList();
+            nameBox->setEditText(keyword);
+            control<QRadioButton>(form, fuzzyMode ? u"Opt1"_s : u"Opt2"_s)->setChecked(true);
+            QElapsedTimer timer;
+            timer.start();
+            form.search();
+            serveUntil([&] { return rowCount(resultList) > 0 || !form.lookups().isWalking(); });
+            firsts << timer.nsecsElapsed() / 1e6;
+            settle(form);
         }
-        return median(gaps);
-    };
-    report({u"yield gap: family walk"_s, label, gap([&] { form.onFamilyBoxEntered(); }), 16});
-    report({u"yield gap: search walk"_s, label, gap([&] { search(u"花"_s, true); }), 16});
+        report({u"first results: "_s + keyword, label, median(firsts), 50});
+    }
+
+    // Window gap: the longest the window's thread goes without running its timer while
+    // an operation runs, against the 16 ms of a frame.
+    report({u"window gap: family list"_s, label, windowGap([&] {
+                searchButton->setFocus();
+                form.onFamilyBoxEntered();
+                serveUntil([&] { return familyBox->count() > 0; });
+            }),
+            16});
+    report({u"window gap: search"_s, label, windowGap([&] { search(u"花"_s, true); }), 16});
+    report({u"window gap: drill-down"_s, label, windowGap(drillDown), 16});
+    search(u"花"_s, true);
+    report({u"window gap: export"_s, label, windowGap(exportList), 16});
+    QFile::remove(exported);
+    QFile::remove(QDir::temp().filePath(u"verdalis-bench-%1.来源.txt"_s.arg(label)));
 }
 
 void benchStart(QTemporaryDir& scratch)
@@ -526,6 +589,34 @@ void benchLaterStart(QTemporaryDir& scratch, const QString& label, const QString
     report({u"later start"_s, label, start, floor});
 }
 
+// Window gap of the start-up upgrade: a live catalogue one edition behind the bundled
+// one, the window shown, then the longest gap of its thread's timer until the upgrade
+// is done.
+void benchUpgrade(QTemporaryDir& scratch, const QString& label, const QString& path)
+{
+    const QString dataHome = scratch.filePath(u"upgrade-"_s + label);
+    const QString directory = dataHome + u"/Verdalis/Verdalis"_s;
+    QDir().mkpath(directory);
+    const QString live = directory + u"/db.dat"_s;
+    const QByteArray edition = scalarText(path, "PRAGMA user_version").toUtf8();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    QList<double> gaps;
+    for (int i = 0; i < runs; ++i) {
+        QFile::remove(live);
+        QFile::copy(path, live);
+        QFile::setPermissions(live, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            RawDatabase raw(live);
+            const QByteArray older = "PRAGMA user_version = " + QByteArray::number(edition.toInt() - 1);
+            raw.exec(older.constData());
+        }
+        Application application;
+        LookupWindow& form = loadAndShow(application);
+        gaps << windowGap([&] { serveUntil([&] { return !form.lookups().isHeld(); }); }, 1);
+    }
+    report({u"window gap: upgrade"_s, label, median(gaps), 16});
+}
+
 // One measurement of memory, in a process of its own so that peaks do not mix.
 int memoryProbe(const QString& what)
 {
@@ -550,10 +641,13 @@ int memoryProbe(const QString& what)
         if (what != u"start"_s) {
             control(form, u"Command1"_s)->setFocus();
             form.onFamilyBoxEntered();
+            serveUntil([&] { return control<QComboBox>(form, u"cmboKE"_s)->count() > 0; });
         }
         if (what == u"photo-window"_s) {
             form.onFamilyChosen(control<QComboBox>(form, u"cmboKE"_s)->findText(u"菊科"_s));
-            control<QListWidget>(form, u"List"_s)->setCurrentRow(0);
+            settle(form);
+            auto* list = control<QListView>(form, u"List"_s);
+            list->setCurrentIndex(list->model()->index(0, 0));
             form.onResultClicked();
             QElapsedTimer t;
             t.start();
@@ -846,6 +940,8 @@ int main(int argc, char** argv)
         scalarText(bundled, "select 中文名 from list group by 中文名 order by count(*) desc limit 1");
     benchLaterStart(scratch, u"bundled"_s, bundled);
     benchLaterStart(scratch, u"x10"_s, scaled);
+    benchUpgrade(scratch, u"bundled"_s, bundled);
+    benchUpgrade(scratch, u"x10"_s, scaled);
     benchCatalogue(u"bundled"_s, bundled, largest, most);
     benchCatalogue(u"x10"_s, scaled, largest, most);
     benchStore(scratch, bundled);

@@ -107,20 +107,22 @@ bool Application::findCatalogue(QString* error)
     return true;
 }
 
-bool Application::openCatalogue(QString* error)
+bool Application::openCatalogue(QString* error, bool* upgradeDue)
 {
     if (!findCatalogue(error))
         return false;
     // A catalogue the user names is theirs: one that is missing is an error, never a
     // copy of the bundled one.
     const QString resource = m_options.catalogue.isEmpty() ? CatalogueFile::resourcePath() : QString();
-    return CatalogueFile::prepare(m_cataloguePath, resource, m_settings.connectString(), &m_catalogue, error,
-                                  m_options.check);
+    return CatalogueFile::prepare(
+        m_cataloguePath, resource, m_settings.connectString(), &m_catalogue, error, m_options.check,
+        upgradeDue ? CatalogueFile::Upgrade::Later : CatalogueFile::Upgrade::Now, upgradeDue);
 }
 
 bool Application::prepare(QString* error)
 {
-    if (!openCatalogue(error))
+    bool upgradeDue = false;
+    if (!openCatalogue(error, &upgradeDue))
         return false;
     m_browserProfile = std::make_unique<BrowserProfile>(m_dataDirectory + u"/browser"_s);
     m_browserProfile->servePhotos(&m_catalogue, m_dataDirectory);
@@ -133,6 +135,13 @@ bool Application::prepare(QString* error)
         m_leftoversWarning = std::make_unique<QMessageBox>(
             QMessageBox::Warning, u"Verdalis"_s, leftoversText(m_cataloguePath, leftovers), QMessageBox::Ok);
         m_leftoversWarning->setObjectName(u"LeftoversWarning"_s);
+    }
+    // The window shows at once; its lookups wait for the upgrade, run off its thread.
+    if (upgradeDue) {
+        m_mainWindow->upgradeFirst(
+            [resource = CatalogueFile::resourcePath()](Database& catalogue, QString* why) {
+                return CatalogueFile::upgrade(catalogue, resource, why);
+            });
     }
     return true;
 }

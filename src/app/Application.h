@@ -63,7 +63,9 @@ public:
 
 private:
     bool findCatalogue(QString* error);
-    bool openCatalogue(QString* error);
+    // With `upgradeDue`, an upgrade of the file is left for later and `*upgradeDue` says
+    // whether one is due.
+    bool openCatalogue(QString* error, bool* upgradeDue = nullptr);
     int handOver(InstanceGuard& guard);
     void endLookups();
     void releaseCatalogue();

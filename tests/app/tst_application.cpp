@@ -5,6 +5,7 @@
 // the live catalogue in it.
 #include "app/Application.h"
 #include "catalogue/CatalogueFile.h"
+#include "catalogue/CatalogueUpgrade.h"
 #include "catalogue/ResultSet.h"
 #include "lookup/SearchHistory.h"
 #include "support/Files.h"
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void namedCatalogue();
     void readOnlyLeftovers_data();
     void readOnlyLeftovers();
+    void upgradeRunsBehindTheWindow();
 
 private:
     QTemporaryDir m_home;
@@ -82,9 +84,9 @@ void TestApplication::prepareWritesCatalogue()
     QVERIFY(readAll(CatalogueFile::resourcePath()) == bundled);
     QVERIFY(readAll(directory + u"/db.dat"_s) == bundled);
     QVERIFY(application.catalogue().isOpen());
-    const LookupWindow* window = application.mainWindow();
+    LookupWindow* window = application.mainWindow();
     QVERIFY(window);
-    QVERIFY(!window->currentResults());
+    QVERIFY(!window->lookups().isWalking() && window->lookups().listedNames().isEmpty());
     // Nothing to say of a writable catalogue.
     QCOMPARE(window->findChild<QLabel*>(u"lblSta"_s)->text(), QString());
 }
@@ -288,6 +290,32 @@ void TestApplication::readOnlyLeftovers()
     if (warning)
         QCOMPARE(warning->text(), Application::leftoversText(path, blocking));
     QCOMPARE(QFileInfo(shm).isWritable(), writable);
+}
+
+void TestApplication::upgradeRunsBehindTheWindow()
+{
+    // A live catalogue of an earlier edition: the window is ready before the upgrade is
+    // done, says that it runs, and its lookups find what the upgrade brought in.
+    const QString directory = m_home.filePath(u"data/Verdalis/Verdalis"_s);
+    QVERIFY(QDir().mkpath(directory));
+    const QString path = directory + u"/db.dat"_s;
+    QVERIFY(writeFile(path, readAll(CatalogueFile::resourcePath())));
+    const int bundled = CatalogueUpgrade::editionOfImage(readAll(CatalogueFile::resourcePath()));
+    {
+        Database older;
+        QVERIFY(older.open(path, false, false, QString()));
+        QVERIFY(older.execute({u"PRAGMA user_version = %1"_s.arg(bundled - 1), {}}));
+    }
+    Application application;
+    QString error;
+    QVERIFY2(application.prepare(&error), qPrintable(error));
+    LookupWindow* window = application.mainWindow();
+    auto* status = window->findChild<QLabel*>(u"lblSta"_s);
+    QVERIFY(window->lookups().isHeld());
+    QCOMPARE(status->text(), LookupWindow::upgradingText());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->lookups().isHeld(), 60000);
+    QCOMPARE(status->text(), QString());
+    QCOMPARE(CatalogueUpgrade::editionOf(application.catalogue()), bundled);
 }
 
 QTEST_MAIN(TestApplication)

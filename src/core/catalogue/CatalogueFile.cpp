@@ -96,8 +96,11 @@ QString CatalogueFile::resourcePath()
 }
 
 bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, const QString& connect,
-                            Database* db, QString* error, Database::Check check)
+                            Database* db, QString* error, Database::Check check, Upgrade upgrade,
+                            bool* upgradeDue)
 {
+    if (upgradeDue)
+        *upgradeDue = false;
     const QFileInfo info(path);
     bool written = false;
     if (info.isSymLink() && !info.exists())
@@ -128,19 +131,38 @@ bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, co
     // in it; a catalogue that is not the program's own stays as it is. A failure leaves
     // the file as it was, and it still serves.
     const QResource resource(resourcePath);
-    if (!written && !resourcePath.isEmpty() && resource.isValid() && !db->isReadOnly()) {
-        CatalogueUpgrade::Report report;
-        if (!CatalogueUpgrade::bringUpToDate(*db, resourceBytes(resource), &report, &reason)) {
-            qCWarning(lcCatalogue).noquote()
-                << path << "could not take in the newer bundled catalogue:" << reason;
-        } else if (report.notOwn) {
-            qCInfo(lcCatalogue).noquote()
-                << path << "is not the program's own catalogue: the newer bundled one is not merged into it";
-        } else if (report.upgraded) {
-            qCInfo(lcCatalogue).noquote()
-                << path << "took in the newer bundled catalogue:" << report.plantsAdded << "plants,"
-                << report.photosAdded << "photos";
-        }
+    if (written || resourcePath.isEmpty() || !resource.isValid() || db->isReadOnly())
+        return true;
+    if (upgrade == Upgrade::Now) {
+        CatalogueFile::upgrade(*db, resourcePath);
+    } else if (upgradeDue) {
+        // Only the program's own catalogue takes in a newer edition: the window says an
+        // upgrade runs only when one will.
+        CatalogueUpgrade::Origin origin = CatalogueUpgrade::Origin::Other;
+        *upgradeDue =
+            CatalogueUpgrade::editionOfImage(resourceBytes(resource)) > CatalogueUpgrade::editionOf(*db) &&
+            CatalogueUpgrade::originOf(*db, &origin) && origin != CatalogueUpgrade::Origin::Other;
+    }
+    return true;
+}
+
+bool CatalogueFile::upgrade(Database& db, const QString& resourcePath, QString* error)
+{
+    const QResource resource(resourcePath);
+    CatalogueUpgrade::Report report;
+    QString reason;
+    if (!CatalogueUpgrade::bringUpToDate(db, resourceBytes(resource), &report, &reason)) {
+        qCWarning(lcCatalogue).noquote()
+            << db.path() << "could not take in the newer bundled catalogue:" << reason;
+        return fail(error, reason);
+    }
+    if (report.notOwn) {
+        qCInfo(lcCatalogue).noquote()
+            << db.path() << "is not the program's own catalogue: the newer bundled one is not merged into it";
+    } else if (report.upgraded) {
+        qCInfo(lcCatalogue).noquote()
+            << db.path() << "took in the newer bundled catalogue:" << report.plantsAdded << "plants,"
+            << report.photosAdded << "photos";
     }
     return true;
 }

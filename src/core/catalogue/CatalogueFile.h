@@ -33,6 +33,19 @@ public:
     // reads every page, so it takes time in step with the file's size: it runs only
     // when asked for with `check` (the --check-catalogue option) or when the quick one
     // finds damage.
+    //
+    // With `Upgrade::Later` the file is only opened: `*upgradeDue` says whether it is
+    // older than the catalogue at `resourcePath`, and upgrade() brings it up to date
+    // (the program runs that off the window's thread, on a connection of its own).
+    enum class Upgrade
+    {
+        Now,
+        Later
+    };
     static bool prepare(const QString& path, const QString& resourcePath, const QString& connect,
-                        Database* db, QString* error, Database::Check check = Database::Check::Quick);
+                        Database* db, QString* error, Database::Check check = Database::Check::Quick,
+                        Upgrade upgrade = Upgrade::Now, bool* upgradeDue = nullptr);
+    // Brings the file `db` has open up to the catalogue at `resourcePath` (see
+    // CatalogueUpgrade). A failure leaves the file as it was, and it still serves.
+    static bool upgrade(Database& db, const QString& resourcePath, QString* error = nullptr);
 };

@@ -119,20 +119,16 @@ QString summaryItem(qsizetype familyCount)
     return u"==共有"_s + QString::number(familyCount) + u"科=="_s;
 }
 
-WalkStatus listPlants(Database& db, LookupTicket& ticket, const QString& family,
-                      std::unique_ptr<ResultSet>* plantRows, QStringList* names, QString* error)
+WalkStatus listPlants(Database& db, LookupTicket& ticket, const QString& family, PlantOrder order,
+                      QStringList* names, QString* error)
 {
     names->clear();
-    std::unique_ptr<ResultSet> rows =
-        db.query({u"select * from list where 科名 = ?order by 中文名 asc"_s, {family}}, error);
+    const QString sql = order == PlantOrder::ByName
+                            ? u"select * from list where 科名 = ?order by 中文名 asc"_s
+                            : u"select * from list where 科名 = ?"_s;
+    const std::unique_ptr<ResultSet> rows = db.query({sql, {family}}, error);
     if (!rows)
         return WalkStatus::Failed;
-    // Whatever runs in keepGoing() may replace *plantRows (a photo page does, and goes
-    // on): the walk reads its own result set, which becomes *plantRows once walked.
-    const auto publish = [&](WalkStatus status) {
-        *plantRows = std::move(rows);
-        return status;
-    };
     DistinctValues taken;
     while (!rows->atEnd()) {
         if (!ticket.keepGoing())
@@ -141,9 +137,9 @@ WalkStatus listPlants(Database& db, LookupTicket& ticket, const QString& family,
         if (taken.take(name))
             names->append(name);
         if (!rows->next(error))
-            return publish(WalkStatus::Failed);
+            return WalkStatus::Failed;
     }
-    return publish(WalkStatus::Done);
+    return WalkStatus::Done;
 }
 
 } // namespace FamilyBrowser

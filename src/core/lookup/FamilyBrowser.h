@@ -8,11 +8,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
 class Database;
 class LookupTicket;
-class ResultSet;
 
 // Browsing the catalogue by family.
 namespace FamilyBrowser {
@@ -23,10 +20,15 @@ WalkStatus listFamilies(Database& db, LookupTicket& ticket, QStringList* familie
 // The item that ends the family list: "==共有N科==".
 QString summaryItem(qsizetype familyCount);
 
-// The plants of `family` in name order, each once. The walk reads a result set of
-// its own, which becomes `*plantRows` when the walk ends unless a newer lookup took
-// over; when the statement fails `*plantRows` is left as it was.
-WalkStatus listPlants(Database& db, LookupTicket& ticket, const QString& family,
-                      std::unique_ptr<ResultSet>* plantRows, QStringList* names, QString* error = nullptr);
+// Which order a family's plants are listed in.
+enum class PlantOrder
+{
+    ByName, // a family chosen from the family box
+    Stored, // a listed family clicked: in the order of each name's first row
+};
+
+// The plants of `family`, each once (a name held in another is listed too).
+WalkStatus listPlants(Database& db, LookupTicket& ticket, const QString& family, PlantOrder order,
+                      QStringList* names, QString* error = nullptr);
 
 } // namespace FamilyBrowser

@@ -3,55 +3,57 @@
 
 #pragma once
 
-#include <QElapsedTimer>
+#include <QtGlobal>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class LookupGate;
 
-// One lookup's pass through its walk. The walk asks `keepGoing()` between rows: now
-// and then it serves the window system there (so the window stays responsive), and
-// it learns whether a newer lookup began meanwhile, in which case it must stop and
-// change nothing more.
+// One lookup's pass through its walk, on whatever thread walks it. The walk asks
+// `keepGoing()` between rows: it learns there whether a newer lookup began meanwhile,
+// in which case it must stop and hand on nothing more; and the walker's progress hook
+// runs there, to pass on what the walk found so far.
 class LookupTicket final
 {
 public:
-    bool isCurrent() const;
-    // False once a newer lookup has begun; the caller must then leave every shared
-    // state (result set, lists, status) as the newer lookup set it.
-    bool keepGoing();
+    bool isCurrent() const { return m_latest->load(std::memory_order_relaxed) == m_generation; }
+    // False once a newer lookup has begun.
+    bool keepGoing()
+    {
+        if (m_progress)
+            m_progress();
+        return isCurrent();
+    }
+    // Runs `progress` at every keepGoing(), on the walking thread.
+    void setProgress(std::function<void()> progress) { m_progress = std::move(progress); }
+    quint64 generation() const { return m_generation; }
 
 private:
     friend class LookupGate;
-    LookupTicket(LookupGate* gate, quint64 generation);
+    LookupTicket(std::shared_ptr<const std::atomic<quint64>> latest, quint64 generation)
+        : m_latest(std::move(latest)), m_generation(generation)
+    {}
 
-    LookupGate* m_gate;
+    // Shared with the gate, so that a walk on another thread may outlive it.
+    std::shared_ptr<const std::atomic<quint64>> m_latest;
     quint64 m_generation;
-    QElapsedTimer m_sinceYield;
+    std::function<void()> m_progress;
 };
 
-// Hands out tickets: the newest lookup alone may go on. The GUI supplies the hook
-// that serves pending window events.
+// Hands out tickets: the newest lookup alone may go on. Begun on one thread (the
+// owner's); its tickets are asked on any.
 class LookupGate final
 {
 public:
-    using YieldHook = std::function<void()>;
-
-    // How long a walk may run before it serves the window system again: well under
-    // one frame.
-    static constexpr qint64 defaultYieldIntervalMs = 4;
-
-    explicit LookupGate(YieldHook hook = {}) : m_hook(std::move(hook)) {}
-    void setYieldHook(YieldHook hook) { m_hook = std::move(hook); }
-    // 0 serves the window system between every two rows.
-    void setYieldInterval(qint64 ms) { m_intervalMs = ms; }
-
     // Begins a lookup; every lookup begun before it is superseded from now on.
-    LookupTicket begin();
+    LookupTicket begin() { return LookupTicket(m_latest, ++*m_latest); }
+    // Supersedes every lookup begun so far, beginning none.
+    void stop() { ++*m_latest; }
+    // Whether `generation` is the newest lookup's.
+    bool isCurrent(quint64 generation) const { return m_latest->load() == generation; }
 
 private:
-    friend class LookupTicket;
-    YieldHook m_hook;
-    qint64 m_intervalMs = defaultYieldIntervalMs;
-    quint64 m_generation = 0;
+    std::shared_ptr<std::atomic<quint64>> m_latest = std::make_shared<std::atomic<quint64>>(0);
 };

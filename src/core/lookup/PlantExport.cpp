@@ -66,12 +66,26 @@ bool writeFile(const QString& path, const QByteArray& bytes, QString* error)
 
 } // namespace
 
-bool readRecord(Database& db, const QString& name, const PhotoCounts& photos, PlantRecord* record,
-                QString* error)
+namespace {
+
+// Which of the tables a record is read from the catalogue has: asked once for a list.
+struct Tables
+{
+    explicit Tables(Database& db)
+        : plants(db.hasTable(CatalogueSchema::plantsTable())),
+          photoSources(db.hasTable(CatalogueSchema::photoSourcesTable()))
+    {}
+
+    bool plants;
+    bool photoSources;
+};
+
+bool readRecord(Database& db, const Tables& tables, const QString& name, const PhotoCounts& photos,
+                PlantRecord* record, QString* error)
 {
     *record = PlantRecord{name, {}, {}, {}, photos.count(name)};
     QStringList values;
-    if (db.hasTable(CatalogueSchema::plantsTable())) {
+    if (tables.plants) {
         if (!firstRow(db,
                       {u"select latin_name, 科名, family_latin from plant_names where "_s + exactName +
                            u" order by rowid limit 1"_s,
@@ -90,7 +104,7 @@ bool readRecord(Database& db, const QString& name, const PhotoCounts& photos, Pl
         return false;
     if (!values.isEmpty())
         record->family = values.at(0);
-    if (record->photos == 0 || !db.hasTable(CatalogueSchema::photoSourcesTable()))
+    if (record->photos == 0 || !tables.photoSources)
         return true;
     if (!firstRow(db,
                   {u"select latin_name from photo_sources where URL in (select URL from list where "_s +
@@ -103,14 +117,23 @@ bool readRecord(Database& db, const QString& name, const PhotoCounts& photos, Pl
     return true;
 }
 
+} // namespace
+
+bool readRecord(Database& db, const QString& name, const PhotoCounts& photos, PlantRecord* record,
+                QString* error)
+{
+    return readRecord(db, Tables(db), name, photos, record, error);
+}
+
 bool readRecords(Database& db, const QStringList& names, const PhotoCounts& photos,
                  QList<PlantRecord>* records, QString* error)
 {
     records->clear();
     records->reserve(names.size());
+    const Tables tables(db);
     for (const QString& name : names) {
         PlantRecord record;
-        if (!readRecord(db, name, photos, &record, error))
+        if (!readRecord(db, tables, name, photos, &record, error))
             return false;
         records->append(record);
     }

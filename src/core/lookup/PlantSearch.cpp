@@ -15,34 +15,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace PlantSearch {
 
-bool lacksKeyword(const SearchRequest& request)
+bool lacksKeyword(const QString& nameText, const QString& familyText)
 {
-    return request.nameText.isEmpty() || request.familyText.isEmpty();
+    return nameText.isEmpty() || familyText.isEmpty();
 }
 
-namespace {
-
-bool isFamilySearch(const SearchRequest& request)
+Statement statementFor(Database& db, const SearchRequest& request, bool withForms)
 {
-    return !request.nameBoxEnabled && request.familyBoxEnabled;
-}
-
-} // namespace
-
-std::optional<Statement> statementFor(Database& db, const SearchRequest& request, bool withForms)
-{
-    QString column;
-    QString keyword;
-    if (request.nameBoxEnabled) {
-        column = CatalogueSchema::nameColumn();
-        keyword = request.nameText;
-    } else if (request.familyBoxEnabled) {
-        column = CatalogueSchema::familyColumn();
-        keyword = request.familyText;
-    } else {
-        return std::nullopt;
-    }
-    const auto pattern = [&](const QString& text) { return request.fuzzy ? u'*' + text + u'*' : text; };
+    const bool family = request.field == SearchRequest::Field::Family;
+    const QString column = family ? CatalogueSchema::familyColumn() : CatalogueSchema::nameColumn();
+    const QString& keyword = request.keyword;
+    const auto pattern = [&](const QString& text) {
+        return request.mode == SearchRequest::Mode::Fuzzy ? u'*' + text + u'*' : text;
+    };
 
     QVariantList values = {pattern(keyword)};
     QString chinese = column + u" like ?1"_s;
@@ -55,7 +40,6 @@ std::optional<Statement> statementFor(Database& db, const SearchRequest& request
     if (!withForms || !SearchForms::hasLatinLetter(keyword))
         return Statement{u"select * from list where "_s + chinese + order, values};
 
-    const bool family = isFamilySearch(request);
     const QString pinyin = pattern(SearchForms::pinyinPattern(keyword));
     const QString latin = pattern(SearchForms::latinPattern(keyword));
     QString match;
@@ -84,30 +68,17 @@ std::optional<Statement> statementFor(Database& db, const SearchRequest& request
                      values};
 }
 
-WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& request,
-                  std::unique_ptr<ResultSet>* plantRows, SearchResult* result, QString* error)
+WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& request, SearchResult* result,
+                  QString* error)
 {
     *result = SearchResult();
-    const bool familySearch = isFamilySearch(request);
-    if (request.nameBoxEnabled || request.familyBoxEnabled)
-        result->nameList = !familySearch;
-    const std::optional<Statement> statement =
-        statementFor(db, request,
-                     db.hasTable(familySearch ? CatalogueSchema::familyFormsTable()
-                                              : CatalogueSchema::searchFormsTable()));
-    if (!statement) {
-        fail(error, u"both boxes are disabled: nothing to search"_s);
-        return WalkStatus::Failed;
-    }
-    std::unique_ptr<ResultSet> rows = db.query(*statement, error);
+    const bool familySearch = request.field == SearchRequest::Field::Family;
+    const Statement statement =
+        statementFor(db, request, db.hasTable(familySearch ? CatalogueSchema::familyFormsTable()
+                                                       : CatalogueSchema::searchFormsTable()));
+    const std::unique_ptr<ResultSet> rows = db.query(statement, error);
     if (!rows)
         return WalkStatus::Failed;
-    // Whatever runs in keepGoing() may replace *plantRows (a photo page does, and goes
-    // on): the walk reads its own result set, which becomes *plantRows once walked.
-    const auto publish = [&](WalkStatus status) {
-        *plantRows = std::move(rows);
-        return status;
-    };
     DistinctValues plants;
     DistinctValues families;
     while (!rows->atEnd()) {
@@ -124,9 +95,9 @@ WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& reque
         }
         result->plantCount = static_cast<int>(plants.size());
         if (!rows->next(error))
-            return publish(WalkStatus::Failed); // what was found so far still counts
+            return WalkStatus::Failed; // what was found so far still counts
     }
-    return publish(WalkStatus::Done);
+    return WalkStatus::Done;
 }
 
 QString foundText(int plantCount)

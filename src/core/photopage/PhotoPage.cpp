@@ -6,7 +6,6 @@
 #include "catalogue/CatalogueSchema.h"
 #include "catalogue/Database.h"
 #include "catalogue/ResultSet.h"
-#include "lookup/DistinctValues.h"
 #include "photopage/LocalPhotos.h"
 #include "photopage/PhotoVersions.h"
 #include "photos/IncomingPhoto.h"
@@ -234,26 +233,6 @@ bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QS
 QString windowTitle(const QString& name, const QList<Row>& rows)
 {
     return name + u'-' + (rows.isEmpty() ? QString() : rows.first().family);
-}
-
-bool plantsOfFamily(Database& db, const QString& family, std::unique_ptr<ResultSet>* plantRows,
-                    QStringList* names, QString* error)
-{
-    names->clear();
-    auto opened = db.query({u"select * from list where 科名 = ?"_s, {family}}, error);
-    if (!opened)
-        return false;
-    *plantRows = std::move(opened);
-    ResultSet* cursor = plantRows->get();
-    DistinctValues taken;
-    while (!cursor->atEnd()) {
-        const QString name = cursor->text(CatalogueSchema::Name);
-        if (taken.take(name))
-            names->append(name);
-        if (!cursor->next(error))
-            return false;
-    }
-    return true;
 }
 
 } // namespace PhotoPage

@@ -12,8 +12,7 @@
 class Database;
 class ResultSet;
 
-// What a click on the result list reads from the catalogue: a plant's photo page,
-// or the plants of a family.
+// What a click on a listed plant reads from the catalogue: its photo page.
 namespace PhotoPage {
 
 // One row of table `list`.
@@ -95,11 +94,5 @@ bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QS
 
 // "name-family", the family being that of the first row (none without rows).
 QString windowTitle(const QString& name, const QList<Row>& rows);
-
-// The distinct plant names of `family` in stored order, every name whole (a name
-// held in another is listed too). The result set opened becomes `*plantRows`; when
-// the statement fails `*plantRows` is left as it was.
-bool plantsOfFamily(Database& db, const QString& family, std::unique_ptr<ResultSet>* plantRows,
-                    QStringList* names, QString* error = nullptr);
 
 } // namespace PhotoPage

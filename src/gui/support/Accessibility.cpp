@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -23,7 +24,9 @@ const QString namedBoxKind = u"namedBox"_s;
 const QString linkKind = u"link"_s;
 const QString windowKind = u"window"_s;
 
-// A window of the program's own: a frame or a dialog, named by its title.
+// A window of the program's own: a frame or a dialog, named by its title. Its menus
+// that are up come after its controls: Qt lists a popup neither among the program's
+// windows nor among its parent's children, which leaves a screen reader without it.
 class ProgramWindow final : public QAccessibleWidget
 {
 public:
@@ -31,6 +34,42 @@ public:
         : QAccessibleWidget(window,
                             window->windowType() == Qt::Dialog ? QAccessible::Dialog : QAccessible::Window)
     {}
+
+    int childCount() const override
+    {
+        return QAccessibleWidget::childCount() + static_cast<int>(openMenus().size());
+    }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const int controls = QAccessibleWidget::childCount();
+        if (index < controls)
+            return QAccessibleWidget::child(index);
+        const QList<QMenu*> menus = openMenus();
+        return index - controls < menus.size()
+                   ? QAccessible::queryAccessibleInterface(menus.at(index - controls))
+                   : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const int index = QAccessibleWidget::indexOfChild(child);
+        if (index >= 0 || !child)
+            return index;
+        const qsizetype menu = openMenus().indexOf(qobject_cast<QMenu*>(child->object()));
+        return menu < 0 ? -1 : QAccessibleWidget::childCount() + static_cast<int>(menu);
+    }
+
+private:
+    QList<QMenu*> openMenus() const
+    {
+        QList<QMenu*> menus;
+        for (QObject* child : widget()->children()) {
+            if (auto* menu = qobject_cast<QMenu*>(child); menu && menu->isVisible())
+                menus.append(menu);
+        }
+        return menus;
+    }
 };
 
 class NamedBox final : public QAccessibleWidget

@@ -17,6 +17,7 @@
 #include "support/ProgramContext.h"
 #include "support/Twips.h"
 #include "windows/AboutWindow.h"
+#include "windows/LookupWindowModel.h"
 #include "windows/PhotoWindow.h"
 #include "windows/SearchHelpWindow.h"
 #include "windows/SponsorshipWindow.h"
@@ -32,7 +33,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -111,11 +112,13 @@ bool opensItem(const QKeyEvent* key)
     return isEnter(key) || (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier);
 }
 
-// No item selected: the clicked name is the empty text.
-QString clickedName(const QListWidget* list)
+// Fills a box's list, keeping what has been typed into it since it was emptied: the
+// list arrives after the box was entered.
+void fillListKeepingText(QComboBox* box, const QStringList& items)
 {
-    const QListWidgetItem* item = list->currentItem();
-    return item && item->isSelected() ? item->text() : QString();
+    const QString typed = box->currentText();
+    fillList(box, items);
+    box->setEditText(typed);
 }
 
 // The key that opens a menu where there is no menu key, as on Windows.
@@ -159,7 +162,7 @@ QString chooseSavePathInDialog(QWidget* parent, const QString& suggestedPath)
 LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_context(context)
+      m_context(context), m_lookups(context.catalogue())
 {
     setObjectName(u"Form1"_s);
     setWindowTitle(u"Verdalis"_s);
@@ -175,7 +178,8 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     m_exactOption = place<QRadioButton>(this, u"Opt2"_s, twipsRect(2850, 420, 675, 255));
     m_exactOption->setText(u"精确"_s);
     m_familyBox = placeComboBox(this, u"cmboKE"_s, twipsRect(30, 420, 2535, 300), u"科名"_s);
-    m_resultList = place<QListWidget>(this, u"List"_s, twipsRect(30, 750, 2535, 2940));
+    m_resultList = place<QListView>(this, u"List"_s, twipsRect(30, 750, 2535, 2940));
+    m_resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // One line of text an item: the view need not measure each of tens of thousands.
     m_resultList->setUniformItemSizes(true);
     // The photo mark no taller than a line, so that marked rows are no taller than
@@ -184,8 +188,10 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     m_resultList->setIconSize(QSize(markSize, markSize));
     m_resultList->setItemDelegate(new MarkOnTheRightDelegate(m_resultList));
     const QPalette& palette = m_resultList->palette();
-    m_photoMark =
-        PhotoMark::icon(markSize, palette.color(QPalette::Text), palette.color(QPalette::HighlightedText));
+    m_resultModel = new LookupWindowModel(
+        PhotoMark::icon(markSize, palette.color(QPalette::Text), palette.color(QPalette::HighlightedText)),
+        photoMarkMeaning(), this);
+    m_resultList->setModel(m_resultModel);
     m_searchButton = place<QPushButton>(this, u"Command1"_s, twipsRect(2700, 810, 1215, 315));
     m_searchButton->setText(u"查询"_s);
     m_helpButton = place<QPushButton>(this, u"Command3"_s, twipsRect(2700, 1230, 1215, 315));
@@ -219,9 +225,19 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     // What it says goes in its description, which changes with it: the name stays.
     Accessibility::describe(m_statusLabel, u"状态"_s);
 
-    // The walks over the catalogue serve the window between rows, so it stays
-    // responsive; whatever a user does meanwhile may begin a newer lookup.
-    m_lookups.setYieldHook([] { QCoreApplication::processEvents(); });
+    // The lookups walk the catalogue on a thread of their own; what they find arrives a
+    // part at a time, and whatever a user does meanwhile may begin a newer lookup.
+    connect(&m_lookups, &Lookups::listed, this,
+            [this](const ListedRows& rows, ListContent, const QString& status) { onListed(rows, status); });
+    connect(&m_lookups, &Lookups::finished, this, &LookupWindow::onLookupFinished);
+    connect(&m_lookups, &Lookups::familiesListed, this, [this](QStringList families) {
+        fillListKeepingText(m_familyBox, families << FamilyBrowser::summaryItem(families.size()));
+    });
+    connect(&m_lookups, &Lookups::exported, this,
+            [this](qsizetype plants, const QString& path) { setStatus(exportedText(plants, path)); });
+    connect(&m_lookups, &Lookups::exportFailed, this,
+            [this](const QString& reason) { setStatus(exportFailedText(reason)); });
+    connect(&m_lookups, &Lookups::historyNotWritten, this, &LookupWindow::onHistoryNotWritten);
     m_familyBox->installEventFilter(this);
     m_nameBox->installEventFilter(this);
     m_resultList->installEventFilter(this);
@@ -231,13 +247,16 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     connect(m_nameBox, &QComboBox::activated, this, &LookupWindow::onHistoryChosen);
     connect(m_nameBox, &QComboBox::editTextChanged, this, &LookupWindow::onNameEdited);
     connect(m_searchButton, &QPushButton::clicked, this, &LookupWindow::search);
-    connect(m_resultList, &QListWidget::itemClicked, this, &LookupWindow::onResultClicked);
+    connect(m_resultList, &QListView::clicked, this, &LookupWindow::onResultClicked);
     connect(m_aboutButton, &QPushButton::clicked, this, &LookupWindow::onAboutClicked);
     connect(m_helpButton, &QPushButton::clicked, this, &LookupWindow::showSearchHelp);
 
     // The result list's menu: copies of the item's names, and the list as a file.
-    m_listMenu = std::make_unique<QMenu>();
+    // A popup of this window, not a window of its own: screen readers find it below the
+    // window (Accessibility::markWindow lists it while it is up).
+    m_listMenu = new QMenu(this);
     m_listMenu->setObjectName(u"ListMenu"_s);
+    Accessibility::describe(m_listMenu, u"查询结果菜单"_s);
     const auto addAction = [this](const QString& name, const QString& text, auto slot) {
         QAction* action = m_listMenu->addAction(text);
         action->setObjectName(name);
@@ -303,13 +322,29 @@ QString LookupWindow::readOnlyText()
     return u"目录文件只读：可以查询，但不会记住搜索"_s;
 }
 
+void LookupWindow::upgradeFirst(Lookups::Work upgrade)
+{
+    setStatus(upgradingText());
+    m_lookups.runFirst(std::move(upgrade), [this](bool, const QString&) {
+        if (m_statusLabel->text() == upgradingText())
+            setStatus(QString());
+    });
+}
+
+QString LookupWindow::upgradingText()
+{
+    return u"正在更新目录，查询将在更新完成后进行"_s;
+}
+
+void LookupWindow::noteWaitingForUpgrade()
+{
+    if (m_lookups.isHeld())
+        setStatus(upgradingText());
+}
+
 void LookupWindow::showResults(const QStringList& items, ListContent content)
 {
-    m_resultList->clear();
-    m_resultList->addItems(items);
-    m_listContent = content;
-    if (content == ListContent::Plants && refreshPhotoCounts())
-        markPhotos(0, items);
+    m_resultModel->replace(m_lookups.setListed(items, content));
 }
 
 QString LookupWindow::photoMarkHint()
@@ -356,9 +391,11 @@ bool LookupWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_resultList->viewport() && type == QEvent::ContextMenu) {
         // A right click: the press has made the item under the pointer the current one.
         const auto* menu = static_cast<QContextMenuEvent*>(event);
-        showListMenu(m_resultList->itemAt(menu->pos()), menu->globalPos());
+        showListMenu(m_resultList->indexAt(menu->pos()).row(), menu->globalPos());
         return true;
     }
+    if (watched == m_resultList && type == QEvent::FocusIn)
+        makeARowCurrent(static_cast<QFocusEvent*>(event)->reason());
     if (watched == m_resultList && type == QEvent::ContextMenu) {
         showListMenuByKey(); // the menu key
         return true;
@@ -366,8 +403,7 @@ bool LookupWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_resultList && type == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Copy)) {
-            if (const QListWidgetItem* item = selectedItem())
-                copyToClipboard(item->text());
+            copyToClipboard(m_resultModel->name(selectedRow()));
             return true;
         }
         if (opensMenu(key)) {
@@ -376,12 +412,12 @@ bool LookupWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (watched == m_resultList && type == QEvent::KeyPress && opensItem(static_cast<QKeyEvent*>(event))) {
-        QListWidgetItem* item = m_resultList->currentItem();
-        if (!item)
+        const QModelIndex current = m_resultList->currentIndex();
+        if (!current.isValid())
             return QWidget::eventFilter(watched, event);
         // As a click: the item is selected, then opened. A held key opens it once.
         if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
-            m_resultList->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+            m_resultList->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
             onResultClicked();
         }
         return true;
@@ -415,86 +451,33 @@ void LookupWindow::onFamilyBoxEntered()
     m_nameBox->setEditText(u"中文名"_s); // runs onNameEdited when the text was another
     m_nameBox->setEnabled(false);
     clearBox(m_familyBox);
-
-    auto ticket = m_lookups.begin();
-    QStringList families;
-    QString error;
-    const WalkStatus status = FamilyBrowser::listFamilies(m_context.catalogue(), ticket, &families, &error);
-    if (status == WalkStatus::Superseded)
-        return;
-    if (status == WalkStatus::Failed)
-        qCWarning(lcLookup).noquote() << "the family list is incomplete:" << error;
-    fillList(m_familyBox, families << FamilyBrowser::summaryItem(families.size()));
+    m_searching = false;
+    m_lookups.listFamilies();
+    noteWaitingForUpgrade();
 }
 
 void LookupWindow::onFamilyChosen(int index)
 {
-    auto ticket = m_lookups.begin();
-    if (!clearResultList(ticket))
+    m_searching = false;
+    m_resultModel->clear();
+    m_lookups.listFamilyPlants(m_familyBox->itemText(index), FamilyBrowser::PlantOrder::ByName);
+    noteWaitingForUpgrade();
+}
+
+void LookupWindow::onListed(const ListedRows& rows, const QString& status)
+{
+    m_resultModel->append(rows);
+    if (!status.isNull())
+        setStatus(status);
+}
+
+void LookupWindow::onLookupFinished()
+{
+    if (!m_searching)
         return;
-    QStringList names;
-    QString error;
-    const WalkStatus status = FamilyBrowser::listPlants(
-        m_context.catalogue(), ticket, m_familyBox->itemText(index), &m_results, &names, &error);
-    if (status == WalkStatus::Superseded || !fillResultList(ticket, names, ListContent::Plants))
-        return;
-    m_listContent = ListContent::Plants;
-}
-
-bool LookupWindow::clearResultList(LookupTicket& ticket)
-{
-    // Tens of thousands of items take a while to go as well: a part at a time.
-    constexpr int part = 5000;
-    while (m_resultList->count() > part) {
-        m_resultList->model()->removeRows(m_resultList->count() - part, part);
-        if (!ticket.keepGoing())
-            return false;
-    }
-    m_resultList->clear();
-    return true;
-}
-
-bool LookupWindow::fillResultList(LookupTicket& ticket, const QStringList& items, ListContent content)
-{
-    const bool marked = content == ListContent::Plants && refreshPhotoCounts();
-    // A search can find tens of thousands of plants: list them a part at a time and
-    // serve the window between parts, as the walk did.
-    constexpr qsizetype part = 2000;
-    for (qsizetype first = 0; first < items.size(); first += part) {
-        if (first > 0 && !ticket.keepGoing())
-            return false;
-        const int row = m_resultList->count();
-        const QStringList names = items.mid(first, part);
-        m_resultList->addItems(names);
-        if (marked)
-            markPhotos(row, names);
-    }
-    return true;
-}
-
-bool LookupWindow::refreshPhotoCounts()
-{
-    QString error;
-    if (m_photoCounts.refresh(m_context.catalogue(), &error))
-        return true;
-    qCWarning(lcLookup).noquote() << "the plants with photos cannot be read:" << error;
-    return false;
-}
-
-void LookupWindow::markPhotos(int firstRow, const QStringList& names)
-{
-    // Looked up by the names listed, not the items' texts, which cost more to read
-    // than a list of tens of thousands can spare; only the few marked items are touched.
-    if (m_photoCounts.plantCount() == 0)
-        return;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        if (m_photoCounts.hasPhotos(names.at(i))) {
-            QListWidgetItem* item = m_resultList->item(firstRow + static_cast<int>(i));
-            item->setIcon(m_photoMark);
-            // Said to screen readers as they read the item.
-            item->setData(Qt::AccessibleDescriptionRole, photoMarkMeaning());
-        }
-    }
+    m_searching = false;
+    m_nameBox->setEnabled(true);
+    m_familyBox->setEnabled(true);
 }
 
 void LookupWindow::onNameBoxEntered()
@@ -506,7 +489,7 @@ void LookupWindow::onNameBoxEntered()
 
     QStringList keywords;
     QString error;
-    if (!SearchHistory::keywords(m_context.catalogue(), &keywords, &error))
+    if (!m_lookups.historyKeywords(&keywords, &error))
         qCWarning(lcLookup).noquote() << "the search history cannot be read:" << error;
     fillList(m_nameBox, keywords << SearchHistory::clearItem());
 }
@@ -520,59 +503,61 @@ void LookupWindow::onHistoryChosen(int index)
 {
     const QString text = m_nameBox->itemText(index);
     if (SearchHistory::clearsHistory(text)) {
-        Database& catalogue = m_context.catalogue();
-        QString error;
-        if (SearchHistory::clear(catalogue, &error)) {
-            clearBox(m_nameBox);
+        if (m_context.catalogue().isReadOnly()) {
+            // Nothing can be deleted: the list keeps its keywords.
+            m_nameBox->setEditText(QString());
+            setStatus(readOnlyText());
             return;
         }
-        // The list keeps what is still stored.
-        qCWarning(lcLookup).noquote() << "the search history cannot be cleared:" << error;
-        m_nameBox->setEditText(QString());
-        setStatus(catalogue.isReadOnly() ? readOnlyText() : u"搜索历史未能清空"_s);
+        m_lookups.clearHistory();
+        clearBox(m_nameBox);
         return;
     }
     onNameEdited(text);
 }
 
+void LookupWindow::onHistoryNotWritten(bool readOnly, bool clearing)
+{
+    if (readOnly)
+        setStatus(readOnlyText());
+    else if (clearing)
+        setStatus(u"搜索历史未能清空"_s);
+}
+
 void LookupWindow::search()
 {
-    SearchRequest request{m_nameBox->currentText(), m_familyBox->currentText(), m_nameBox->isEnabled(),
-                          m_familyBox->isEnabled(), m_fuzzyOption->isChecked()};
-    if (PlantSearch::lacksKeyword(request)) {
+    const QString nameText = m_nameBox->currentText();
+    const QString familyText = m_familyBox->currentText();
+    if (PlantSearch::lacksKeyword(nameText, familyText)) {
         setStatus(PlantSearch::keywordMissingText());
         m_nameBox->setEnabled(true);
         return;
     }
-    auto ticket = m_lookups.begin();
-    if (!clearResultList(ticket))
+    m_resultModel->clear();
+    // The name box's text is what the history records, whichever box is searched.
+    if (!m_nameBox->isEnabled() && !m_familyBox->isEnabled()) {
+        // No box to search in: nothing is found, and the list keeps what it held.
+        m_lookups.stop();
+        m_lookups.setListed({}, m_lookups.listContent());
+        setStatus(Lookups::foundStatus(0));
+        m_lookups.remember(nameText);
+        m_searching = true;
+        onLookupFinished();
         return;
-    Database& catalogue = m_context.catalogue();
-    SearchResult result;
-    QString error;
-    if (PlantSearch::search(catalogue, ticket, request, &m_results, &result, &error) ==
-            WalkStatus::Superseded ||
-        !fillResultList(ticket, result.items,
-                        result.nameList.value_or(true) ? ListContent::Plants : ListContent::Families))
-        return;
-    if (result.nameList)
-        m_listContent = *result.nameList ? ListContent::Plants : ListContent::Families;
-    setStatus(PlantSearch::foundText(result.plantCount));
-
-    // The name box's text as the search found it, whichever box was searched: the walk
-    // served the window, and entering the name box or clearing the history meanwhile
-    // empties it. Never empty here: a search needs both boxes filled.
-    if (!SearchHistory::record(catalogue, request.nameText, QDateTime::currentDateTime(), &error))
-        qCWarning(lcLookup).noquote() << "the search was not recorded:" << error;
-    m_nameBox->setEnabled(true);
-    m_familyBox->setEnabled(true);
-    setStatus(m_statusLabel->text() + PlantSearch::closingSuffix());
+    }
+    const bool byName = m_nameBox->isEnabled();
+    m_searching = true;
+    m_lookups.search({byName ? SearchRequest::Field::Name : SearchRequest::Field::Family,
+                      byName ? nameText : familyText,
+                      m_fuzzyOption->isChecked() ? SearchRequest::Mode::Fuzzy : SearchRequest::Mode::Exact},
+                     nameText);
+    noteWaitingForUpgrade();
 }
 
 void LookupWindow::onResultClicked()
 {
-    const QString name = clickedName(m_resultList);
-    if (m_listContent == ListContent::Plants)
+    const QString name = m_resultModel->name(selectedRow());
+    if (listContent() == ListContent::Plants)
         openPhotoPage(name);
     else
         listFamilyPlants(name);
@@ -580,14 +565,15 @@ void LookupWindow::onResultClicked()
 
 void LookupWindow::openPhotoPage(const QString& name)
 {
-    // No lookup of the list's: a list still being filled goes on, its walk reading a
-    // result set of its own while the page replaces the shared one. Every row now, so
+    // No lookup of the list's: a list still being filled goes on. Every row now, so
     // the page is this plant's whatever happens before it is filled.
     Database& catalogue = m_context.catalogue();
+    std::unique_ptr<ResultSet> plantRows;
     QList<PhotoPage::Row> rows;
     QString error;
-    if (!PhotoPage::readRows(catalogue, name, &m_results, &rows, &error))
+    if (!PhotoPage::readRows(catalogue, name, &plantRows, &rows, &error))
         qCWarning(lcPhotos).noquote() << "the plant's photos cannot be read:" << error;
+    plantRows.reset();
     QString text;
     if (!PhotoPage::pageText(catalogue, rows, m_context.settings().photoBase(), &text, &error))
         qCWarning(lcPhotos).noquote() << "a photo's credit cannot be read:" << error;
@@ -597,45 +583,50 @@ void LookupWindow::openPhotoPage(const QString& name)
 
 void LookupWindow::listFamilyPlants(const QString& family)
 {
-    m_lookups.begin();
-    QStringList names;
-    QString error;
-    if (!PhotoPage::plantsOfFamily(m_context.catalogue(), family, &m_results, &names, &error))
-        qCWarning(lcPhotos).noquote() << "the family's plants cannot be listed:" << error;
-    showResults(names, ListContent::Plants);
+    m_searching = false;
+    m_resultModel->clear();
+    m_lookups.listFamilyPlants(family, FamilyBrowser::PlantOrder::Stored);
+    noteWaitingForUpgrade();
 }
 
-QListWidgetItem* LookupWindow::selectedItem() const
+void LookupWindow::makeARowCurrent(Qt::FocusReason reason)
 {
-    QListWidgetItem* item = m_resultList->currentItem();
-    return item && item->isSelected() ? item : nullptr;
+    // The keyboard reaching the list finds a row to copy, open or show the menu of: the
+    // current one, else the first, selected. A click selects its own, and coming back
+    // from the menu or another window leaves the list as it was.
+    if (reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason ||
+        reason == Qt::ActiveWindowFocusReason || m_resultModel->rowCount() == 0 ||
+        m_resultList->selectionModel()->hasSelection())
+        return;
+    const QModelIndex current = m_resultList->currentIndex();
+    m_resultList->selectionModel()->setCurrentIndex(current.isValid() ? current : m_resultModel->index(0),
+                                                    QItemSelectionModel::ClearAndSelect);
+}
+
+int LookupWindow::selectedRow() const
+{
+    const QModelIndex current = m_resultList->currentIndex();
+    return current.isValid() && m_resultList->selectionModel()->isSelected(current) ? current.row() : -1;
 }
 
 void LookupWindow::showListMenuByKey()
 {
     // At the selected item, as a right click on it; at the list's corner without one.
-    QListWidgetItem* item = selectedItem();
-    const QRect rect = item ? m_resultList->visualItemRect(item) : QRect();
+    const int row = selectedRow();
+    const QRect rect = row >= 0 ? m_resultList->visualRect(m_resultModel->index(row)) : QRect();
     const QPoint at =
-        item && m_resultList->viewport()->rect().intersects(rect) ? rect.bottomLeft() : QPoint();
-    showListMenu(item, m_resultList->viewport()->mapToGlobal(at));
+        row >= 0 && m_resultList->viewport()->rect().intersects(rect) ? rect.bottomLeft() : QPoint();
+    showListMenu(row, m_resultList->viewport()->mapToGlobal(at));
 }
 
-void LookupWindow::showListMenu(QListWidgetItem* item, const QPoint& globalPosition)
+void LookupWindow::showListMenu(int row, const QPoint& globalPosition)
 {
-    if (m_resultList->count() == 0)
+    if (m_resultModel->rowCount() == 0)
         return;
-    const bool plants = m_listContent == ListContent::Plants;
-    m_menuName = item ? item->text() : QString();
-    m_menuLatin.clear();
-    if (plants && item && refreshPhotoCounts()) {
-        PlantRecord record;
-        QString error;
-        if (PlantExport::readRecord(m_context.catalogue(), m_menuName, m_photoCounts, &record, &error))
-            m_menuLatin = record.latin;
-        else
-            qCWarning(lcLookup).noquote() << "the plant's Latin name cannot be read:" << error;
-    }
+    const bool plants = listContent() == ListContent::Plants;
+    const bool onRow = row >= 0;
+    m_menuName = m_resultModel->name(row);
+    m_menuLatin = plants && onRow ? m_lookups.latinName(m_menuName) : QString();
     // Export is of plants: a family's plants are one click away, and export from there.
     m_copyNameAction->setVisible(plants);
     m_copyLatinAction->setVisible(plants);
@@ -643,10 +634,10 @@ void LookupWindow::showListMenu(QListWidgetItem* item, const QPoint& globalPosit
     m_copyFamilyAction->setVisible(!plants);
     m_exportSeparator->setVisible(plants);
     m_exportAction->setVisible(plants);
-    m_copyNameAction->setEnabled(item != nullptr);
+    m_copyNameAction->setEnabled(onRow);
     m_copyLatinAction->setEnabled(!m_menuLatin.isEmpty());
     m_copyNameAndLatinAction->setEnabled(!m_menuLatin.isEmpty());
-    m_copyFamilyAction->setEnabled(item != nullptr);
+    m_copyFamilyAction->setEnabled(onRow);
     m_listMenu->popup(globalPosition);
 }
 
@@ -658,34 +649,15 @@ void LookupWindow::copyToClipboard(const QString& text)
 
 void LookupWindow::exportList()
 {
-    if (m_listContent != ListContent::Plants || m_resultList->count() == 0)
+    if (listContent() != ListContent::Plants || m_resultModel->rowCount() == 0)
         return;
-    QStringList names;
-    names.reserve(m_resultList->count());
-    for (int row = 0; row < m_resultList->count(); ++row)
-        names.append(m_resultList->item(row)->text());
     const QString folder = m_exportFolder.isEmpty() ? QDir::homePath() : m_exportFolder;
     const QString path = m_chooseSavePath(this, QDir(folder).filePath(suggestedExportName()));
     if (path.isEmpty())
         return;
     m_exportFolder = QFileInfo(path).absolutePath();
-
-    Database& catalogue = m_context.catalogue();
-    QList<PlantRecord> records;
-    QStringList sources;
-    QString error;
-    if (!m_photoCounts.refresh(catalogue, &error) ||
-        !PlantExport::readRecords(catalogue, names, m_photoCounts, &records, &error) ||
-        !PlantExport::photoSources(catalogue, &sources, &error)) {
-        qCWarning(lcLookup).noquote() << "the list cannot be exported:" << error;
-        setStatus(exportFailedText(u"无法读取目录"_s));
-        return;
-    }
-    if (!PlantExport::write(path, records, sources, &error)) {
-        setStatus(exportFailedText(error));
-        return;
-    }
-    setStatus(exportedText(records.size(), path));
+    // Written off the window's thread: the status line says when it is done.
+    m_lookups.exportList(path);
 }
 
 void LookupWindow::onAboutClicked()
@@ -751,13 +723,17 @@ void LookupWindow::mouseReleaseEvent(QMouseEvent* event)
 
 void LookupWindow::switchBoxes()
 {
-    // The background click's switch. Its focus, when a box had it, goes to 查询 and not
-    // nowhere: the keyboard needs one, and 查询 enters no box.
+    // The background click's switch. When a box had the focus, the keyboard goes on in
+    // the box it enabled (entering it, as Tab would); to 查询 when it enabled both or none.
     QWidget* focused = focusWidget();
     const bool inBox = focused && (focused == m_familyBox || focused == m_nameBox ||
                                    m_familyBox->isAncestorOf(focused) || m_nameBox->isAncestorOf(focused));
     backgroundClicked();
-    if (inBox)
+    if (!inBox)
+        return;
+    if (m_nameBox->isEnabled() != m_familyBox->isEnabled())
+        (m_nameBox->isEnabled() ? m_nameBox : m_familyBox)->setFocus(Qt::ShortcutFocusReason);
+    else
         m_searchButton->setFocus(Qt::ShortcutFocusReason);
 }
 

@@ -3,8 +3,7 @@
 
 #pragma once
 
-#include "lookup/LookupGate.h"
-#include "lookup/PhotoCounts.h"
+#include "lookup/Lookups.h"
 #include "support/SingleWindow.h"
 
 #include <QIcon>
@@ -19,12 +18,11 @@ class QAction;
 class QComboBox;
 class QKeySequence;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
+class LookupWindowModel;
+class QListView;
 class QMenu;
 class QPushButton;
 class QRadioButton;
-class ResultSet;
 class SearchHelpWindow;
 class SponsorshipWindow;
 
@@ -36,13 +34,8 @@ class LookupWindow final : public QWidget
     Q_OBJECT
 
 public:
-    // What the result list holds, and so what a click on an item does: plant names
-    // open the plant's photo page, families list the family's plants.
-    enum class ListContent
-    {
-        Families,
-        Plants
-    };
+    // What the result list holds, and so what a click on an item does.
+    using ListContent = ::ListContent;
 
     explicit LookupWindow(const ProgramContext& context, QWidget* parent = nullptr);
     ~LookupWindow() override;
@@ -51,15 +44,17 @@ public:
     // for reading: searches work but are not remembered.
     void noteReadOnlyCatalogue();
     static QString readOnlyText();
+    // Runs `upgrade` (bringing the catalogue up to the program's edition) off the
+    // window's thread before any lookup; the status line says so until it is done.
+    void upgradeFirst(Lookups::Work upgrade);
+    static QString upgradingText();
 
-    ListContent listContent() const { return m_listContent; }
+    ListContent listContent() const { return m_lookups.listContent(); }
     // Lists `items` as holding `content`, replacing what the list held. No lookup of
     // its own: one that is running goes on.
     void showResults(const QStringList& items, ListContent content);
-    // The result set of the last lookup or photo page; nullptr before the first.
-    const ResultSet* currentResults() const { return m_results.get(); }
-    // Every lookup that walks the catalogue begins here; the newest one alone goes on.
-    LookupGate& lookups() { return m_lookups; }
+    // The lookups behind the window: what the list holds, and the history.
+    Lookups& lookups() { return m_lookups; }
     // The key that switches which box a search uses, as a click on the background does.
     static QKeySequence switchBoxesKey();
     // The boxes' keys, as their tool tips say them.
@@ -109,17 +104,18 @@ private:
     void showSponsorship();
     void openPhotoPage(const QString& name);
     void listFamilyPlants(const QString& family);
-    // False when a newer lookup took over while the list was being emptied or filled.
-    bool clearResultList(LookupTicket& ticket);
-    bool fillResultList(LookupTicket& ticket, const QStringList& items, ListContent content);
-    // Marks those of `names`, listed from row `firstRow` on, that have photos.
-    void markPhotos(int firstRow, const QStringList& names);
-    bool refreshPhotoCounts();
-    // The result list's menu, for `item` (none: the list as a whole).
-    void showListMenu(QListWidgetItem* item, const QPoint& globalPosition);
+    void onListed(const ListedRows& rows, const QString& status);
+    void onLookupFinished();
+    void onHistoryNotWritten(bool readOnly, bool clearing);
+    // Says in the status line that a lookup just asked for waits for the upgrade.
+    void noteWaitingForUpgrade();
+    // The result list's menu, for the row `row` (-1: the list as a whole).
+    void showListMenu(int row, const QPoint& globalPosition);
     void showListMenuByKey();
-    // The selected item of the result list, if any.
-    QListWidgetItem* selectedItem() const;
+    // Makes a row current and selected when the keyboard brings the focus to the list.
+    void makeARowCurrent(Qt::FocusReason reason);
+    // The selected row of the result list, if any; -1 without one.
+    int selectedRow() const;
     void copyToClipboard(const QString& text);
     void exportList();
     bool isBackground(const QPoint& position) const;
@@ -131,7 +127,8 @@ private:
     const ProgramContext& m_context;
 
     QPushButton* m_searchButton = nullptr;
-    QListWidget* m_resultList = nullptr;
+    QListView* m_resultList = nullptr;
+    LookupWindowModel* m_resultModel = nullptr;
     QComboBox* m_nameBox = nullptr;
     QComboBox* m_familyBox = nullptr;
     QPushButton* m_aboutButton = nullptr;
@@ -140,9 +137,8 @@ private:
     QRadioButton* m_fuzzyOption = nullptr;
     QRadioButton* m_exactOption = nullptr;
 
-    // The result list's menu. A window of its own, outside the main window's tab
-    // order; deleted with the window.
-    std::unique_ptr<QMenu> m_listMenu;
+    // The result list's menu: a popup of the window, outside its tab order.
+    QMenu* m_listMenu = nullptr;
     QAction* m_copyNameAction = nullptr;
     QAction* m_copyLatinAction = nullptr;
     QAction* m_copyNameAndLatinAction = nullptr;
@@ -153,14 +149,12 @@ private:
     QString m_menuName;
     QString m_menuLatin;
 
-    QIcon m_photoMark;
-    PhotoCounts m_photoCounts;
     SavePathChooser m_chooseSavePath;
     QString m_exportFolder;
 
-    std::unique_ptr<ResultSet> m_results;
-    ListContent m_listContent = ListContent::Families;
-    LookupGate m_lookups;
+    Lookups m_lookups;
+    // A search is running: its end enables both boxes again.
+    bool m_searching = false;
 
     SingleWindow<AboutWindow> m_aboutWindow;
     SingleWindow<SearchHelpWindow> m_searchHelpWindow;

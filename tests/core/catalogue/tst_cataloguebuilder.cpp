@@ -662,11 +662,10 @@ void tst_CatalogueBuilder::realDataFinds()
     QVERIFY2(db.open(m_realOutput, false, false, QString(), &error), qPrintable(error));
     LookupGate gate;
     auto ticket = gate.begin();
-    std::unique_ptr<ResultSet> plantRows;
     SearchResult result;
-    const SearchRequest request = familySearch ? SearchRequest{u"中文名"_s, keyword, false, true, true}
-                                               : SearchRequest{keyword, u"科名"_s, true, true, true};
-    QCOMPARE(PlantSearch::search(db, ticket, request, &plantRows, &result, &error), WalkStatus::Done);
+    const SearchRequest request{familySearch ? SearchRequest::Field::Family : SearchRequest::Field::Name,
+                                keyword, SearchRequest::Mode::Fuzzy};
+    QCOMPARE(PlantSearch::search(db, ticket, request, &result, &error), WalkStatus::Done);
     QVERIFY2(result.items.contains(found), qPrintable(result.items.mid(0, 20).join(u' ')));
     QCOMPARE(result.items.count(found), 1);
 }

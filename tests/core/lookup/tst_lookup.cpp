@@ -92,6 +92,11 @@ const QList<QStringList> formsPhotos = {
     photo(u"荷花"_s, u"莲科"_s, u"c/c1/Nelumbo.jpg"_s, u"Nelumbo nucifera"_s),
 };
 
+SearchRequest::Mode mode(bool fuzzy)
+{
+    return fuzzy ? SearchRequest::Mode::Fuzzy : SearchRequest::Mode::Exact;
+}
+
 // Run as a second copy of the program by `twoCopiesLoseNoHistory`: records `count`
 // keywords `prefix`0, `prefix`1, ... into the catalogue at `path` as fast as it can.
 // The exit code is the number of recordings that failed.
@@ -132,7 +137,7 @@ private Q_SLOTS:
     void plantsOfAFamily();
     void search_data();
     void search();
-    void failedSearchKeepsTheResultSet();
+    void failedSearchFindsNothing();
     void keywordMissing_data();
     void keywordMissing();
     void newerLookupSupersedesARunningWalk();
@@ -174,8 +179,6 @@ void TestLookup::init()
         {u"insert into 搜索历史 values ('花', '2008-03-28 12:00:37'), ('草', '2008-03-28 12:01:20'), "
          "('花*', '2008-03-28 12:03:50'), ('草', '2008-03-28 11:00:00')"_s,
          {}}));
-    m_gate.setYieldHook({});
-    m_gate.setYieldInterval(LookupGate::defaultYieldIntervalMs);
 }
 
 void TestLookup::cleanup()
@@ -284,112 +287,97 @@ void TestLookup::bundledFamilyListSameThroughTheByteIndex()
 void TestLookup::plantsOfAFamily_data()
 {
     QTest::addColumn<QString>("family");
+    QTest::addColumn<FamilyBrowser::PlantOrder>("order");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("repeats listed once, in pinyin order") << u"菊科"_s << QStringList{u"菊花"_s, u"野菊"_s};
-    QTest::newRow("a name held in another is kept") << u"木兰科"_s << QStringList{u"白兰"_s, u"紫玉兰"_s};
-    QTest::newRow("the summary item names no family") << u"==共有7科=="_s << QStringList{};
-    QTest::newRow("a quote is part of the name") << u"菊科'"_s << QStringList{};
+    using enum FamilyBrowser::PlantOrder;
+    QTest::newRow("repeats listed once, in pinyin order")
+        << u"菊科"_s << ByName << QStringList{u"菊花"_s, u"野菊"_s};
+    QTest::newRow("a name held in another is kept")
+        << u"木兰科"_s << ByName << QStringList{u"白兰"_s, u"紫玉兰"_s};
+    QTest::newRow("pinyin order") << u"豆科"_s << ByName << QStringList{u"大豆"_s, u"野百合"_s};
+    QTest::newRow("stored order") << u"豆科"_s << Stored << QStringList{u"野百合"_s, u"大豆"_s};
+    QTest::newRow("stored order, repeats once") << u"菊科"_s << Stored << QStringList{u"菊花"_s, u"野菊"_s};
+    QTest::newRow("whole family names only") << u"兰"_s << Stored << QStringList{};
+    QTest::newRow("the summary item names no family") << u"==共有7科=="_s << ByName << QStringList{};
+    QTest::newRow("the summary item names no family, stored") << u"==共有7科=="_s << Stored << QStringList{};
+    QTest::newRow("a quote is part of the name") << u"菊科'"_s << ByName << QStringList{};
 }
 
 void TestLookup::plantsOfAFamily()
 {
     QFETCH(QString, family);
+    QFETCH(FamilyBrowser::PlantOrder, order);
     QFETCH(QStringList, names);
-    std::unique_ptr<ResultSet> plantRows;
-    QStringList listed;
+    QStringList listed{u"x"_s};
     auto ticket = m_gate.begin();
-    QCOMPARE(FamilyBrowser::listPlants(*m_db, ticket, family, &plantRows, &listed), WalkStatus::Done);
+    QCOMPARE(FamilyBrowser::listPlants(*m_db, ticket, family, order, &listed), WalkStatus::Done);
     QCOMPARE(listed, names);
-    QVERIFY(plantRows && plantRows->atEnd());
 }
 
 void TestLookup::search_data()
 {
-    QTest::addColumn<QString>("nameText");
-    QTest::addColumn<QString>("familyText");
-    QTest::addColumn<bool>("nameEnabled");
-    QTest::addColumn<bool>("familyEnabled");
+    QTest::addColumn<SearchRequest::Field>("field");
+    QTest::addColumn<QString>("keyword");
     QTest::addColumn<bool>("fuzzy");
     QTest::addColumn<WalkStatus>("status");
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<int>("count");
-    QTest::addColumn<int>("nameList"); // -1: unchanged
 
-    const QString name = u"中文名"_s;
-    const QString family = u"科名"_s;
+    using enum SearchRequest::Field;
     QTest::newRow("fuzzy name: a name inside another is kept")
-        << u"兰"_s << family << true << true << true << WalkStatus::Done
-        << QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s} << 3 << 1;
-    QTest::newRow("fuzzy name: repeats once") << u"百合"_s << family << true << false << true
-                                              << WalkStatus::Done << QStringList{u"野百合"_s} << 1 << 1;
+        << Name << u"兰"_s << true << WalkStatus::Done << QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s} << 3;
+    QTest::newRow("fuzzy name: repeats once")
+        << Name << u"百合"_s << true << WalkStatus::Done << QStringList{u"野百合"_s} << 1;
     QTest::newRow("exact: star at the start")
-        << u"*兰"_s << family << true << true << false << WalkStatus::Done
-        << QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s} << 3 << 1;
-    QTest::newRow("exact: star at the end") << u"野*"_s << family << true << true << false << WalkStatus::Done
-                                            << QStringList{u"野百合"_s, u"野菊"_s} << 2 << 1;
+        << Name << u"*兰"_s << false << WalkStatus::Done << QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s} << 3;
+    QTest::newRow("exact: star at the end")
+        << Name << u"野*"_s << false << WalkStatus::Done << QStringList{u"野百合"_s, u"野菊"_s} << 2;
     QTest::newRow("exact: whole name")
-        << u"兰"_s << family << true << true << false << WalkStatus::Done << QStringList{u"兰"_s} << 1 << 1;
+        << Name << u"兰"_s << false << WalkStatus::Done << QStringList{u"兰"_s} << 1;
     QTest::newRow("right after start: the box's own text")
-        << name << family << true << true << true << WalkStatus::Done << QStringList{} << 0 << 1;
+        << Name << u"中文名"_s << true << WalkStatus::Done << QStringList{} << 0;
     QTest::newRow("family search: every family, first row first")
-        << name << u"兰"_s << false << true << true << WalkStatus::Done << QStringList{u"木兰科"_s, u"兰科"_s}
-        << 3 << 0;
+        << Family << u"兰"_s << true << WalkStatus::Done << QStringList{u"木兰科"_s, u"兰科"_s} << 3;
     QTest::newRow("family search: a name under two families")
-        << name << u"*科"_s << false << true << false << WalkStatus::Done
-        << QStringList{u"木兰科"_s, u"柏科"_s, u"豆科"_s, u"菊科"_s, u"卷柏科"_s, u"兰科"_s, u"百合科"_s} << 9
-        << 0;
+        << Family << u"*科"_s << false << WalkStatus::Done
+        << QStringList{u"木兰科"_s, u"柏科"_s, u"豆科"_s, u"菊科"_s, u"卷柏科"_s, u"兰科"_s, u"百合科"_s}
+        << 9;
     QTest::newRow("quote is searched as text")
-        << u"兰'"_s << family << true << true << true << WalkStatus::Done << QStringList{} << 0 << 1;
-    QTest::newRow("unpaired surrogate is no wildcard") << QString(QChar(0xD800)) << family << true << true
-                                                       << true << WalkStatus::Done << QStringList{} << 0 << 1;
+        << Name << u"兰'"_s << true << WalkStatus::Done << QStringList{} << 0;
+    QTest::newRow("unpaired surrogate is no wildcard")
+        << Name << QString(QChar(0xD800)) << true << WalkStatus::Done << QStringList{} << 0;
     QTest::newRow("unpaired surrogate is no wildcard, exact")
-        << u"*"_s + QChar(0xDC00) << family << true << true << false << WalkStatus::Done << QStringList{} << 0
-        << 1;
+        << Name << u"*"_s + QChar(0xDC00) << false << WalkStatus::Done << QStringList{} << 0;
     QTest::newRow("unclosed bracket is rejected")
-        << u"[兰"_s << family << true << true << false << WalkStatus::Failed << QStringList{} << 0 << 1;
-
-    QTest::newRow("both boxes disabled")
-        << u"兰"_s << family << false << false << true << WalkStatus::Failed << QStringList{} << 0 << -1;
+        << Name << u"[兰"_s << false << WalkStatus::Failed << QStringList{} << 0;
 }
 
 void TestLookup::search()
 {
-    QFETCH(QString, nameText);
-    QFETCH(QString, familyText);
-    QFETCH(bool, nameEnabled);
-    QFETCH(bool, familyEnabled);
+    QFETCH(SearchRequest::Field, field);
+    QFETCH(QString, keyword);
     QFETCH(bool, fuzzy);
     QFETCH(WalkStatus, status);
     QFETCH(QStringList, items);
     QFETCH(int, count);
-    QFETCH(int, nameList);
 
-    std::unique_ptr<ResultSet> plantRows;
     SearchResult result;
     auto ticket = m_gate.begin();
-    const SearchRequest request{nameText, familyText, nameEnabled, familyEnabled, fuzzy};
-    QCOMPARE(PlantSearch::search(*m_db, ticket, request, &plantRows, &result), status);
+    QCOMPARE(PlantSearch::search(*m_db, ticket, {field, keyword, mode(fuzzy)}, &result), status);
     QCOMPARE(result.items, items);
     QCOMPARE(result.plantCount, count);
-    QCOMPARE(result.nameList.has_value() ? int(*result.nameList) : -1, nameList);
-    QCOMPARE(bool(plantRows), status == WalkStatus::Done);
 }
 
-void TestLookup::failedSearchKeepsTheResultSet()
+void TestLookup::failedSearchFindsNothing()
 {
-    std::unique_ptr<ResultSet> plantRows;
-    QStringList names;
-    auto first = m_gate.begin();
-    QCOMPARE(FamilyBrowser::listPlants(*m_db, first, u"菊科"_s, &plantRows, &names), WalkStatus::Done);
-    ResultSet* before = plantRows.get();
     SearchResult result;
-    auto second = m_gate.begin();
+    auto ticket = m_gate.begin();
     QString error;
-    QCOMPARE(PlantSearch::search(*m_db, second, {u"[菊"_s, u"科名"_s, true, true, false}, &plantRows, &result,
+    QCOMPARE(PlantSearch::search(*m_db, ticket,
+                                 {SearchRequest::Field::Name, u"[菊"_s, SearchRequest::Mode::Exact}, &result,
                                  &error),
              WalkStatus::Failed);
     QVERIFY(!error.isEmpty());
-    QCOMPARE(plantRows.get(), before);
     QCOMPARE(PlantSearch::foundText(result.plantCount), u"找到0种植物"_s);
 }
 
@@ -408,45 +396,48 @@ void TestLookup::keywordMissing()
     QFETCH(QString, nameText);
     QFETCH(QString, familyText);
     QFETCH(bool, lacks);
-    QCOMPARE(PlantSearch::lacksKeyword({nameText, familyText, true, true, true}), lacks);
+    QCOMPARE(PlantSearch::lacksKeyword(nameText, familyText), lacks);
 }
 
 void TestLookup::newerLookupSupersedesARunningWalk()
 {
-    // A lookup started from inside the walk (as a click would, while the window is
-    // served) takes over: the outer walk stops, and what the newer one set stays.
-    std::unique_ptr<ResultSet> plantRows;
+    // A lookup begun while another walks (as a click does) takes over: the older walk
+    // stops at its next row.
     QStringList innerNames;
     WalkStatus innerStatus = WalkStatus::Failed;
-    int yields = 0;
-    m_gate.setYieldInterval(0);
-    m_gate.setYieldHook([&] {
-        if (++yields != 2)
+    int steps = 0;
+    auto outer = m_gate.begin();
+    outer.setProgress([&] {
+        if (++steps != 2)
             return;
         auto inner = m_gate.begin();
-        innerStatus = FamilyBrowser::listPlants(*m_db, inner, u"木兰科"_s, &plantRows, &innerNames);
+        innerStatus = FamilyBrowser::listPlants(*m_db, inner, u"木兰科"_s, FamilyBrowser::PlantOrder::ByName,
+                                                &innerNames);
     });
-    auto outer = m_gate.begin();
     SearchResult outerResult;
-    QCOMPARE(
-        PlantSearch::search(*m_db, outer, {u"*"_s, u"科名"_s, true, true, false}, &plantRows, &outerResult),
-        WalkStatus::Superseded);
+    QCOMPARE(PlantSearch::search(*m_db, outer,
+                                 {SearchRequest::Field::Name, u"*"_s, SearchRequest::Mode::Exact},
+                                 &outerResult),
+             WalkStatus::Superseded);
     QCOMPARE(innerStatus, WalkStatus::Done);
     QCOMPARE(innerNames, (QStringList{u"白兰"_s, u"紫玉兰"_s}));
-    QVERIFY(plantRows && plantRows->atEnd()); // the newer lookup's result set, walked by it alone
-    QVERIFY(outerResult.items.size() < 8);
+    QCOMPARE(outerResult.items.size(), 1);
 
-    // The family list's walk gives way the same way.
-    yields = 0;
-    outer = m_gate.begin();
-    QStringList families;
-    QCOMPARE(FamilyBrowser::listFamilies(*m_db, outer, &families), WalkStatus::Superseded);
-
-    // And so does its jump through the byte index.
-    QVERIFY(m_db->execute({CatalogueSchema::createFamilyBytesIndexStatement(), {}}));
-    yields = 0;
-    outer = m_gate.begin();
-    QCOMPARE(FamilyBrowser::listFamilies(*m_db, outer, &families), WalkStatus::Superseded);
+    // The family list's walk gives way the same way, and so does its jump through the
+    // byte index; a gate's stop() supersedes as a newer lookup does.
+    for (const bool indexed : {false, true}) {
+        if (indexed)
+            QVERIFY(m_db->execute({CatalogueSchema::createFamilyBytesIndexStatement(), {}}));
+        steps = 0;
+        auto walk = m_gate.begin();
+        walk.setProgress([&] {
+            if (++steps == 2)
+                m_gate.stop();
+        });
+        QStringList families;
+        QCOMPARE(FamilyBrowser::listFamilies(*m_db, walk, &families), WalkStatus::Superseded);
+        QVERIFY(families.size() < 2);
+    }
 }
 
 void TestLookup::historyRecording()
@@ -644,7 +635,7 @@ QStringList TestLookup::rowsFound(Database& db, const SearchRequest& request, bo
 {
     QStringList names;
     QString error;
-    std::unique_ptr<ResultSet> rows = db.query(*PlantSearch::statementFor(db, request, withForms), &error);
+    std::unique_ptr<ResultSet> rows = db.query(PlantSearch::statementFor(db, request, withForms), &error);
     if (!rows)
         return {u"<rejected: "_s + error + u'>'};
     while (!rows->atEnd()) {
@@ -744,12 +735,12 @@ void TestLookup::findByOtherForms()
     Database db;
     QString error;
     QVERIFY2(db.open(formsCatalogue(), false, false, QString(), &error), qPrintable(error));
-    const SearchRequest request = familySearch ? SearchRequest{u"中文名"_s, keyword, false, true, fuzzy}
-                                               : SearchRequest{keyword, u"科名"_s, true, true, fuzzy};
-    std::unique_ptr<ResultSet> plantRows;
+    const SearchRequest request = familySearch
+                                      ? SearchRequest{SearchRequest::Field::Family, keyword, mode(fuzzy)}
+                                      : SearchRequest{SearchRequest::Field::Name, keyword, mode(fuzzy)};
     SearchResult result;
     auto ticket = m_gate.begin();
-    QCOMPARE(PlantSearch::search(db, ticket, request, &plantRows, &result, &error), WalkStatus::Done);
+    QCOMPARE(PlantSearch::search(db, ticket, request, &result, &error), WalkStatus::Done);
     QCOMPARE(result.items, items);
     QCOMPARE(result.plantCount, count);
     QCOMPARE(PlantSearch::foundText(result.plantCount), u"找到%1种植物"_s.arg(count));
@@ -779,14 +770,14 @@ void TestLookup::malformedPatternFailsInEveryForm()
     Database db;
     QString error;
     QVERIFY2(db.open(formsCatalogue(), false, false, QString(), &error), qPrintable(error));
-    const SearchRequest request = familySearch ? SearchRequest{u"中文名"_s, keyword, false, true, false}
-                                               : SearchRequest{keyword, u"科名"_s, true, true, false};
-    std::unique_ptr<ResultSet> plantRows;
+    const SearchRequest request =
+        familySearch ? SearchRequest{SearchRequest::Field::Family, keyword, SearchRequest::Mode::Exact}
+                     : SearchRequest{SearchRequest::Field::Name, keyword, SearchRequest::Mode::Exact};
     SearchResult result;
     auto ticket = m_gate.begin();
-    QCOMPARE(PlantSearch::search(db, ticket, request, &plantRows, &result, &error), WalkStatus::Failed);
+    QCOMPARE(PlantSearch::search(db, ticket, request, &result, &error), WalkStatus::Failed);
     QVERIFY2(error.contains(u"malformed"_s), qPrintable(error));
-    QVERIFY(!plantRows);
+    QVERIFY(result.items.isEmpty());
 }
 
 void TestLookup::olderCatalogueFindsChineseNames()
@@ -807,24 +798,25 @@ void TestLookup::olderCatalogueFindsChineseNames()
     QString error;
     QVERIFY2(db.open(path, false, false, QString(), &error), qPrintable(error));
     QVERIFY(db.checkCatalogue(Database::Check::Quick, &error));
+    using enum SearchRequest::Field;
+    using enum SearchRequest::Mode;
     const struct
     {
         SearchRequest request;
         QStringList items;
     } cases[] = {
-        {{u"juhua"_s, u"科名"_s, true, true, true}, {}},
-        {{u"Chrysanthemum"_s, u"科名"_s, true, true, true}, {}},
-        {{u"菊"_s, u"科名"_s, true, true, true}, {u"菊花"_s, u"菊芋"_s, u"野菊"_s}},
-        {{u"銀荊"_s, u"科名"_s, true, true, false}, {u"银荆"_s}},
-        {{u"z*"_s, u"科名"_s, true, true, false}, {u"Z形草"_s}},
-        {{u"中文名"_s, u"lanke"_s, false, true, true}, {}},
-        {{u"中文名"_s, u"兰科"_s, false, true, true}, {u"木兰科"_s, u"兰科"_s}},
+        {{Name, u"juhua"_s, Fuzzy}, {}},
+        {{Name, u"Chrysanthemum"_s, Fuzzy}, {}},
+        {{Name, u"菊"_s, Fuzzy}, {u"菊花"_s, u"菊芋"_s, u"野菊"_s}},
+        {{Name, u"銀荊"_s, Exact}, {u"银荆"_s}},
+        {{Name, u"z*"_s, Exact}, {u"Z形草"_s}},
+        {{Family, u"lanke"_s, Fuzzy}, {}},
+        {{Family, u"兰科"_s, Fuzzy}, {u"木兰科"_s, u"兰科"_s}},
     };
     for (const auto& [request, items] : cases) {
-        std::unique_ptr<ResultSet> plantRows;
         SearchResult result;
         auto ticket = m_gate.begin();
-        QCOMPARE(PlantSearch::search(db, ticket, request, &plantRows, &result, &error), WalkStatus::Done);
+        QCOMPARE(PlantSearch::search(db, ticket, request, &result, &error), WalkStatus::Done);
         QCOMPARE(result.items, items);
     }
 }

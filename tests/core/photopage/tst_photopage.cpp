@@ -74,8 +74,6 @@ private Q_SLOTS:
     void plantWithoutRows_data();
     void plantWithoutRows();
     void failedStatementKeepsTheResultSet();
-    void plantsOfFamily_data();
-    void plantsOfFamily();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -517,35 +515,11 @@ void TestPhotoPage::failedStatementKeepsTheResultSet()
     QVERIFY(plantRows);
     const ResultSet* before = plantRows.get();
     QList<PhotoPage::Row> rows;
-    QStringList names;
     QString error;
     QVERIFY(!PhotoPage::readRows(*m_db, u"莲"_s, &plantRows, &rows, &error));
     QVERIFY(!error.isEmpty());
-    QVERIFY(!PhotoPage::plantsOfFamily(*m_db, u"睡莲科"_s, &plantRows, &names));
     QCOMPARE(plantRows.get(), before);
-    QVERIFY(rows.isEmpty() && names.isEmpty());
-}
-
-void TestPhotoPage::plantsOfFamily_data()
-{
-    QTest::addColumn<QString>("family");
-    QTest::addColumn<QStringList>("names");
-    QTest::newRow("stored order, each once, names inside names kept")
-        << u"睡莲科"_s << QStringList{u"莲"_s, u"睡莲"_s, u"白睡莲"_s};
-    QTest::newRow("whole family names only") << u"莲科"_s << QStringList{};
-    QTest::newRow("the summary item names no family") << u"==共有2科=="_s << QStringList{};
-}
-
-void TestPhotoPage::plantsOfFamily()
-{
-    QFETCH(QString, family);
-    QFETCH(QStringList, names);
-    std::unique_ptr<ResultSet> plantRows;
-    QStringList listed{u"x"_s};
-    QString error;
-    QVERIFY2(PhotoPage::plantsOfFamily(*m_db, family, &plantRows, &listed, &error), qPrintable(error));
-    QCOMPARE(listed, names);
-    QVERIFY(plantRows && plantRows->atEnd());
+    QVERIFY(rows.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPhotoPage)

@@ -8,7 +8,8 @@ Usage: tst_atspi.py PATH-TO-VERDALIS
 
 Checks that the application "Verdalis" is on the accessibility bus, that every control
 of its main window has a name (the boxes keep theirs when emptied), that pressing 查询
-through the Action interface searches, and that the status line tells the change.
+through the Action interface searches, that the status line tells the change, and that
+the result list's menu, while it is up, is in the tree with its entries named.
 Every wait is for a state, with a time limit.
 """
 
@@ -204,6 +205,36 @@ def main(program):
         check(family_box.name == "科名", "the entered family box is still named 科名 (%r)" % family_box.name)
         check(not name_box.getState().contains(pyatspi.STATE_ENABLED), "entering it disabled the name box")
 
+        # The result list's menu, opened by the menu key on the list: below the main window,
+        # its entries named, the copies of the row the keyboard reached enabled. Tab goes
+        # on from the family box to the list.
+        subprocess.run(["xdotool", "key", "Tab"], check=False)
+        check(wait_for(lambda: result_list.getState().contains(pyatspi.STATE_FOCUSED), 10, "the focused list"),
+              "Tab brings the focus to the result list")
+
+        def list_menu():
+            for child in window:
+                if child is not None and child.getRoleName() in ("popup menu", "menu"):
+                    return child
+            return None
+
+        subprocess.run(["xdotool", "key", "Menu"], check=False)
+        if check(wait_for(lambda: list_menu() is not None and list_menu().childCount >= 4, 10, "the list's menu"),
+                 "the result list's menu is below the main window"):
+            menu = list_menu()
+            entries = {}
+            for item in menu:
+                if item is not None and item.name:
+                    entries[item.name] = item
+                    print("      %-13s %s" % (item.getRoleName(), item.name), flush=True)
+            check(menu.name == "查询结果菜单", "the menu is named (%r)" % menu.name)
+            check(all(name in entries for name in ("复制中文名", "复制学名", "复制中文名和学名", "导出…")),
+                  "its entries are named: " + ", ".join(entries))
+            check("复制中文名" in entries and entries["复制中文名"].getState().contains(pyatspi.STATE_ENABLED),
+                  "复制中文名 is enabled: the keyboard made a row current")
+            subprocess.run(["xdotool", "key", "Escape"], check=False)
+            check(wait_for(lambda: list_menu() is None, 10, "the menu closed"), "Escape closes the menu")
+
         # 关于, pressed: the About window's links are links a keyboard reaches.
         about_button = control("push button", "关于")
         about_action = about_button.queryAction()
@@ -244,7 +275,7 @@ if __name__ == "__main__":
         sys.exit(__doc__)
     if "VERDALIS_ATSPI_BUS" not in os.environ:
         # A session bus of the test's own, gone when the test ends.
-        for tool in ("dbus-run-session", "Xvfb", "openbox", "xprop"):
+        for tool in ("dbus-run-session", "Xvfb", "openbox", "xprop", "xdotool"):
             if not shutil.which(tool):
                 sys.exit("%s is needed (see scripts/setup.sh)" % tool)
         environment = dict(os.environ, VERDALIS_ATSPI_BUS="1")

@@ -16,7 +16,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
@@ -72,19 +72,45 @@ struct MainWindowControls
     {
         using namespace Qt::Literals::StringLiterals;
         return {window.findChild<QComboBox*>(u"Cobo"_s),       window.findChild<QComboBox*>(u"cmboKE"_s),
-                window.findChild<QListWidget*>(u"List"_s),     window.findChild<QLabel*>(u"lblSta"_s),
+                window.findChild<QListView*>(u"List"_s),       window.findChild<QLabel*>(u"lblSta"_s),
                 window.findChild<QPushButton*>(u"Command1"_s), window.findChild<QRadioButton*>(u"Opt1"_s),
                 window.findChild<QRadioButton*>(u"Opt2"_s)};
     }
 
     QComboBox* nameBox = nullptr;
     QComboBox* familyBox = nullptr;
-    QListWidget* list = nullptr;
+    QListView* list = nullptr;
     QLabel* statusLabel = nullptr;
     QPushButton* searchButton = nullptr;
     QRadioButton* fuzzy = nullptr;
     QRadioButton* exact = nullptr;
 };
+
+// The result list's rows, as it shows them; its number of rows; its current row (-1:
+// none); making row `row` current as a click or the arrow keys do.
+inline QStringList listedNames(const QAbstractItemView* list)
+{
+    QStringList names;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        names << list->model()->index(row, 0).data().toString();
+    return names;
+}
+
+inline int rowCount(const QAbstractItemView* list)
+{
+    return list->model()->rowCount();
+}
+
+inline int currentRow(const QAbstractItemView* list)
+{
+    return list->currentIndex().row();
+}
+
+inline void setCurrentRow(QAbstractItemView* list, int row,
+                          QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect)
+{
+    list->selectionModel()->setCurrentIndex(list->model()->index(row, 0), flags);
+}
 
 // Puts `text` into the box's edit line as an input method commits it: Chinese comes
 // that way, not key by key.

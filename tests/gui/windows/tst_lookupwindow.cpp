@@ -3,6 +3,7 @@
 
 // The main window's lookups as a user drives them: entering the boxes, choosing
 // from their lists, searching, and the history they leave.
+#include "catalogue/Database.h"
 #include "gui/windows/TestProgram.h"
 #include "lookup/SearchHistory.h"
 #include "support/TestCatalogue.h"
@@ -11,9 +12,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -30,12 +33,9 @@ const QList<ListRow> fixtureRows = {
     {u"菊花"_s, u"菊科"_s, u"花"_s, u"a/5.jpg"_s},   {u"紫玉兰"_s, u"木兰科"_s, u""_s, u"a/6.jpg"_s},
 };
 
-QStringList items(const QListWidget* list)
+QStringList items(const QListView* list)
 {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
+    return listedNames(list);
 }
 
 QStringList items(const QComboBox* box)
@@ -69,10 +69,14 @@ private Q_SLOTS:
     void newerSearchSupersedesOneFillingItsList();
     void searchRecordsItsOwnKeyword_data();
     void searchRecordsItsOwnKeyword();
+    void searchesDuringABusyFileAreAllKept();
+    void lookupsWaitForTheUpgrade();
     void otherEventsAreNoEntering();
 
 private:
     void type(QComboBox* box, const QString& text);
+    // Waits for the lookup under way to list all it found.
+    bool settled();
     QStringList history();
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -110,6 +114,11 @@ void TestLookupWindow::type(QComboBox* box, const QString& text)
     commitText(box, text);
 }
 
+bool TestLookupWindow::settled()
+{
+    return QTest::qWaitFor([&] { return !m_form->lookups().isWalking(); }, 10000);
+}
+
 QStringList TestLookupWindow::history()
 {
     QStringList out;
@@ -129,8 +138,8 @@ void TestLookupWindow::enteringTheFamilyBox()
         QVERIFY(!m_ui.nameBox->isEnabled());
         QVERIFY(m_ui.fuzzy->isChecked());
         // 兰科 is listed although 木兰科 came before it; the summary item is last.
-        QCOMPARE(items(m_ui.familyBox),
-                 (QStringList{u"木兰科"_s, u"兰科"_s, u"百合科"_s, u"豆科"_s, u"菊科"_s, u"==共有5科=="_s}));
+        QTRY_COMPARE(items(m_ui.familyBox), (QStringList{u"木兰科"_s, u"兰科"_s, u"百合科"_s, u"豆科"_s,
+                                                         u"菊科"_s, u"==共有5科=="_s}));
         QCOMPARE(m_ui.familyBox->currentText(), QString());
         m_ui.nameBox->setEnabled(true);
     }
@@ -144,7 +153,7 @@ void TestLookupWindow::whatCountsAsEnteringABox()
     };
     // Clicked while the window was inactive: the focus comes as the window activates.
     focus(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
-    QCOMPARE(m_ui.familyBox->count(), 6);
+    QTRY_COMPARE(m_ui.familyBox->count(), 6);
     m_ui.familyBox->setEditText(u"菊科"_s);
     // Its own list opening and closing, and leaving the window and coming back, are no entering.
     focus(QEvent::FocusOut, Qt::PopupFocusReason);
@@ -160,18 +169,20 @@ void TestLookupWindow::choosingFamiliesWithTheArrowKeys()
 {
     LookupWindow& form = *m_form;
     m_ui.familyBox->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(m_ui.familyBox->count(), 6);
     QTest::keyClick(m_ui.familyBox, Qt::Key_Down);
     QCOMPARE(m_ui.familyBox->currentText(), u"木兰科"_s);
-    QCOMPARE(items(m_ui.list), (QStringList{u"白兰"_s, u"紫玉兰"_s}));
+    QTRY_COMPARE(items(m_ui.list), (QStringList{u"白兰"_s, u"紫玉兰"_s}));
     QCOMPARE(form.listContent(), LookupWindow::ListContent::Plants);
     QTest::keyClick(m_ui.familyBox, Qt::Key_Down);
-    QCOMPARE(items(m_ui.list), QStringList{u"兰"_s});
+    QTRY_COMPARE(items(m_ui.list), QStringList{u"兰"_s});
     QCOMPARE(m_ui.statusLabel->text(), u"Verdalis"_s);
 
     form.showResults(items(m_ui.list), LookupWindow::ListContent::Families);
     for (int i = m_ui.familyBox->currentIndex(); i < m_ui.familyBox->count() - 1; ++i)
         QTest::keyClick(m_ui.familyBox, Qt::Key_Down); // on to the summary item, which names no family
     QCOMPARE(m_ui.familyBox->currentText(), u"==共有5科=="_s);
+    QVERIFY(settled());
     QCOMPARE(items(m_ui.list), QStringList{});
     QCOMPARE(form.listContent(), LookupWindow::ListContent::Plants);
 }
@@ -213,7 +224,7 @@ void TestLookupWindow::clearingTheHistory()
         QTest::keyClick(m_ui.nameBox, Qt::Key_Down); // moving onto the last item is choosing it
     QCOMPARE(m_ui.nameBox->count(), 0);
     QCOMPARE(m_ui.nameBox->currentText(), QString());
-    QCOMPARE(history(), QStringList{});
+    QTRY_COMPARE(history(), QStringList{});
 
     m_ui.searchButton->setFocus();
     m_ui.nameBox->setFocus(Qt::MouseFocusReason);
@@ -241,7 +252,7 @@ void TestLookupWindow::search()
     QFETCH(QStringList, listed);
     QFETCH(QString, status);
     LookupWindow& form = *m_form;
-    m_ui.list->addItem(u"earlier"_s);
+    form.showResults({u"earlier"_s}, LookupWindow::ListContent::Families);
     if (!keyword.isNull()) {
         m_ui.nameBox->setFocus(Qt::MouseFocusReason);
         type(m_ui.nameBox, keyword);
@@ -250,17 +261,18 @@ void TestLookupWindow::search()
     }
     const QStringList before = history();
     QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
+    QVERIFY(settled());
     QCOMPARE(items(m_ui.list), listed);
     QCOMPARE(m_ui.statusLabel->text(), status);
     QCOMPARE(form.listContent(), LookupWindow::ListContent::Plants);
     QVERIFY(m_ui.nameBox->isEnabled() && m_ui.familyBox->isEnabled());
     const QString recorded = keyword.isNull() ? u"中文名"_s : keyword;
-    QCOMPARE(history(), QStringList{recorded} + before);
+    QTRY_COMPARE(history(), QStringList{recorded} + before);
 }
 
 void TestLookupWindow::emptyBoxAsksForAKeyword()
 {
-    m_ui.list->addItem(u"earlier"_s);
+    m_form->showResults({u"earlier"_s}, LookupWindow::ListContent::Plants);
     m_ui.familyBox->setFocus(Qt::MouseFocusReason); // empties the family box, disables the name box
     QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
     QCOMPARE(m_ui.statusLabel->text(), u"请填写关键字"_s);
@@ -275,33 +287,32 @@ void TestLookupWindow::familySearchRecordsTheNameBox()
     m_ui.familyBox->setFocus(Qt::MouseFocusReason);
     type(m_ui.familyBox, u"兰"_s);
     QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
+    QVERIFY(settled());
     QCOMPARE(items(m_ui.list), (QStringList{u"木兰科"_s, u"兰科"_s}));
     QCOMPARE(m_ui.statusLabel->text(), u"找到3种植物 - 支持中国自由软件"_s);
     QCOMPARE(form.listContent(), LookupWindow::ListContent::Families);
-    QCOMPARE(history().first(), u"中文名"_s);
+    QTRY_COMPARE(history().value(0), u"中文名"_s);
 }
 
 void TestLookupWindow::newerSearchSupersedesARunningOne()
 {
-    // A second search started while the first walks (as a click would be, while the
-    // window is served) decides the list, the status and the history alone.
+    // A second search started before the first has listed anything (as a click would
+    // be, while the first walks) decides the list, the status and the history alone.
     LookupWindow& form = *m_form;
-    form.lookups().setYieldInterval(0);
     m_ui.nameBox->setEditText(u"*"_s);
-    QTimer::singleShot(0, &form, [&] {
-        m_ui.nameBox->setEditText(u"兰"_s);
-        form.search();
-    });
     form.search();
+    m_ui.nameBox->setEditText(u"兰"_s);
+    form.search();
+    QVERIFY(settled());
     QCOMPARE(items(m_ui.list), (QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s}));
     QCOMPARE(m_ui.statusLabel->text(), u"找到3种植物 - 支持中国自由软件"_s);
-    QCOMPARE(history(), (QStringList{u"兰"_s, u"花*"_s, u"*花"_s, u"花"_s}));
+    QTRY_COMPARE(history(), (QStringList{u"兰"_s, u"花*"_s, u"*花"_s, u"花"_s}));
 }
 
 void TestLookupWindow::newerSearchSupersedesOneFillingItsList()
 {
-    // Long result lists are filled a part at a time, serving the window between
-    // parts: a search started then takes over as well.
+    // Long result lists arrive a part at a time: a search started once the first part
+    // is listed takes over as well.
     LookupWindow& form = *m_form;
     QVERIFY(m_program->catalogue.execute({u"begin"_s, {}}));
     for (int i = 0; i < 6000; ++i)
@@ -309,21 +320,21 @@ void TestLookupWindow::newerSearchSupersedesOneFillingItsList()
             {u"insert into list values (?, '试科', '', '')"_s, {u"植物%1"_s.arg(i)}}));
     QVERIFY(m_program->catalogue.execute({u"commit"_s, {}}));
 
-    form.lookups().setYieldInterval(0);
-    int yields = 0;
-    form.lookups().setYieldHook([&] {
-        // The walk serves the window once a row; the next serve is between two parts.
-        if (++yields == 6001) {
-            m_ui.nameBox->setEditText(u"植物1*"_s);
-            form.search();
-        }
+    int parts = 0;
+    connect(&form.lookups(), &Lookups::listed, this, [&] {
+        if (++parts != 1)
+            return;
+        QVERIFY(rowCount(m_ui.list) > 0);
+        m_ui.nameBox->setEditText(u"植物1*"_s);
+        form.search();
     });
     m_ui.nameBox->setEditText(u"植物*"_s);
     form.search();
-    QVERIFY(yields > 6001);
-    QCOMPARE(m_ui.list->count(), 1111); // 植物1, 植物10-19, 植物100-199, 植物1000-1999
+    QVERIFY(settled());
+    QVERIFY(parts > 1);
+    QCOMPARE(rowCount(m_ui.list), 1111); // 植物1, 植物10-19, 植物100-199, 植物1000-1999
     QCOMPARE(m_ui.statusLabel->text(), u"找到1111种植物 - 支持中国自由软件"_s);
-    QCOMPARE(history().mid(0, 2), (QStringList{u"植物1*"_s, u"花*"_s}));
+    QTRY_COMPARE(history().mid(0, 2), (QStringList{u"植物1*"_s, u"花*"_s}));
 }
 
 void TestLookupWindow::searchRecordsItsOwnKeyword_data()
@@ -341,22 +352,71 @@ void TestLookupWindow::searchRecordsItsOwnKeyword()
     QFETCH(bool, clear);
     QFETCH(QStringList, recorded);
     LookupWindow& form = *m_form;
-    form.lookups().setYieldInterval(0);
-    int yields = 0;
-    form.lookups().setYieldHook([&] {
-        if (++yields != 1)
-            return;
-        m_ui.nameBox->setFocus(Qt::MouseFocusReason);
-        if (clear)
-            form.onHistoryChosen(m_ui.nameBox->count() - 1);
-    });
     m_ui.nameBox->setEditText(u"兰"_s);
     form.search();
-    QVERIFY(yields > 1);
+    QVERIFY(form.lookups().isWalking());
+    m_ui.nameBox->setFocus(Qt::MouseFocusReason);
+    if (clear)
+        form.onHistoryChosen(m_ui.nameBox->count() - 1);
+    QVERIFY(settled());
     QCOMPARE(m_ui.nameBox->currentText(), QString());
     QCOMPARE(items(m_ui.list), (QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s}));
     QCOMPARE(m_ui.statusLabel->text(), u"找到3种植物 - 支持中国自由软件"_s);
-    QCOMPARE(history(), recorded);
+    QTRY_COMPARE(history(), recorded);
+}
+
+void TestLookupWindow::searchesDuringABusyFileAreAllKept()
+{
+    // Another connection holds the write lock (an import writing): every search still
+    // lists what it found and frees the boxes at once, and its keyword waits to be
+    // written, in order, until the file is free.
+    Database importing;
+    QVERIFY(importing.open(m_program->catalogue.path(), false, false, QString()));
+    QVERIFY(importing.execute({u"BEGIN IMMEDIATE"_s, {}}));
+    const QStringList keywords{u"兰"_s, u"菊"_s, u"花"_s, u"野*"_s, u"兰"_s};
+    for (const QString& keyword : keywords) {
+        m_ui.nameBox->setFocus(Qt::MouseFocusReason);
+        type(m_ui.nameBox, keyword);
+        QTest::keyClick(m_ui.nameBox, Qt::Key_Return);
+        QVERIFY(settled());
+        QCOMPARE(m_ui.statusLabel->text().endsWith(u" - 支持中国自由软件"_s), true);
+        QVERIFY(m_ui.nameBox->isEnabled() && m_ui.familyBox->isEnabled());
+    }
+    // The name box lists them already, newest first.
+    m_ui.searchButton->setFocus();
+    m_ui.nameBox->setFocus(Qt::MouseFocusReason);
+    const QStringList listed{u"兰"_s, u"野*"_s, u"花"_s, u"菊"_s, u"花*"_s, u"*花"_s, u"...清空列表"_s};
+    QCOMPARE(items(m_ui.nameBox), listed);
+    QCOMPARE(history(), (QStringList{u"花*"_s, u"*花"_s, u"花"_s}));
+    // Held well past a write's wait for the lock: the keywords wait all the same.
+    QTest::qWait(1000);
+    QVERIFY(!m_form->lookups().historyWritten());
+    QVERIFY(importing.execute({u"COMMIT"_s, {}}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->lookups().historyWritten(), 20000);
+    QCOMPARE(history(), listed.mid(0, listed.size() - 1));
+}
+
+void TestLookupWindow::lookupsWaitForTheUpgrade()
+{
+    // The start-up upgrade runs off the window's thread: the window answers meanwhile,
+    // a search waits for it (and says so), then finds what it brought in.
+    QSemaphore upgrading;
+    const auto freed = qScopeGuard([&] { upgrading.release(); }); // also when a check fails
+    m_form->upgradeFirst([&](Database& catalogue, QString* error) {
+        upgrading.acquire();
+        return catalogue.execute({u"insert into list values ('新兰', '兰科', '', '')"_s, {}}, error);
+    });
+    QCOMPARE(m_ui.statusLabel->text(), LookupWindow::upgradingText());
+    m_ui.nameBox->setFocus(Qt::MouseFocusReason);
+    type(m_ui.nameBox, u"兰"_s);
+    QTest::keyClick(m_ui.nameBox, Qt::Key_Return);
+    QCOMPARE(m_ui.statusLabel->text(), LookupWindow::upgradingText());
+    QVERIFY(m_form->lookups().isWalking());
+    QCOMPARE(rowCount(m_ui.list), 0);
+    upgrading.release();
+    QVERIFY(settled());
+    QCOMPARE(items(m_ui.list), (QStringList{u"白兰"_s, u"兰"_s, u"新兰"_s, u"紫玉兰"_s}));
+    QCOMPARE(m_ui.statusLabel->text(), u"找到4种植物 - 支持中国自由软件"_s);
 }
 
 void TestLookupWindow::otherEventsAreNoEntering()

@@ -11,11 +11,13 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,12 +34,9 @@ const QList<ListRow> fixtureRows = {
     {u"紫玉兰"_s, u"木兰科"_s, u""_s, u"a/6.jpg"_s},
 };
 
-QStringList items(const QListWidget* list)
+QStringList items(const QListView* list)
 {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
+    return listedNames(list);
 }
 
 // The control of the main window that has the focus (a box's text field counts as the box).
@@ -75,6 +74,8 @@ private Q_SLOTS:
     void resultKeys();
     void switchKey_data();
     void switchKey();
+    void keyboardReachesAListedRow_data();
+    void keyboardReachesAListedRow();
     void familyLookupByKeyboardAlone();
 
 private:
@@ -166,30 +167,31 @@ void TestLookupWindowKeys::enterSearches()
     QFETCH(QString, status);
     QFETCH(QString, recorded);
 
-    m_ui.list->addItem(u"earlier"_s);
+    m_form->showResults({u"earlier"_s}, LookupWindow::ListContent::Plants);
     m_form->findChild<QComboBox*>(box)->setFocus(Qt::TabFocusReason);
     type(keyword);
     press(key);
+    QTRY_COMPARE(m_ui.statusLabel->text(), status);
     QCOMPARE(items(m_ui.list), listed);
-    QCOMPARE(m_ui.statusLabel->text(), status);
     // A screen reader reads it as the status line's description; its name stays.
     QAccessibleInterface* statusLine = QAccessible::queryAccessibleInterface(m_ui.statusLabel);
     QCOMPARE(statusLine->text(QAccessible::Name), u"状态"_s);
     QCOMPARE(statusLine->text(QAccessible::Description), status);
     QVERIFY(m_ui.nameBox->isEnabled() && m_ui.familyBox->isEnabled());
-    QCOMPARE(history().value(0), recorded);
+    QTRY_COMPARE(history().value(0), recorded);
     QCOMPARE(focusedControl(*m_form), box);
 }
 
 void TestLookupWindowKeys::enterInAnOpenListChooses()
 {
     m_ui.familyBox->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(m_ui.familyBox->count(), 5);
     press(QKeySequence(Qt::AltModifier | Qt::Key_Down)); // opens the box's list
     QTRY_VERIFY(m_ui.familyBox->view()->isVisible());
     press(QKeySequence(Qt::Key_Down, Qt::Key_Return));
     QTRY_VERIFY(!m_ui.familyBox->view()->isVisible());
     QCOMPARE(m_ui.familyBox->currentText(), u"兰科"_s);
-    QCOMPARE(items(m_ui.list), QStringList{u"兰"_s});
+    QTRY_COMPARE(items(m_ui.list), QStringList{u"兰"_s});
     // Chosen, not searched: nothing said, nothing recorded.
     QCOMPARE(m_ui.statusLabel->text(), u"Verdalis"_s);
     QCOMPARE(history(), QStringList{u"花"_s});
@@ -224,9 +226,10 @@ void TestLookupWindowKeys::resultKeys()
 
     m_form->showResults({u"木兰科"_s, u"兰科"_s}, LookupWindow::ListContent::Families);
     m_ui.list->setFocus(Qt::TabFocusReason);
-    m_ui.list->setCurrentRow(current,
-                             selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Clear);
+    setCurrentRow(m_ui.list, current,
+                  selected ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Clear);
     press(keys);
+    QTRY_VERIFY(!m_form->lookups().isWalking());
     QCOMPARE(items(m_ui.list), listed);
     const bool opened = listed != QStringList{u"木兰科"_s, u"兰科"_s};
     QCOMPARE(m_form->listContent(),
@@ -246,9 +249,10 @@ void TestLookupWindowKeys::switchKey_data()
     QTest::newRow("on 查询, at start") << u"Command1"_s << true << true << false << false << u"Command1"_s;
     QTest::newRow("on 查询, both off") << u"Command1"_s << false << false << true << true << u"Command1"_s;
     QTest::newRow("in the list") << u"List"_s << true << false << false << true << u"List"_s;
-    // Entering a box disables the other; the focus leaves the box for 查询.
-    QTest::newRow("in the name box") << u"Cobo"_s << true << true << false << true << u"Command1"_s;
-    QTest::newRow("in the family box") << u"cmboKE"_s << true << true << true << false << u"Command1"_s;
+    // Entering a box disables the other; the focus goes on into the box the key enabled,
+    // which enters it as Tab would.
+    QTest::newRow("in the name box") << u"Cobo"_s << true << true << false << true << u"cmboKE"_s;
+    QTest::newRow("in the family box") << u"cmboKE"_s << true << true << true << false << u"Cobo"_s;
 }
 
 void TestLookupWindowKeys::switchKey()
@@ -271,11 +275,61 @@ void TestLookupWindowKeys::switchKey()
     QCOMPARE(m_ui.nameBox->isEnabled(), nameAfter);
     QCOMPARE(m_ui.familyBox->isEnabled(), familyAfter);
     QCOMPARE(focusedControl(*m_form), focusAfter);
+    QCOMPARE(rowCount(m_ui.list), 0);
+    if (focusAfter == u"cmboKE"_s) {
+        QTRY_COMPARE(m_ui.familyBox->count(), 5); // four families and the summary item
+        QCOMPARE(m_ui.statusLabel->text(), u"Verdalis"_s);
+        return;
+    }
+    if (focusAfter == u"Cobo"_s) {
+        QCOMPARE(m_ui.nameBox->count(), 2); // 花 and the clearing item
+        QCOMPARE(m_ui.statusLabel->text(), u"Verdalis"_s);
+        return;
+    }
     // Only the boxes' state changed: neither box was entered.
     QCOMPARE(m_ui.nameBox->count(), listedNames);
     QCOMPARE(m_ui.familyBox->count(), listedFamilies);
     QCOMPARE(m_ui.statusLabel->text(), status);
-    QCOMPARE(m_ui.list->count(), 0);
+}
+
+void TestLookupWindowKeys::keyboardReachesAListedRow_data()
+{
+    QTest::addColumn<int>("searches");
+    QTest::newRow("the first list") << 1;
+    // The list had a current row before it was emptied and filled again.
+    QTest::newRow("a list filled again") << 2;
+}
+
+void TestLookupWindowKeys::keyboardReachesAListedRow()
+{
+    // Tab into the list: its first row is current and selected, so that the copy key
+    // copies it and the menu offers its copies.
+    QFETCH(int, searches);
+    m_ui.nameBox->setFocus(Qt::TabFocusReason);
+    type(u"兰"_s);
+    for (int i = 0; i < searches; ++i) {
+        press(QKeySequence(Qt::Key_Return));
+        QTRY_COMPARE(items(m_ui.list), (QStringList{u"白兰"_s, u"兰"_s, u"紫玉兰"_s}));
+        if (i == 0 && searches > 1) {
+            m_ui.list->setFocus(Qt::TabFocusReason);
+            m_ui.nameBox->setFocus(Qt::MouseFocusReason);
+            type(u"兰"_s);
+        }
+    }
+    m_ui.searchButton->setFocus(Qt::TabFocusReason);
+    press(QKeySequence(Qt::ShiftModifier | Qt::Key_Backtab));
+    QCOMPARE(focusedControl(*m_form), u"List"_s);
+    QCOMPARE(currentRow(m_ui.list), 0);
+    QGuiApplication::clipboard()->clear();
+    press(QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"白兰"_s);
+
+    press(QKeySequence(Qt::ShiftModifier | Qt::Key_F10));
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) && menu->isVisible());
+    const auto* copyName = menu->findChild<QAction*>(u"CopyName"_s);
+    QVERIFY(copyName && copyName->isVisible() && copyName->isEnabled());
+    menu->close();
 }
 
 void TestLookupWindowKeys::familyLookupByKeyboardAlone()
@@ -285,32 +339,28 @@ void TestLookupWindowKeys::familyLookupByKeyboardAlone()
     QCOMPARE(focusedControl(*m_form), u"Command1"_s);
     press(QKeySequence(Qt::ShiftModifier | Qt::Key_Backtab, Qt::ShiftModifier | Qt::Key_Backtab));
     QCOMPARE(focusedControl(*m_form), u"cmboKE"_s);
-    QCOMPARE(m_ui.familyBox->count(), 5); // four families and the summary item
+    QTRY_COMPARE(m_ui.familyBox->count(), 5); // four families and the summary item
     QVERIFY(!m_ui.nameBox->isEnabled());
     QCOMPARE(m_ui.statusLabel->text(), u"Verdalis"_s);
 
     // The arrows choose a family from the list; its plants are listed.
     press(QKeySequence(Qt::Key_Down));
     QCOMPARE(m_ui.familyBox->currentText(), u"木兰科"_s);
-    QCOMPARE(items(m_ui.list), (QStringList{u"白兰"_s, u"紫玉兰"_s}));
+    QTRY_COMPARE(items(m_ui.list), (QStringList{u"白兰"_s, u"紫玉兰"_s}));
 
-    // The switch key: the name box is the one searched now, and the focus waits on
-    // 查询. Back past the list, the family box (disabled) and the options (one stop)
-    // to the name box: entering it lists the history and disables the family box.
+    // The switch key: the name box is the one searched now, and the focus goes into it:
+    // entering it lists the history and disables the family box.
     press(LookupWindow::switchBoxesKey());
     QVERIFY(m_ui.nameBox->isEnabled());
     QVERIFY(!m_ui.familyBox->isEnabled());
-    QCOMPARE(focusedControl(*m_form), u"Command1"_s);
-    press(QKeySequence(Qt::ShiftModifier | Qt::Key_Backtab, Qt::ShiftModifier | Qt::Key_Backtab,
-                       Qt::ShiftModifier | Qt::Key_Backtab));
     QCOMPARE(focusedControl(*m_form), u"Cobo"_s);
     QCOMPARE(m_ui.nameBox->count(), 2); // 花 and the clearing item
     QVERIFY(!m_ui.familyBox->isEnabled());
     type(u"菊"_s);
     press(QKeySequence(Qt::Key_Return));
+    QTRY_COMPARE(m_ui.statusLabel->text(), u"找到1种植物 - 支持中国自由软件"_s);
     QCOMPARE(items(m_ui.list), QStringList{u"菊花"_s});
-    QCOMPARE(m_ui.statusLabel->text(), u"找到1种植物 - 支持中国自由软件"_s);
-    QCOMPARE(history().value(0), u"菊"_s);
+    QTRY_COMPARE(history().value(0), u"菊"_s);
 }
 
 QTEST_MAIN(TestLookupWindowKeys)

@@ -16,7 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -117,7 +117,7 @@ void TestLookupWindowLayout::controls_data()
 
     // Pixels: the twips of the layout divided by 15, rounded.
     QTest::newRow("Command1") << u"Command1"_s << "QPushButton"_ba << u"查询"_s << QRect(180, 54, 81, 21);
-    QTest::newRow("List") << u"List"_s << "QListWidget"_ba << QString() << QRect(2, 50, 169, 196);
+    QTest::newRow("List") << u"List"_s << "QListView"_ba << QString() << QRect(2, 50, 169, 196);
     QTest::newRow("Cobo") << u"Cobo"_s << "QComboBox"_ba << u"中文名"_s << QRect(2, 4, 169, 20);
     QTest::newRow("cmboKE") << u"cmboKE"_s << "QComboBox"_ba << u"科名"_s << QRect(2, 28, 169, 20);
     QTest::newRow("Command2") << u"Command2"_s << "QPushButton"_ba << u"关于"_s << QRect(180, 110, 81, 21);
@@ -176,11 +176,11 @@ void TestLookupWindowLayout::window()
     QCOMPARE(QApplication::focusWidget(), control(form, u"Command1"_s));
     QVERIFY(fuzzy->isChecked());
     QVERIFY(!exact->isChecked());
-    QCOMPARE(control<QListWidget>(form, u"List"_s)->count(), 0);
+    QCOMPARE(rowCount(control<QListView>(form, u"List"_s)), 0);
     QCOMPARE(control<QComboBox>(form, u"Cobo"_s)->count(), 0);
     QCOMPARE(control<QComboBox>(form, u"cmboKE"_s)->count(), 0);
     QVERIFY(control<QLabel>(form, u"lblSta"_s)->text().isEmpty());
-    QVERIFY(!form.currentResults());
+    QVERIFY(!form.lookups().isWalking() && form.lookups().listedNames().isEmpty());
     QCOMPARE(form.listContent(), LookupWindow::ListContent::Families);
 
     // The two options exclude each other.
@@ -325,7 +325,7 @@ void TestLookupWindowLayout::backgroundClick()
     // Only the boxes' state changes.
     QCOMPARE(nameBox->currentText(), u"中文名"_s);
     QCOMPARE(familyBox->currentText(), u"科名"_s);
-    QCOMPARE(control<QListWidget>(form, u"List"_s)->count(), 0);
+    QCOMPARE(rowCount(control<QListView>(form, u"List"_s)), 0);
     QVERIFY(control<QRadioButton>(form, u"Opt1"_s)->isChecked());
     QVERIFY(control<QLabel>(form, u"lblSta"_s)->text().isEmpty());
     for (const QString& name : {u"Command1"_s, u"List"_s, u"Command2"_s, u"Command3"_s})
@@ -391,6 +391,15 @@ void TestLookupWindowLayout::readOnlyCatalogue()
     QCOMPARE(nameBox->itemText(0), u"花*"_s);
     QCOMPARE(nameBox->currentText(), QString());
     QCOMPARE(statusLabel->text(), LookupWindow::readOnlyText());
+    form.onNameBoxEntered();
+    QCOMPARE(nameBox->count(), 9);
+
+    // A search works; its keyword cannot be written, and the user is told so.
+    nameBox->setEditText(u"菊"_s);
+    form.search();
+    QTRY_VERIFY(!form.lookups().isWalking());
+    QTRY_COMPARE(statusLabel->text(), LookupWindow::readOnlyText());
+    QVERIFY(form.lookups().historyWritten());
     form.onNameBoxEntered();
     QCOMPARE(nameBox->count(), 9);
 }

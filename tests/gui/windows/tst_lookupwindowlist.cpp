@@ -17,12 +17,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -64,27 +65,25 @@ const QList<QStringList> photos = {
     photo(u"无名草"_s, u"菊科"_s, u"a/5.jpg"_s, QString()),
 };
 
-QStringList items(const QListWidget* list)
+QStringList items(const QListView* list)
 {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
-    return out;
+    return listedNames(list);
 }
 
 // The items with the mark; screen readers read what it means on the same items (a
 // list item's accessible description is its description role).
-QStringList marked(const QListWidget* list)
+QStringList marked(const QListView* list)
 {
     QStringList out;
-    for (int i = 0; i < list->count(); ++i) {
-        const QListWidgetItem* item = list->item(i);
+    for (int i = 0; i < rowCount(list); ++i) {
+        const QModelIndex item = list->model()->index(i, 0);
+        const QString text = item.data().toString();
         const bool told =
-            item->data(Qt::AccessibleDescriptionRole).toString() == LookupWindow::photoMarkMeaning();
-        if (!item->icon().isNull())
-            out << item->text() + (told ? QString() : u" (not told)"_s);
+            item.data(Qt::AccessibleDescriptionRole).toString() == LookupWindow::photoMarkMeaning();
+        if (!item.data(Qt::DecorationRole).value<QIcon>().isNull())
+            out << text + (told ? QString() : u" (not told)"_s);
         else if (told)
-            out << item->text() + u" (told, not marked)"_s;
+            out << text + u" (told, not marked)"_s;
     }
     return out;
 }
@@ -132,8 +131,10 @@ private Q_SLOTS:
     void menuCopies_data();
     void menuCopies();
     void exportList();
+    void windowAnswersDuringLongWork();
 
 private:
+    bool settled();
     void list(const QString& how);
     void searchName(const QString& keyword);
     void openMenuBy(const QString& opener, int row);
@@ -176,11 +177,17 @@ void TestLookupWindowList::cleanup()
     m_program.reset();
 }
 
+bool TestLookupWindowList::settled()
+{
+    return QTest::qWaitFor([&] { return !m_form->lookups().isWalking(); }, 10000);
+}
+
 void TestLookupWindowList::searchName(const QString& keyword)
 {
     m_ui.nameBox->setFocus(Qt::MouseFocusReason);
     commitText(m_ui.nameBox, keyword);
     QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
+    QVERIFY(settled());
 }
 
 // Fills the list as a user does: a name search, a family chosen from the family box,
@@ -192,15 +199,18 @@ void TestLookupWindowList::list(const QString& how)
         searchName(keyword);
     } else if (how.startsWith(u"family "_s)) {
         m_ui.familyBox->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(m_ui.familyBox->count() > 0);
         m_form->onFamilyChosen(m_ui.familyBox->findText(keyword));
     } else {
         m_ui.familyBox->setFocus(Qt::MouseFocusReason);
         commitText(m_ui.familyBox, keyword);
         QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
+        QVERIFY(settled());
         if (how.startsWith(u"click "_s))
             QTest::mouseClick(m_ui.list->viewport(), Qt::LeftButton, {},
-                              m_ui.list->visualItemRect(m_ui.list->item(0)).center());
+                              m_ui.list->visualRect(m_ui.list->model()->index(0, 0)).center());
     }
+    QVERIFY(settled());
 }
 
 void TestLookupWindowList::findByPinyin()
@@ -208,6 +218,7 @@ void TestLookupWindowList::findByPinyin()
     m_ui.nameBox->setFocus(Qt::MouseFocusReason);
     QTest::keyClicks(m_ui.nameBox->lineEdit(), u"juhua"_s);
     QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
+    QVERIFY(settled());
     QCOMPARE(items(m_ui.list), QStringList{u"菊花"_s});
     QCOMPARE(marked(m_ui.list), QStringList{u"菊花"_s});
     QCOMPARE(m_form->listContent(), LookupWindow::ListContent::Plants);
@@ -303,9 +314,9 @@ void TestLookupWindowList::copyKey()
     list(how);
     m_ui.list->setFocus(Qt::TabFocusReason);
     if (row >= 0)
-        m_ui.list->setCurrentRow(row);
+        setCurrentRow(m_ui.list, row);
     else
-        m_ui.list->setCurrentRow(0, QItemSelectionModel::Current); // current, not selected
+        setCurrentRow(m_ui.list, 0, QItemSelectionModel::Clear); // current, not selected
     QTest::keyClick(m_ui.list, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
@@ -315,14 +326,14 @@ void TestLookupWindowList::openMenuBy(const QString& opener, int row)
 {
     m_ui.list->setFocus(Qt::TabFocusReason);
     if (opener == u"right click"_s) {
-        const QPoint at = row >= 0 ? m_ui.list->visualItemRect(m_ui.list->item(row)).center()
+        const QPoint at = row >= 0 ? m_ui.list->visualRect(m_ui.list->model()->index(row, 0)).center()
                                    : QPoint(5, m_ui.list->viewport()->height() - 5);
         QTest::mouseClick(m_form->windowHandle(), Qt::RightButton, {},
                           m_ui.list->viewport()->mapTo(m_form.get(), at));
         return;
     }
     if (row >= 0)
-        m_ui.list->setCurrentRow(row);
+        setCurrentRow(m_ui.list, row);
     if (opener == u"Shift+F10"_s) {
         QTest::keyClick(m_ui.list, Qt::Key_F10, Qt::ShiftModifier);
     } else {
@@ -377,7 +388,7 @@ void TestLookupWindowList::menu()
         1);
     QCOMPARE(items(m_ui.list), listed);
     if (row >= 0)
-        QCOMPARE(m_ui.list->currentRow(), row);
+        QCOMPARE(currentRow(m_ui.list), row);
 }
 
 void TestLookupWindowList::menuCopies_data()
@@ -406,7 +417,7 @@ void TestLookupWindowList::menuCopies()
     QVERIFY(chosen->isVisible() && chosen->isEnabled());
     // Another item selected while the menu is up changes nothing: the copy is of the
     // item the menu was opened on.
-    m_ui.list->setCurrentRow(m_ui.list->count() - 1);
+    setCurrentRow(m_ui.list, rowCount(m_ui.list) - 1);
     chosen->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
@@ -447,24 +458,64 @@ void TestLookupWindowList::exportList()
                                 "菊花,Chrysanthemum morifolium,菊科,Asteraceae,2\r\n"
                                 "菊芋,Helianthus tuberosus,菊科,Asteraceae,1\r\n"
                                 "野菊,Chrysanthemum indicum,菊科,Asteraceae,0\r\n";
+    QTRY_COMPARE(statusLabel->text(), LookupWindow::exportedText(3, answer));
     QCOMPARE(readAll(answer), expected);
     QCOMPARE(readAll(folder.filePath(u"菊.来源.txt"_s)),
              PlantExport::sourceNote(u"菊.csv"_s, {u"Wikimedia Commons"_s}));
-    QCOMPARE(statusLabel->text(), LookupWindow::exportedText(3, answer));
 
     // The next export suggests the folder of the last one.
     list(u"family 菊科"_s);
     answer = folder.filePath(u"菊科.csv"_s);
     exportByMenu();
     QCOMPARE(suggested.last(), folder.filePath(u"植物列表.csv"_s));
+    QTRY_COMPARE(statusLabel->text(), LookupWindow::exportedText(4, answer));
     QVERIFY(readAll(answer).endsWith("无名草,,菊科,,1\r\n野菊,Chrysanthemum indicum,菊科,Asteraceae,0\r\n"));
 
     // A folder that is gone: the status line says so and names the file.
     answer = folder.filePath(u"gone/菊.csv"_s);
     exportByMenu();
-    QVERIFY2(statusLabel->text().startsWith(LookupWindow::exportFailedText(QString())),
-             qPrintable(statusLabel->text()));
+    QTRY_VERIFY2(statusLabel->text().startsWith(LookupWindow::exportFailedText(QString())),
+                 qPrintable(statusLabel->text()));
     QVERIFY(statusLabel->text().contains(QDir::toNativeSeparators(answer)));
+}
+
+void TestLookupWindowList::windowAnswersDuringLongWork()
+{
+    // A long search and an export of what it found run off the window's thread: each
+    // call returns before its work is done, and a timer of the window's thread fires
+    // while it runs.
+    QVERIFY(m_program->catalogue.execute({u"begin"_s, {}}));
+    for (int i = 0; i < 30000; ++i)
+        QVERIFY(m_program->catalogue.execute(
+            {u"insert into list values (?, '试科', '', '')"_s, {u"植物%1"_s.arg(i)}}));
+    QVERIFY(m_program->catalogue.execute({u"commit"_s, {}}));
+    int ticks = 0;
+    QTimer ticking;
+    connect(&ticking, &QTimer::timeout, this, [&] { ++ticks; });
+    ticking.start(0);
+
+    m_ui.nameBox->setEditText(u"植物*"_s);
+    m_form->search();
+    QVERIFY(m_form->lookups().isWalking());
+    ticks = 0;
+    QVERIFY(settled());
+    QVERIFY(ticks > 0);
+    QCOMPARE(rowCount(m_ui.list), 30000);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"植物.csv"_s);
+    m_form->setSavePathChooser([&](QWidget*, const QString&) { return path; });
+    auto* statusLabel = m_form->findChild<QLabel*>(u"lblSta"_s);
+    const QString searched = statusLabel->text();
+    openMenuBy(u"right click"_s, 0);
+    QMenu* menu = openMenu();
+    QVERIFY(menu);
+    menu->findChild<QAction*>(u"ExportList"_s)->trigger();
+    menu->close();
+    QCOMPARE(statusLabel->text(), searched);
+    ticks = 0;
+    QTRY_COMPARE_WITH_TIMEOUT(statusLabel->text(), LookupWindow::exportedText(30000, path), 30000);
+    QVERIFY(ticks > 0);
 }
 
 QTEST_MAIN(TestLookupWindowList)

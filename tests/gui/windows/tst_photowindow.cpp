@@ -28,7 +28,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -271,7 +271,7 @@ QWidget* TestPhotoWindow::click(const QString& name, bool select)
 {
     m_form->showResults({name}, LookupWindow::ListContent::Plants);
     if (select)
-        m_ui.list->setCurrentRow(0);
+        setCurrentRow(m_ui.list, 0);
     const QList<QWidget*> before = browserWindows();
     m_form->onResultClicked();
     QWidget* opened = nullptr;
@@ -354,12 +354,12 @@ void TestPhotoWindow::clickOpensPhotoPage()
     QFETCH(QString, widths);
 
     m_ui.statusLabel->setText(u"找到1种植物"_s);
-    // A photo page is no lookup of the list's: one still walking when the click comes goes on.
-    const LookupTicket running = m_form->lookups().begin();
+    // A photo page is no lookup of the list's: one still walking when the click comes
+    // goes on (here the family box's list, which keeps the family the page set).
+    m_form->lookups().listFamilies();
     QWidget* window = click(name, selected);
     QVERIFY(window);
-    QVERIFY(running.isCurrent());
-    QVERIFY(m_form->currentResults() && m_form->currentResults()->atEnd());
+    QTRY_VERIFY(m_ui.familyBox->count() > 0);
     QCOMPARE(m_ui.familyBox->currentText(), familyBox);
     QCOMPARE(m_form->listContent(), LookupWindow::ListContent::Plants);
     QCOMPARE(m_ui.statusLabel->text(), u"找到1种植物"_s);
@@ -400,29 +400,26 @@ void TestPhotoWindow::familyDrillDown()
     m_ui.nameBox->setEnabled(false);
     m_ui.familyBox->setEditText(u"睡莲"_s);
     m_form->search();
+    QTRY_VERIFY(!m_form->lookups().isWalking());
     QCOMPARE(m_form->listContent(), LookupWindow::ListContent::Families);
-    QCOMPARE(m_ui.list->count(), 1);
+    QCOMPARE(rowCount(m_ui.list), 1);
     const QString status = m_ui.statusLabel->text();
 
-    m_ui.list->setCurrentRow(0);
-    QCOMPARE(m_ui.list->currentItem()->text(), u"睡莲科"_s);
-    const ResultSet* searched = m_form->currentResults();
-    const LookupTicket running = m_form->lookups().begin();
+    setCurrentRow(m_ui.list, 0);
+    QCOMPARE(listedNames(m_ui.list).value(0), u"睡莲科"_s);
     m_form->onResultClicked();
-    QVERIFY(!running.isCurrent());
-    QVERIFY(m_form->currentResults() && m_form->currentResults() != searched);
+    QVERIFY(m_form->lookups().isWalking()); // a lookup of its own
+    QTRY_VERIFY(!m_form->lookups().isWalking());
     QVERIFY(browserWindows().isEmpty());
     QCOMPARE(m_form->listContent(), LookupWindow::ListContent::Plants);
-    QStringList listed;
-    for (int row = 0; row < m_ui.list->count(); ++row)
-        listed.append(m_ui.list->item(row)->text());
+    const QStringList listed = listedNames(m_ui.list);
     QCOMPARE(listed, (QStringList{u"莲"_s, u"睡莲"_s, u"白睡莲"_s}));
-    QCOMPARE(m_ui.list->currentRow(), -1);
+    QCOMPARE(currentRow(m_ui.list), -1);
     QCOMPARE(m_ui.statusLabel->text(), status);
     QCOMPARE(m_ui.familyBox->currentText(), u"睡莲"_s);
 
     // The next click opens the plant's page.
-    m_ui.list->setCurrentRow(1);
+    setCurrentRow(m_ui.list, 1);
     m_form->onResultClicked();
     const QList<QWidget*> windows = browserWindows();
     QCOMPARE(windows.size(), 1);
@@ -433,30 +430,29 @@ void TestPhotoWindow::familyDrillDown()
 
     // With no family selected the drill-down finds none.
     m_form->showResults(listed, LookupWindow::ListContent::Families);
-    m_ui.list->clearSelection();
+    m_ui.list->selectionModel()->clearSelection();
     m_form->onResultClicked();
-    QCOMPARE(m_ui.list->count(), 0);
+    QTRY_VERIFY(!m_form->lookups().isWalking());
+    QCOMPARE(rowCount(m_ui.list), 0);
     QCOMPARE(m_form->listContent(), LookupWindow::ListContent::Plants);
 }
 
 void TestPhotoWindow::photoPageLetsAListBeingFilledFinish_data()
 {
-    QTest::addColumn<bool>("search");   // else the family box's list of a family's plants
-    QTest::addColumn<int>("clickAt");   // the yield the click comes at
-    QTest::addColumn<QString>("title"); // of the page that opens
-    // 5000 plants: one yield a row while walking, then one between two parts of 2000.
-    QTest::newRow("search, filling its list") << true << 5001 << u"植物0-试科"_s;
-    QTest::newRow("family's plants, filling the list") << false << 5002 << u"植物0-试科"_s;
-    // The list is still empty then, so the click finds no plant; its page replaces the
-    // shared result set all the same.
-    QTest::newRow("search, walking") << true << 2500 << u"-"_s;
+    QTest::addColumn<bool>("search");      // else the family box's list of a family's plants
+    QTest::addColumn<bool>("atFirstPart"); // else before anything is listed
+    QTest::addColumn<QString>("title");    // of the page that opens
+    QTest::newRow("search, filling its list") << true << true << u"植物0-试科"_s;
+    QTest::newRow("family's plants, filling the list") << false << true << u"植物0-试科"_s;
+    // The list is still empty then, so the click finds no plant.
+    QTest::newRow("search, walking") << true << false << u"-"_s;
 }
 
 void TestPhotoWindow::photoPageLetsAListBeingFilledFinish()
 {
     // A photo page lists nothing: a list being filled when it opens is filled in full.
     QFETCH(bool, search);
-    QFETCH(int, clickAt);
+    QFETCH(bool, atFirstPart);
     QFETCH(QString, title);
     LookupWindow& form = *m_form;
     Database& catalogue = m_program->catalogue;
@@ -466,16 +462,16 @@ void TestPhotoWindow::photoPageLetsAListBeingFilledFinish()
     QVERIFY(catalogue.execute({u"commit"_s, {}}));
 
     form.showResults({}, LookupWindow::ListContent::Plants);
-    form.lookups().setYieldInterval(0);
-    int yields = 0;
     QList<QWidget*> opened;
-    form.lookups().setYieldHook([&] {
-        if (++yields != clickAt)
+    const auto clickFirst = [&] {
+        if (!opened.isEmpty())
             return;
-        m_ui.list->setCurrentRow(0);
+        setCurrentRow(m_ui.list, 0);
         form.onResultClicked();
         opened = browserWindows();
-    });
+    };
+    if (atFirstPart)
+        connect(&form.lookups(), &Lookups::listed, this, clickFirst);
     if (search) {
         m_ui.nameBox->setEditText(u"植物*"_s);
         form.search();
@@ -483,15 +479,18 @@ void TestPhotoWindow::photoPageLetsAListBeingFilledFinish()
         m_ui.familyBox->addItem(u"试科"_s);
         form.onFamilyChosen(0);
     }
-    QVERIFY(yields >= clickAt);
+    if (!atFirstPart)
+        clickFirst();
+    QTRY_VERIFY(!form.lookups().isWalking());
     QCOMPARE(opened.size(), 1);
     QVERIFY(waitUntilFilled(opened.first()));
     QCOMPARE(opened.first()->windowTitle(), title);
-    QCOMPARE(m_ui.list->count(), 5000);
+    QCOMPARE(rowCount(m_ui.list), 5000);
     QCOMPARE(form.listContent(), LookupWindow::ListContent::Plants);
     QCOMPARE(m_ui.statusLabel->text(), search ? u"找到5000种植物 - 支持中国自由软件"_s : QString());
     QCOMPARE(m_ui.nameBox->isEnabled() && m_ui.familyBox->isEnabled(), true);
     QStringList history;
+    QTRY_VERIFY(form.lookups().historyWritten());
     QVERIFY(SearchHistory::keywords(catalogue, &history));
     QCOMPARE(history.value(0), search ? u"植物*"_s : QString());
 }
@@ -606,9 +605,9 @@ void TestPhotoWindow::importedPhotosShowWithTheirCredits()
     m_ui.nameBox->lineEdit()->selectAll();
     commitText(m_ui.nameBox, u"菊花"_s);
     QTest::mouseClick(m_ui.searchButton, Qt::LeftButton);
-    QTRY_VERIFY2(m_ui.list->count() == 1, qPrintable(m_ui.statusLabel->text()));
-    QCOMPARE(m_ui.list->item(0)->text(), u"菊花"_s);
-    m_ui.list->setCurrentRow(0);
+    QTRY_VERIFY2(rowCount(m_ui.list) == 1, qPrintable(m_ui.statusLabel->text()));
+    QCOMPARE(listedNames(m_ui.list).value(0), u"菊花"_s);
+    setCurrentRow(m_ui.list, 0);
     QWidget* window = click(u"菊花"_s);
     QVERIFY(window);
     QCOMPARE(loadedWidths(window), u"30,36"_s);

@@ -1,0 +1,36 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+#pragma once
+
+#include "lookup/Lookups.h"
+
+#include <QAbstractListModel>
+#include <QIcon>
+
+// The main window's result list: the names a lookup listed, filled a part at a time as
+// they arrive, with the photo mark on the plants that have photos.
+class LookupWindowModel final : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    // Whether the row's plant has photos (a bool).
+    static constexpr int HasPhotosRole = Qt::UserRole + 1;
+
+    // `mark` decorates the rows with photos; `meaning` is what screen readers hear of it.
+    LookupWindowModel(QIcon mark, QString meaning, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    void append(const ListedRows& rows);
+    void replace(const ListedRows& rows);
+    void clear() { replace({}); }
+    QString name(int row) const { return row >= 0 && row < m_rows.size() ? m_rows.at(row).name : QString(); }
+
+private:
+    ListedRows m_rows;
+    QIcon m_mark;
+    QString m_meaning;
+};
