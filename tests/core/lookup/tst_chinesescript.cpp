@@ -126,10 +126,10 @@ private Q_SLOTS:
             const int expected = plantsHolding(db, familySearch ? u"科名"_s : u"中文名"_s, forms);
             LookupGate gate;
             auto ticket = gate.begin();
-            std::unique_ptr<ResultSet> rows;
             SearchResult result;
-            const SearchRequest request{keyword, keyword, !familySearch, true, true};
-            QCOMPARE(PlantSearch::search(db, ticket, request, &rows, &result, &error), WalkStatus::Done);
+            const SearchRequest request{familySearch ? SearchRequest::Field::Family : SearchRequest::Field::Name,
+                                        keyword, SearchRequest::Mode::Fuzzy};
+            QCOMPARE(PlantSearch::search(db, ticket, request, &result, &error), WalkStatus::Done);
             QCOMPARE(result.plantCount, expected);
         }
     }
