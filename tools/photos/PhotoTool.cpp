@@ -342,7 +342,10 @@ int PhotoTool::runImport(const QStringList& arguments)
     } else {
         InaturalistExport::Skipped notTaken;
         read = InaturalistExport::read(parser.value(inatCsv), &photos, &notTaken, &error);
-        skipped = notTaken.total();
+        skipped = notTaken.total() - notTaken.tooLong;
+        // Its reader has the same limits: the long rows are told as a download's are.
+        archiveSkipped.tooLong = notTaken.tooLong;
+        archiveSkipped.longRows = notTaken.longRows;
     }
     if (!read) {
         printError(error);

@@ -21,7 +21,9 @@ enum class State
 
 } // namespace
 
-CsvReader::CsvReader(QIODevice* device) : m_device(device) {}
+CsvReader::CsvReader(QIODevice* device, qsizetype maxRecordBytes, qsizetype maxFieldBytes)
+    : m_device(device), m_maxRecordBytes(maxRecordBytes), m_maxFieldBytes(maxFieldBytes)
+{}
 
 bool CsvReader::fail(const QString& message)
 {
@@ -70,67 +72,97 @@ int CsvReader::peek()
     return static_cast<unsigned char>(m_buffer.at(m_position));
 }
 
-bool CsvReader::next(QStringList* fields)
+CsvReader::Record CsvReader::next(QStringList* fields)
 {
     fields->clear();
     if (m_failed)
-        return false;
+        return Record::End;
 
     QByteArray field;
     State state = State::FieldStart;
     qint64 quoteLine = 0;
+    qsizetype recordBytes = 0;
+    qsizetype quotedBytes = 0;
+    bool tooLong = false; // then nothing more of the record is kept
+    const auto add = [&] {
+        if (!tooLong)
+            fields->append(QString::fromUtf8(field));
+        field.clear();
+    };
+    const auto passOver = [&] {
+        tooLong = true;
+        fields->clear();
+        field = QByteArray();
+    };
     m_recordLine = m_line;
     for (;;) {
         const int c = get();
         if (c < 0) {
             if (m_failed)
-                return false;
-            if (state == State::Quoted)
-                return fail(u"第 %1 行开始的带引号的字段直到文件末尾都没有结束"_s.arg(quoteLine));
-            if (fields->isEmpty() && state == State::FieldStart)
-                return false; // the end of the file, after the last line's end
-            fields->append(QString::fromUtf8(field));
-            return true;
+                return Record::End;
+            if (state == State::Quoted) {
+                fail(u"第 %1 行开始的带引号的字段直到文件末尾都没有结束"_s.arg(quoteLine));
+                return Record::End;
+            }
+            if (fields->isEmpty() && state == State::FieldStart && !tooLong)
+                return Record::End; // the end of the file, after the last line's end
+            add();
+            return tooLong ? Record::TooLong : Record::Read;
         }
         const bool lineEnd = c == '\n' || c == '\r';
         if (lineEnd && c == '\r' && peek() == '\n' && state != State::Quoted)
             get();
         if (lineEnd && (state != State::Quoted || c == '\n' || peek() != '\n'))
             ++m_line;
+        // The line end that ends a record is no part of it.
+        if (!(lineEnd && state != State::Quoted) && ++recordBytes > m_maxRecordBytes && !tooLong)
+            passOver();
 
         switch (state) {
         case State::FieldStart:
         case State::Unquoted:
         case State::AfterQuote:
             if (c == ',') {
-                fields->append(QString::fromUtf8(field));
-                field.clear();
+                add();
                 state = State::FieldStart;
             } else if (lineEnd) {
-                if (fields->isEmpty() && state == State::FieldStart) {
+                if (fields->isEmpty() && state == State::FieldStart && !tooLong) {
                     m_recordLine = m_line; // a line without anything on it
+                    recordBytes = 0;
                     continue;
                 }
-                fields->append(QString::fromUtf8(field));
-                return true;
+                add();
+                return tooLong ? Record::TooLong : Record::Read;
             } else if (c == '"' && state == State::FieldStart) {
                 state = State::Quoted;
                 quoteLine = m_line;
+                quotedBytes = 0;
             } else {
-                field.append(char(c));
+                if (!tooLong)
+                    field.append(char(c));
                 state = State::Unquoted;
             }
             break;
         case State::Quoted:
+            if (++quotedBytes > m_maxRecordBytes) {
+                fail(u"第 %1 行开始的带引号的字段超过 %2 字节仍没有结束，可能少了一个引号"_s.arg(quoteLine)
+                         .arg(m_maxRecordBytes));
+                return Record::End;
+            }
             if (c != '"') {
-                field.append(char(c));
+                if (!tooLong)
+                    field.append(char(c));
             } else if (peek() == '"') {
                 get();
-                field.append('"');
+                ++recordBytes;
+                if (!tooLong)
+                    field.append('"');
             } else {
                 state = State::AfterQuote;
             }
             break;
         }
+        if (field.size() > m_maxFieldBytes)
+            passOver();
     }
 }

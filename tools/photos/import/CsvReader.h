@@ -18,16 +18,28 @@ class QIODevice;
 // double quote inside a field that does not start with one is an ordinary character,
 // text after a closing quote is added to the field ("ab"c -> abc), and a CR alone
 // ends a record too. Lines without anything on them are no records and are passed
-// over. Only a quoted field that never ends is an error.
+// over.
+//
+// Its memory is bounded: a record over maxRecordBytes, or with a field over
+// maxFieldBytes, is passed over as it is read, never kept, and the reading goes on
+// after it. A quoted field that never ends is an error: past a record's limit, or at
+// the end of the file, there is no telling where the records it swallowed begin, and
+// reading on from a guessed line would take quoted line breaks for record ends.
 class CsvReader
 {
 public:
-    // Reads from `device`, open for reading, which must outlive the reader.
-    explicit CsvReader(QIODevice* device);
+    enum class Record
+    {
+        Read,
+        TooLong, // over the limits; its fields are not given
+        End,     // the end of the file, or an error (see failed())
+    };
 
-    // The next record's fields; false at the end of the file or on an error
-    // (then failed() is true and errorString() says why).
-    bool next(QStringList* fields);
+    // Reads from `device`, open for reading, which must outlive the reader.
+    CsvReader(QIODevice* device, qsizetype maxRecordBytes, qsizetype maxFieldBytes);
+
+    // The next record's fields; fields is empty unless it returns Read.
+    Record next(QStringList* fields);
 
     // The line the last record read begins on, counting from 1.
     qint64 line() const { return m_recordLine; }
@@ -45,6 +57,8 @@ private:
     bool fail(const QString& message);
 
     QIODevice* m_device;
+    qsizetype m_maxRecordBytes;
+    qsizetype m_maxFieldBytes;
     QByteArray m_buffer;
     qsizetype m_position = 0;
     bool m_started = false;

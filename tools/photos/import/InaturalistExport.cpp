@@ -4,6 +4,7 @@
 #include "import/InaturalistExport.h"
 
 #include "import/CsvReader.h"
+#include "import/DarwinCoreArchive.h"
 #include "support/Errors.h"
 #include "support/WebAddress.h"
 
@@ -34,19 +35,24 @@ QStringList requiredColumns()
     return {u"scientific_name"_s, u"image_url"_s, u"license"_s, u"user_login"_s, u"url"_s};
 }
 
-bool read(const QString& path, QList<IncomingPhoto>* photos, Skipped* skipped, QString* error)
+namespace {
+
+bool readExport(const QString& path, QList<IncomingPhoto>* photos, Skipped* skipped, QString* error)
 {
-    photos->clear();
-    *skipped = {};
     if (!QFileInfo::exists(path))
         return fail(error, u"找不到 iNaturalist 导出文件 "_s + shown(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(error, u"无法读取 "_s + shown(path) + u"（"_s + file.errorString() + u"）"_s);
 
-    CsvReader csv(&file);
+    // The same limits as for a GBIF download, so that one message tells both.
+    CsvReader csv(&file, DarwinCoreArchive::maxLineBytes, DarwinCoreArchive::maxFieldBytes);
     QStringList header;
-    if (!csv.next(&header) && csv.failed())
+    const CsvReader::Record first = csv.next(&header);
+    if (first == CsvReader::Record::TooLong)
+        return fail(error,
+                    shown(path) + u" 的第一行（列名）过长，这不是 iNaturalist 导出的观察记录 CSV 文件"_s);
+    if (csv.failed())
         return fail(error, u"无法读取 "_s + shown(path) + u"："_s + csv.errorString());
     for (QString& name : header)
         name = name.trimmed();
@@ -64,10 +70,15 @@ bool read(const QString& path, QList<IncomingPhoto>* photos, Skipped* skipped, Q
                     user = columns.at(3), url = columns.at(4);
 
     QStringList fields;
-    while (csv.next(&fields)) {
+    for (CsvReader::Record record; (record = csv.next(&fields)) != CsvReader::Record::End;) {
+        if (record == CsvReader::Record::TooLong) {
+            constexpr qsizetype named = 10;
+            ++skipped->tooLong;
+            if (skipped->longRows.size() < named)
+                skipped->longRows.append(u"第 %1 行"_s.arg(csv.line()));
+            continue;
+        }
         if (fields.size() != header.size()) {
-            photos->clear();
-            *skipped = {};
             return fail(error,
                         shown(path) + u" 第 %1 行有 %2 个字段，与第一行的 %3 个列名不符"_s.arg(csv.line())
                                           .arg(fields.size())
@@ -97,12 +108,29 @@ bool read(const QString& path, QList<IncomingPhoto>* photos, Skipped* skipped, Q
         photo.source = source();
         photos->append(photo);
     }
-    if (csv.failed()) {
+    if (csv.failed())
+        return fail(error, u"无法读取 "_s + shown(path) + u"："_s + csv.errorString());
+    return true;
+}
+
+} // namespace
+
+bool read(const QString& path, QList<IncomingPhoto>* photos, Skipped* skipped, QString* error)
+{
+    photos->clear();
+    *skipped = {};
+    bool read = false;
+    try {
+        read = readExport(path, photos, skipped, error);
+    } catch (const std::bad_alloc&) {
+        photos->clear();
+        read = fail(error, u"内存不足，无法读完 iNaturalist 导出文件 "_s + shown(path));
+    }
+    if (!read) {
         photos->clear();
         *skipped = {};
-        return fail(error, u"无法读取 "_s + shown(path) + u"："_s + csv.errorString());
     }
-    return true;
+    return read;
 }
 
 } // namespace InaturalistExport

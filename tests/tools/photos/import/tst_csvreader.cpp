@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 // The CSV reader of the import: RFC 4180's quoting and line ends, what spreadsheet
-// programs write that the RFC leaves out, records across the reader's chunks, and
-// files that are no CSV.
+// programs write that the RFC leaves out, records across the reader's chunks, the
+// limits on a record and a field, and files that are no CSV.
 #include "import/CsvReader.h"
 
 #include <QBuffer>
@@ -15,18 +15,30 @@ namespace {
 
 using Records = QList<QStringList>;
 
+// Limits the cases below never reach.
+constexpr qsizetype unlimited = qsizetype(1) << 40;
+
+// Stands for a record over the limits.
+const QStringList tooLong{u"(too long)"_s};
+
+struct Limits
+{
+    qsizetype record = unlimited;
+    qsizetype field = unlimited;
+};
+
 // Every record of `bytes`, and whether reading failed.
 Records readAll(const QByteArray& bytes, bool* failed = nullptr, QString* error = nullptr,
-                QList<qint64>* lines = nullptr)
+                QList<qint64>* lines = nullptr, Limits limits = {})
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    CsvReader reader(&buffer);
+    CsvReader reader(&buffer, limits.record, limits.field);
     Records records;
     QStringList fields;
-    while (reader.next(&fields)) {
-        records.append(fields);
+    for (CsvReader::Record record; (record = reader.next(&fields)) != CsvReader::Record::End;) {
+        records.append(record == CsvReader::Record::TooLong ? tooLong : fields);
         if (lines)
             lines->append(reader.line());
     }
@@ -64,6 +76,44 @@ private:
     QByteArray m_bytes;
 };
 
+// `size` bytes made as they are read, never held: `start`, then `repeated` over and
+// over, then `end`. Counts what the reader took.
+class MadeDevice final : public QIODevice
+{
+public:
+    MadeDevice(const QByteArray& start, const QByteArray& repeated, qint64 size, const QByteArray& end)
+        : m_start(start), m_repeated(repeated), m_end(end), m_size(size)
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 taken() const { return m_taken; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 count = 0;
+        for (; count < maxSize && m_taken < m_size; ++count, ++m_taken) {
+            const qint64 endsAt = m_size - m_end.size();
+            if (m_taken < m_start.size())
+                data[count] = m_start.at(m_taken);
+            else if (m_taken >= endsAt)
+                data[count] = m_end.at(m_taken - endsAt);
+            else
+                data[count] = m_repeated.at((m_taken - m_start.size()) % m_repeated.size());
+        }
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_start;
+    QByteArray m_repeated;
+    QByteArray m_end;
+    qint64 m_size;
+    qint64 m_taken = 0;
+};
+
 } // namespace
 
 class TestCsvReader final : public QObject
@@ -77,6 +127,10 @@ private Q_SLOTS:
     void acrossChunks_data();
     void acrossChunks();
     void unclosedQuote();
+    void limits_data();
+    void limits();
+    void endlessLine();
+    void endlessQuote();
     void readError();
 };
 
@@ -183,18 +237,95 @@ void TestCsvReader::unclosedQuote()
     QVERIFY2(error.contains(u"引号"_s), qPrintable(error));
 }
 
+// Records of at most 16 bytes (without their line end), fields of at most 6.
+void TestCsvReader::limits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Records>("expected");
+    QTest::addColumn<QList<qint64>>("lines");
+
+    QTest::newRow("field at the limit")
+        << "abcdef,x\n"_ba << Records{{u"abcdef"_s, u"x"_s}} << QList<qint64>{1};
+    QTest::newRow("field over the limit")
+        << "x,abcdefg,y\nb,c\n"_ba << Records{tooLong, {u"b"_s, u"c"_s}} << QList<qint64>{1, 2};
+    QTest::newRow("doubled quotes count once in a field")
+        << "\"ab\"\"\"\"cd\"\n"_ba << Records{{u"ab\"\"cd"_s}} << QList<qint64>{1};
+    QTest::newRow("quoted field over the limit, over lines")
+        << "\"ab\ncd\nefg\",x\ny\n"_ba << Records{tooLong, {u"y"_s}} << QList<qint64>{1, 4};
+    QTest::newRow("record at the limit, CR LF")
+        << "abcde,abcde,abcd\r\nx\r\n"_ba << Records{{u"abcde"_s, u"abcde"_s, u"abcd"_s}, {u"x"_s}}
+        << QList<qint64>{1, 2};
+    QTest::newRow("record over the limit")
+        << "abcde,abcde,abcde\n\nx\n"_ba << Records{tooLong, {u"x"_s}} << QList<qint64>{1, 3};
+    QTest::newRow("record over the limit at the end of the file")
+        << "x\nabcde,abcde,abcde,"_ba << Records{{u"x"_s}, tooLong} << QList<qint64>{1, 2};
+    QTest::newRow("many empty fields")
+        << ",,,,,,,,,,,,,,,,,,\nx\n"_ba << Records{tooLong, {u"x"_s}} << QList<qint64>{1, 2};
+    QTest::newRow("long records in a row")
+        << "abcdefg\nabcdefg\nx"_ba << Records{tooLong, tooLong, {u"x"_s}} << QList<qint64>{1, 2, 3};
+}
+
+void TestCsvReader::limits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Records, expected);
+    QFETCH(QList<qint64>, lines);
+    bool failed = true;
+    QList<qint64> read;
+    QCOMPARE(readAll(bytes, &failed, nullptr, &read, {16, 6}), expected);
+    QCOMPARE(read, lines);
+    QVERIFY(!failed);
+}
+
+// A line far longer than the limit is passed over as it comes, and the next one read.
+void TestCsvReader::endlessLine()
+{
+    constexpr qint64 size = 8 * 1024 * 1024;
+    MadeDevice device("a,b\n"_ba, "x,y"_ba, size, "\nc,d\n"_ba);
+    CsvReader reader(&device, 1024, 64);
+    QStringList fields;
+    QCOMPARE(reader.next(&fields), CsvReader::Record::Read);
+    QCOMPARE(reader.next(&fields), CsvReader::Record::TooLong);
+    QVERIFY(fields.isEmpty());
+    QCOMPARE(reader.line(), 2);
+    QCOMPARE(reader.next(&fields), CsvReader::Record::Read);
+    QCOMPARE(fields, (QStringList{u"c"_s, u"d"_s}));
+    QCOMPARE(reader.line(), 3);
+    QCOMPARE(reader.next(&fields), CsvReader::Record::End);
+    QVERIFY(!reader.failed());
+}
+
+// A quote that is never closed, or closed only far on, stops the reading once the
+// field is over the record's limit: what follows is not read as one field, nor as
+// records out of their quoting.
+void TestCsvReader::endlessQuote()
+{
+    constexpr qint64 size = 8 * 1024 * 1024;
+    constexpr qsizetype limit = 1024;
+    MadeDevice device("a,b\nc,\"d\n"_ba, "e,f\n"_ba, size, "\"\n"_ba);
+    CsvReader reader(&device, limit, 64);
+    QStringList fields;
+    QCOMPARE(reader.next(&fields), CsvReader::Record::Read);
+    QCOMPARE(reader.next(&fields), CsvReader::Record::End);
+    QVERIFY(reader.failed());
+    QVERIFY2(reader.errorString().contains(u"第 2 行"_s), qPrintable(reader.errorString()));
+    QVERIFY2(reader.errorString().contains(u"引号"_s), qPrintable(reader.errorString()));
+    // Read no further than a chunk past the limit.
+    QVERIFY2(device.taken() <= limit + 2 * 64 * 1024, qPrintable(QString::number(device.taken())));
+}
+
 void TestCsvReader::readError()
 {
     FailingDevice device("a,b\n1,2\n3,"_ba);
-    CsvReader reader(&device);
+    CsvReader reader(&device, unlimited, unlimited);
     QStringList fields;
-    QVERIFY(reader.next(&fields));
-    QVERIFY(reader.next(&fields));
+    QCOMPARE(reader.next(&fields), CsvReader::Record::Read);
+    QCOMPARE(reader.next(&fields), CsvReader::Record::Read);
     QCOMPARE(fields, (QStringList{u"1"_s, u"2"_s}));
-    QVERIFY(!reader.next(&fields));
+    QCOMPARE(reader.next(&fields), CsvReader::Record::End);
     QVERIFY(reader.failed());
     QVERIFY2(reader.errorString().contains(u"input/output error"_s), qPrintable(reader.errorString()));
-    QVERIFY(!reader.next(&fields));
+    QCOMPARE(reader.next(&fields), CsvReader::Record::End);
 }
 
 QTEST_GUILESS_MAIN(TestCsvReader)

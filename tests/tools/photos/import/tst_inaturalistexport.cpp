@@ -4,6 +4,7 @@
 // iNaturalist observation exports: the photos of the fixture field by field, columns
 // in any order, the rows given as no photo, and the files that cannot be read.
 #include "PhotoFields.h"
+#include "import/DarwinCoreArchive.h"
 #include "import/InaturalistExport.h"
 #include "support/Files.h"
 
@@ -21,9 +22,12 @@ namespace InaturalistExport {
 // What a failed comparison prints.
 char* toString(const Skipped& skipped)
 {
-    return qstrdup(qPrintable(u"no image %1, no name %2, bad addresses %3"_s.arg(skipped.noImage)
-                                  .arg(skipped.noName)
-                                  .arg(skipped.badAddresses)));
+    return qstrdup(
+        qPrintable(u"no image %1, no name %2, bad addresses %3, too long %4 (%5)"_s.arg(skipped.noImage)
+                       .arg(skipped.noName)
+                       .arg(skipped.badAddresses)
+                       .arg(skipped.tooLong)
+                       .arg(skipped.longRows.join(u", "_s))));
 }
 
 } // namespace InaturalistExport
@@ -75,7 +79,7 @@ void TestInaturalistExport::fixture()
     };
     QCOMPARE(photoFields(photos), expected);
     // 160000003 has no photo, 160000006 no name.
-    QCOMPARE(skipped, (Skipped{1, 1, 0}));
+    QCOMPARE(skipped, (Skipped{.noImage = 1, .noName = 1, .longRows = {}}));
     QCOMPARE(skipped.total(), 2);
 }
 
@@ -109,9 +113,45 @@ void TestInaturalistExport::rows_data()
            "Rosa chinensis,https://example.org/a.jpg,cc-by,lihua,javascript:alert(1)\n"_ba
         << QList<QStringList>{photo(u"Rosa chinensis"_s, u"https://example.org/a.jpg"_s, u"cc-by"_s,
                                     u"lihua"_s, QString())}
-        << Skipped{0, 0, 2};
+        << Skipped{.badAddresses = 2, .longRows = {}};
     QTest::newRow("header only") << "scientific_name,image_url,license,user_login,url\n"_ba
                                  << QList<QStringList>{} << Skipped{};
+
+    // Rows over the limits are passed over, counted and named; the rows after them are read.
+    const QByteArray header = "scientific_name,image_url,license,user_login,url\n";
+    const QByteArray rosaRow = "Rosa chinensis,https://example.org/a.jpg,cc-by,lihua,"
+                               "https://www.inaturalist.org/observations/1\n";
+    const auto addressOf = [](qsizetype bytes) -> QByteArray {
+        const QByteArray start = "https://example.org/";
+        return start + QByteArray(bytes - start.size(), 'a');
+    };
+    const QByteArray atLimit = addressOf(DarwinCoreArchive::maxFieldBytes);
+    QTest::newRow("a field at the limit")
+        << header + "Rosa chinensis," + atLimit + ",cc-by,lihua,https://www.inaturalist.org/observations/1\n"
+        << QList<QStringList>{photo(u"Rosa chinensis"_s, QString::fromLatin1(atLimit), u"cc-by"_s, u"lihua"_s,
+                                    u"https://www.inaturalist.org/observations/1"_s)}
+        << Skipped{};
+    QTest::newRow("a field over the limit")
+        << header + "Rosa chinensis," + addressOf(DarwinCoreArchive::maxFieldBytes + 1) +
+               ",cc-by,lihua,https://www.inaturalist.org/observations/1\n" + rosaRow
+        << QList<QStringList>{rosa} << Skipped{.tooLong = 1, .longRows = {u"第 2 行"_s}};
+    // A description of many lines, quoted; the row after it is named by its own line.
+    // Its doubled quotes count once.
+    QByteArray description;
+    for (qsizetype read = 0; read <= DarwinCoreArchive::maxFieldBytes; read += 23)
+        description += "a long \"\"description\"\",\r\n";
+    QTest::newRow("a quoted field over the limit")
+        << header + "Rosa chinensis,https://example.org/a.jpg,cc-by,lihua,\"" + description + "\"\n" +
+               "Rosa chinensis,https://example.org/a.jpg,cc-by,lihua,\"" + description + "\"\n" + rosaRow
+        << QList<QStringList>{rosa}
+        << Skipped{.tooLong = 2, .longRows = {u"第 2 行"_s, u"第 %1 行"_s.arg(3 + description.count('\n'))}};
+    // A line over the limit made of fields within it.
+    QByteArray longLine = "Rosa chinensis,https://example.org/a.jpg,cc-by,lihua,https://example.org/1";
+    while (longLine.size() <= DarwinCoreArchive::maxLineBytes)
+        longLine += "," + QByteArray(DarwinCoreArchive::maxFieldBytes, 'z');
+    QTest::newRow("a line over the limit")
+        << header + rosaRow + longLine + "\n" + rosaRow + longLine << QList<QStringList>{rosa, rosa}
+        << Skipped{.tooLong = 2, .longRows = {u"第 3 行"_s, u"第 5 行"_s}};
 }
 
 void TestInaturalistExport::rows()
@@ -154,6 +194,18 @@ void TestInaturalistExport::errors_data()
         << "scientific_name,image_url,license,user_login,url\n"
            "Rosa chinensis,https://example.org/a.jpg,cc-by,lihua,\"https://www.inaturalist.org/observations/1\n"_ba
         << QStringList{u"第 2 行"_s, u"引号"_s};
+    // Not the rest of the file taken for one field: an error naming where it began.
+    QByteArray swallowed = "scientific_name,image_url,license,user_login,url\n"
+                           "Rosa chinensis,https://example.org/a.jpg,cc-by,lihua,\"https://example.org/1\n";
+    while (swallowed.size() <= 2 * DarwinCoreArchive::maxLineBytes)
+        swallowed += "Rosa chinensis,https://example.org/a.jpg,cc-by,lihua,https://example.org/1\n";
+    QTest::newRow("a quote that never ends, in a long file")
+        << swallowed + "Rosa chinensis,https://example.org/a.jpg,cc-by,lihua,\"\n"
+        << QStringList{u"第 2 行"_s, u"引号"_s};
+    QTest::newRow("column names over the limit")
+        << QByteArray("scientific_name,image_url,license,user_login,url," +
+                      QByteArray(DarwinCoreArchive::maxFieldBytes + 1, 'x') + "\n")
+        << QStringList{u"第一行"_s};
 }
 
 void TestInaturalistExport::errors()
@@ -165,7 +217,7 @@ void TestInaturalistExport::errors()
     if (!csv.isNull())
         QVERIFY(writeFile(path, csv));
     QList<IncomingPhoto> photos{IncomingPhoto{}};
-    Skipped skipped{1, 1, 1};
+    Skipped skipped{1, 1, 1, 1, {u"第 9 行"_s}};
     QString error;
     QVERIFY(!InaturalistExport::read(path, &photos, &skipped, &error));
     QVERIFY2(error.contains(u"观察记录.csv"_s), qPrintable(error));
