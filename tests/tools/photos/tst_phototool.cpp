@@ -29,7 +29,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString fixtures = QStringLiteral(VERDALIS_SOURCE_DIR "/tests/tools/photos/fixtures/");
+const QString fixtures = QStringLiteral(VERDALIS_SOURCE_DIR "/tests/photos/fixtures/");
 
 QStringList plant(const QString& id, const QString& name, const QString& latin, const QString& family)
 {
