@@ -3,6 +3,7 @@
 
 #include "fetch/PhotoFetchRun.h"
 
+#include "catalogue/Database.h"
 #include "fetch/InaturalistClient.h"
 
 #include <QHostAddress>
@@ -39,6 +40,11 @@ QString PhotoFetchRun::sourceName()
 
 void PhotoFetchRun::run()
 {
+    // Said before the service is asked anything it could not keep.
+    if (m_db.isReadOnly()) {
+        Q_EMIT failed(u"目录文件只读，照片无法保存。"_s);
+        return;
+    }
     PhotoStore store(m_db);
     QList<PlantRef> plants;
     QSet<QString> tried;
