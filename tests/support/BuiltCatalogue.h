@@ -36,6 +36,26 @@ inline QString tsv(const QString& header, const QList<QStringList>& rows)
     return text;
 }
 
+// A checklist row for build(): a plant with its Latin name and family.
+inline QStringList plant(const QString& id, const QString& name, const QString& latin, const QString& family)
+{
+    return {id,
+            name,
+            QString(),
+            latin,
+            family,
+            QStringLiteral("Familia"),
+            QStringLiteral("属"),
+            latin.section(u' ', 0, 0),
+            QStringLiteral("ming"),
+            QString(),
+            QStringLiteral("ke"),
+            QStringLiteral("shu"),
+            QStringLiteral("维管植物门"),
+            QString(),
+            QStringLiteral("Auct.")};
+}
+
 // Writes the checklist and photo rows (in the columns of the headers above) and an
 // empty history beside `output`, then builds the catalogue there.
 inline bool build(const QString& output, const QList<QStringList>& checklist,

@@ -10,6 +10,7 @@
 #include "catalogue/Database.h"
 #include "fetch/InaturalistClient.h"
 #include "fetch/PhotoDownloader.h"
+#include "fetch/PhotoFetchRun.h"
 #include "import/DarwinCoreArchive.h"
 #include "import/InaturalistExport.h"
 #include "import/PhotoFolder.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -35,8 +35,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QString inaturalistName = u"iNaturalist"_s;
 
 QString commandsText()
 {
@@ -71,12 +69,6 @@ struct CommandParser
         parser.addOption(help);
     }
 };
-
-bool isThisComputer(const QUrl& address)
-{
-    const QHostAddress host(address.host());
-    return address.host() == u"localhost"_s || (!host.isNull() && host.isLoopback());
-}
 
 // A whole number of at least `least` from option `name`.
 bool numberOption(const QCommandLineParser& parser, const QString& name, int least, int* value,
@@ -445,110 +437,67 @@ int PhotoTool::runFetch(const QStringList& arguments)
             u"注意：已放宽许可协议。这些照片可能不允许商业使用或改编，请自行确认你的用途符合它们的许可。"_s);
 
     Database db;
-    PhotoStore store(db);
-    QList<PlantRef> plants;
-    QSet<QString> tried;
-    if (!openCatalogue(parser.value(command.catalogue), &db, &error) ||
-        !store.open(PhotoStore::Use::Write, &error) ||
-        !store.plantsWithLatinNames(parser.isSet(onlyMissing), &plants, &error) ||
-        (!parser.isSet(again) && !store.triedNames(inaturalistName, &tried, &error))) {
+    if (!openCatalogue(parser.value(command.catalogue), &db, &error)) {
         printError(error);
         return Failed;
     }
-    plants.removeIf([&](const PlantRef& plant) { return tried.contains(plant.latinName); });
-    if (plantLimit >= 0 && plants.size() > plantLimit)
-        plants.resize(plantLimit);
+    FetchOptions options;
+    options.api = apiAddress;
+    options.version = QCoreApplication::applicationVersion();
+    options.photosPerPlant = photosPerPlant;
+    options.plantLimit = plantLimit;
+    options.onlyMissing = parser.isSet(onlyMissing);
+    options.again = parser.isSet(again);
+    options.licences = QStringList(allowed.cbegin(), allowed.cend());
+    PhotoFetchRun fetchRun(db, options);
 
-    InaturalistClient client(QCoreApplication::applicationVersion());
-    client.setApi(apiAddress);
-    // The pauses spare a public service; a server on this computer (a mirror, a test's
-    // stand-in) is asked at once.
-    if (isThisComputer(apiAddress)) {
-        client.http().setMinimumInterval(std::chrono::milliseconds(0));
-        client.http().setRetries(3, std::chrono::milliseconds(50));
-    }
-    const QStringList allowedList(allowed.cbegin(), allowed.cend());
+    std::optional<ProgressLine> progress;
+    int exitCode = Failed;
+    QObject::connect(&fetchRun, &PhotoFetchRun::started,
+                     [&](qsizetype plants) { progress.emplace(m_err, m_terminal, plants, u"株"_s); });
+    QObject::connect(&fetchRun, &PhotoFetchRun::progress, [&](qsizetype done, qsizetype, int newPhotos) {
+        progress->update(done, u"新照片 %1"_s.arg(newPhotos));
+    });
+    QObject::connect(&fetchRun, &PhotoFetchRun::failed, [&](const QString& reason) {
+        if (progress)
+            progress->finish();
+        printError(reason);
+        exitCode = Failed;
+    });
+    QObject::connect(&fetchRun, &PhotoFetchRun::finished, [&](const FetchSummary& summary) {
+        progress->finish();
+        exitCode = reportFetch(summary);
+    });
+    fetchRun.run();
+    return exitCode;
+}
 
-    // Stored a few plants at a time: a run that stops loses at most the plants since
-    // the last batch, and asks them again next time.
-    constexpr int batchSize = 10;
-    QList<IncomingPhoto> batch;
-    QStringList batchNames;
-    StoreReport total;
-    int notFound = 0;
-    int failures = 0;
-    int failuresInARow = 0;
-    int leftOutForLicence = 0;
-    const auto store_batch = [&]() {
-        StoreReport report;
-        if (!store.add(batch, &report, &error, inaturalistName, batchNames))
-            return false;
-        total.added += report.added;
-        total.alreadyStored += report.alreadyStored;
-        total.plantsGained += report.plantsGained;
-        batch.clear();
-        batchNames.clear();
-        return true;
-    };
-
-    ProgressLine progress(m_err, m_terminal, plants.size(), u"株"_s);
+int PhotoTool::reportFetch(const FetchSummary& summary)
+{
     int exitCode = Done;
-    qsizetype asked = 0;
-    for (const PlantRef& plant : std::as_const(plants)) {
-        const InaturalistPhotos found = client.photosOf(plant.latinName, photosPerPlant, allowedList);
-        ++asked;
-        if (found.unreachable()) {
-            ++failures;
-            progress.finish();
-            printError(sentences(found.error,
-                                 u"没有网络时无法取得照片；已取得的照片已保存，下次运行会从这里继续。"_s));
-            exitCode = Unreachable;
-            break;
-        }
-        if (found.outcome == InaturalistPhotos::Outcome::Failed) {
-            ++failures;
-            // Not noted as tried: the next run asks again.
-            if (++failuresInARow >= 5) {
-                progress.finish();
-                printError(sentences(found.error, u"服务接连出错，已停止；下次运行会从这里继续。"_s));
-                exitCode = Failed;
-                break;
-            }
-        } else {
-            failuresInARow = 0;
-            if (found.outcome == InaturalistPhotos::Outcome::NotFound)
-                ++notFound;
-            leftOutForLicence += found.leftOutForLicence;
-            for (IncomingPhoto photo : found.photos) {
-                // Filed under the plant asked about, whatever iNaturalist calls it.
-                photo.names = QStringList{plant.latinName, plant.name};
-                batch.append(photo);
-            }
-            batchNames.append(plant.latinName);
-        }
-        if (batchNames.size() >= batchSize && !store_batch()) {
-            progress.finish();
-            printError(u"照片没有保存：%1"_s.arg(error));
-            return Failed;
-        }
-        progress.update(asked, u"新照片 %1"_s.arg(total.added + batch.size()));
+    switch (summary.stop) {
+    case FetchSummary::Stop::None:
+        break;
+    case FetchSummary::Stop::Unreachable:
+        printError(sentences(summary.stopError,
+                             u"没有网络时无法取得照片；已取得的照片已保存，下次运行会从这里继续。"_s));
+        exitCode = Unreachable;
+        break;
+    case FetchSummary::Stop::ServiceFailing:
+        printError(sentences(summary.stopError, u"服务接连出错，已停止；下次运行会从这里继续。"_s));
+        exitCode = Failed;
+        break;
     }
-    if (!batchNames.isEmpty() && !store_batch()) {
-        progress.finish();
-        printError(u"照片没有保存：%1"_s.arg(error));
-        return Failed;
-    }
-    progress.finish();
     // A run that stopped before any plant was answered has said all there is to say.
-    if (exitCode != Done && asked == failures)
+    if (exitCode != Done && summary.asked == summary.failures)
         return exitCode;
-    print(u"查询了 %1 种植物（iNaturalist 没有其中 %2 种，%3 种出错，下次再试）。"_s.arg(asked)
-              .arg(notFound)
-              .arg(failures));
-    printStored(total);
-    if (leftOutForLicence > 0)
-        print(u"%1 张照片的许可协议不在接受之列，没有取（见 --licences）。"_s.arg(leftOutForLicence));
-    if (plants.isEmpty() && !tried.isEmpty())
+    print(u"查询了 %1 种植物（iNaturalist 没有其中 %2 种，%3 种出错，下次再试）。"_s.arg(summary.asked)
+              .arg(summary.notFound)
+              .arg(summary.failures));
+    printStored(summary.stored);
+    if (summary.leftOutForLicence > 0)
+        print(u"%1 张照片的许可协议不在接受之列，没有取（见 --licences）。"_s.arg(summary.leftOutForLicence));
+    if (summary.allAskedBefore)
         print(u"所有植物都已查询过；要再查询一遍，请加 --again。"_s);
     return exitCode;
 }

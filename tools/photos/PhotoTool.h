@@ -13,6 +13,7 @@ class Database;
 class QCommandLineOption;
 class QCommandLineParser;
 class PhotoStore;
+struct FetchSummary;
 struct StoreReport;
 
 // verdalis-photos: its commands over a catalogue file, the user's live one unless
@@ -52,6 +53,8 @@ public:
 private:
     int runImport(const QStringList& arguments);
     int runFetch(const QStringList& arguments);
+    // Says how a fetch run went; the status to exit with.
+    int reportFetch(const FetchSummary& summary);
     int runDownload(const QStringList& arguments);
     int runStatus(const QStringList& arguments);
     int runRemove(const QStringList& arguments);

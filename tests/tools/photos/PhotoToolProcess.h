@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "support/BuiltCatalogue.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -13,25 +15,7 @@
 // VERDALIS_PHOTOS as the program's path to use it.
 namespace PhotoToolProcess {
 
-// A checklist row for BuiltCatalogue::build: a plant with its Latin name and family.
-inline QStringList plant(const QString& id, const QString& name, const QString& latin, const QString& family)
-{
-    return {id,
-            name,
-            QString(),
-            latin,
-            family,
-            QStringLiteral("Familia"),
-            QStringLiteral("属"),
-            latin.section(u' ', 0, 0),
-            QStringLiteral("ming"),
-            QString(),
-            QStringLiteral("ke"),
-            QStringLiteral("shu"),
-            QStringLiteral("维管植物门"),
-            QString(),
-            QStringLiteral("Auct.")};
-}
+using BuiltCatalogue::plant;
 
 struct Run
 {

@@ -29,26 +29,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString fixtures = QStringLiteral(VERDALIS_SOURCE_DIR "/tests/tools/photos/fixtures/");
+const QString fixtures = QStringLiteral(VERDALIS_SOURCE_DIR "/tests/photos/fixtures/");
 
-QStringList plant(const QString& id, const QString& name, const QString& latin, const QString& family)
-{
-    return {id,
-            name,
-            QString(),
-            latin,
-            family,
-            u"Familia"_s,
-            u"属"_s,
-            latin.section(u' ', 0, 0),
-            u"ming"_s,
-            QString(),
-            u"ke"_s,
-            u"shu"_s,
-            u"维管植物门"_s,
-            QString(),
-            u"Auct."_s};
-}
+using BuiltCatalogue::plant;
 
 // A pseudo-terminal whose far side a process reads as its terminal.
 class PseudoTerminal

@@ -116,7 +116,7 @@ public:
         answer.body = body;
         this->answer(target, answer);
     }
-    // A file of tests/tools/photos/fixtures/inaturalist.
+    // A file of tests/photos/fixtures/inaturalist.
     void fixture(const QByteArray& target, const QString& name) { json(target, fixtureBytes(name)); }
     void image(const QByteArray& path, const QByteArray& bytes = png(), const QByteArray& type = "image/png")
     {
@@ -152,7 +152,7 @@ public:
 
     static QByteArray fixtureBytes(const QString& name)
     {
-        QFile file(QStringLiteral(VERDALIS_SOURCE_DIR "/tests/tools/photos/fixtures/inaturalist/") + name);
+        QFile file(QStringLiteral(VERDALIS_SOURCE_DIR "/tests/photos/fixtures/inaturalist/") + name);
         if (!file.open(QIODevice::ReadOnly))
             qFatal("no fixture %s", qPrintable(file.fileName()));
         return file.readAll();

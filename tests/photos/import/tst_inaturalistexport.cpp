@@ -35,7 +35,7 @@ char* toString(const Skipped& skipped)
 namespace {
 
 const QString fixtureFile =
-    QStringLiteral(VERDALIS_SOURCE_DIR "/tests/tools/photos/fixtures/inat-export.csv");
+    QStringLiteral(VERDALIS_SOURCE_DIR "/tests/photos/fixtures/inat-export.csv");
 
 QStringList photo(const QString& name, const QString& image, const QString& licence, const QString& user,
                   const QString& page)

@@ -18,7 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString fixture = QStringLiteral(VERDALIS_SOURCE_DIR "/tests/tools/photos/fixtures/own-photos");
+const QString fixture = QStringLiteral(VERDALIS_SOURCE_DIR "/tests/photos/fixtures/own-photos");
 
 QString fileAddress(const QString& path)
 {

@@ -7,7 +7,7 @@
 #include "PhotoFields.h"
 #include "import/DarwinCoreArchive.h"
 #include "support/Files.h"
-#include "tools/photos/ZipFixture.h"
+#include "ZipFixture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -54,7 +54,7 @@ Skipped counts(int notImages, int badAddresses, int noOccurrence, int noName, in
     return skipped;
 }
 
-const QString fixtureFolder = QStringLiteral(VERDALIS_SOURCE_DIR "/tests/tools/photos/fixtures/dwca");
+const QString fixtureFolder = QStringLiteral(VERDALIS_SOURCE_DIR "/tests/photos/fixtures/dwca");
 
 const QString by = u"http://creativecommons.org/licenses/by/4.0/legalcode"_s;
 const QString byNc = u"http://creativecommons.org/licenses/by-nc/4.0/legalcode"_s;
