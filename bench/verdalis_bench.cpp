@@ -310,7 +310,7 @@ double windowGap(const std::function<void()>& operation, int times = runs)
 void useCatalogue(Database& catalogue, const QString& path)
 {
     QString error;
-    if (!catalogue.open(path, false, false, QString(), &error))
+    if (!catalogue.open(path, Database::OpenMode::ReadWrite, &error))
         qFatal("cannot open %s: %s", qPrintable(path), qPrintable(error));
 }
 
@@ -737,7 +737,8 @@ int photoWindowsProbe(const QString& plant)
     // As a click on the listed plant opens its page.
     const auto open = [&form, &plant] {
         form.showResults({plant}, LookupWindow::ListContent::Plants);
-        control<QListWidget>(form, u"List"_s)->setCurrentRow(0);
+        auto* list = control<QListView>(form, u"List"_s);
+        list->setCurrentIndex(list->model()->index(0, 0));
         form.onResultClicked();
     };
     open();
