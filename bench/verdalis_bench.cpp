@@ -310,7 +310,7 @@ double windowGap(const std::function<void()>& operation, int times = runs)
 void useCatalogue(Database& catalogue, const QString& path)
 {
     QString error;
-    if (!catalogue.open(path, false, false, QString(), &error))
+    if (!catalogue.open(path, Database::OpenMode::ReadWrite, &error))
         qFatal("cannot open %s: %s", qPrintable(path), qPrintable(error));
 }
 

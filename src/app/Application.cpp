@@ -114,9 +114,9 @@ bool Application::openCatalogue(QString* error, bool* upgradeDue)
     // A catalogue the user names is theirs: one that is missing is an error, never a
     // copy of the bundled one.
     const QString resource = m_options.catalogue.isEmpty() ? CatalogueFile::resourcePath() : QString();
-    return CatalogueFile::prepare(
-        m_cataloguePath, resource, m_settings.connectString(), &m_catalogue, error, m_options.check,
-        upgradeDue ? CatalogueFile::Upgrade::Later : CatalogueFile::Upgrade::Now, upgradeDue);
+    return CatalogueFile::prepare(m_cataloguePath, resource, &m_catalogue, error, m_options.check,
+                                  upgradeDue ? CatalogueFile::Upgrade::Later : CatalogueFile::Upgrade::Now,
+                                  upgradeDue);
 }
 
 bool Application::prepare(QString* error)

@@ -6,6 +6,7 @@
 #include "app/QtTranslations.h"
 #include "browser/WebBrowser.h"
 #include "support/ErrorLine.h"
+#include "support/Version.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication::setOrganizationName(u"Verdalis"_s);
     QCoreApplication::setApplicationName(u"Verdalis"_s);
-    QCoreApplication::setApplicationVersion(QStringLiteral(VERDALIS_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(Verdalis::version));
     QGuiApplication::setDesktopFileName(u"org.verdalis.Verdalis"_s);
     // Attributes the web engine needs before any application object exists.
     WebBrowser::prepareApplication();

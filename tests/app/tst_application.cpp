@@ -219,7 +219,7 @@ void TestApplication::readOnlyLeftovers()
         if (situation == u"foreign leftovers"_s) {
             QVERIFY(writeFile(path, bundled) && giveTo(path, ordinaryUser));
             QString error;
-            QVERIFY2(other.open(path, false, false, {}, &error), qPrintable(error));
+            QVERIFY2(other.open(path, Database::OpenMode::ReadWrite, &error), qPrintable(error));
             QVERIFY(other.query({u"select count(*) from list"_s, {}}));
             // SQLite run by root gives the file the catalogue's owner: root takes it back.
             QVERIFY(giveTo(path + u"-shm"_s, 0));
@@ -260,7 +260,7 @@ void TestApplication::readOnlyLeftovers()
         {
             Database readOnly;
             QString error;
-            QVERIFY2(readOnly.open(path, false, false, {}, &error), qPrintable(error));
+            QVERIFY2(readOnly.open(path, Database::OpenMode::ReadWrite, &error), qPrintable(error));
             QVERIFY(readOnly.isReadOnly());
             QVERIFY(readOnly.query({u"select count(*) from list"_s, {}}));
         }
@@ -303,7 +303,7 @@ void TestApplication::upgradeRunsBehindTheWindow()
     const int bundled = CatalogueUpgrade::editionOfImage(readAll(CatalogueFile::resourcePath()));
     {
         Database older;
-        QVERIFY(older.open(path, false, false, QString()));
+        QVERIFY(older.open(path, Database::OpenMode::ReadWrite));
         QVERIFY(older.execute({u"PRAGMA user_version = %1"_s.arg(bundled - 1), {}}));
     }
     Application application;

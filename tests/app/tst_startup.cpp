@@ -3,6 +3,7 @@
 
 #include "support/Files.h"
 #include "support/TestCatalogue.h"
+#include "support/Version.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -480,7 +481,7 @@ void TestStartup::informationOptions()
         // Qt's own options are let through, not offered.
         QVERIFY2(!output.contains(u"platform"_s), qPrintable(output));
     } else {
-        QCOMPARE(output, u"Verdalis " VERDALIS_VERSION "\n"_s);
+        QCOMPARE(output, u"Verdalis "_s + QString::fromLatin1(Verdalis::version) + u"\n"_s);
     }
     QVERIFY(!QFileInfo::exists(home + u"/data"_s));
 }

@@ -29,7 +29,7 @@ inline bool createTestCatalogue(const QString& path, const QList<ListRow>& rows,
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.close();
-    if (!db->open(path, false, false, QString(), error))
+    if (!db->open(path, Database::OpenMode::ReadWrite, error))
         return false;
     for (const QString& statement : CatalogueSchema::createStatements().split(u';', Qt::SkipEmptyParts)) {
         if (!db->execute({statement, {}}, error))
@@ -70,7 +70,7 @@ inline bool damageLeafHalfwayThrough(const QString& path, const QString& table, 
     qint64 pageSize = 0;
     {
         Database db;
-        if (!db.open(path, false, false, QString(), error))
+        if (!db.open(path, Database::OpenMode::ReadWrite, error))
             return false;
         QStringList leaves;
         auto rows = db.query({QStringLiteral("select pageno from dbstat where name = ? and pagetype = 'leaf' "

@@ -216,8 +216,7 @@ bool PhotoTool::openCatalogue(const QString& path, Database* db, QString* error)
                                u"指定目录文件。"_s.arg(QDir::toNativeSeparators(file)));
     }
     // Opened as the program opens it: a missing file is an error, never made here.
-    return CatalogueFile::prepare(QFileInfo(file).absoluteFilePath(), QString(), Settings().connectString(),
-                                  db, error);
+    return CatalogueFile::prepare(QFileInfo(file).absoluteFilePath(), QString(), db, error);
 }
 
 void PhotoTool::reportUnmatched(const QString& cataloguePath, const QStringList& names, int photos)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "PhotoTool.h"
+#include "support/Version.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -24,7 +25,7 @@ int main(int argc, char* argv[])
     // The program's names: the live catalogue is found in the same data folder.
     QCoreApplication::setOrganizationName(u"Verdalis"_s);
     QCoreApplication::setApplicationName(u"Verdalis"_s);
-    QCoreApplication::setApplicationVersion(QStringLiteral(VERDALIS_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(Verdalis::version));
     // The help's headings ("Usage", "Options") in Chinese as well.
     QTranslator qtTexts;
     if (qtTexts.load(u"qtbase_zh_CN"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

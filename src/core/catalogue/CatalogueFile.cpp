@@ -95,9 +95,8 @@ QString CatalogueFile::resourcePath()
     return u":/DAT/102"_s;
 }
 
-bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, const QString& connect,
-                            Database* db, QString* error, Database::Check check, Upgrade upgrade,
-                            bool* upgradeDue)
+bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, Database* db, QString* error,
+                            Database::Check check, Upgrade upgrade, bool* upgradeDue)
 {
     if (upgradeDue)
         *upgradeDue = false;
@@ -119,7 +118,7 @@ bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, co
     }
 
     QString reason;
-    if (!db->open(path, false, false, connect, &reason))
+    if (!db->open(path, Database::OpenMode::ReadWrite, &reason))
         return fail(error, inFile(path, u"无法打开（"_s + reason + u"）"_s));
     // A file just written from the program's own catalogue is known to be sound;
     // only one that was there already is worth checking first.

@@ -42,9 +42,9 @@ public:
         Now,
         Later
     };
-    static bool prepare(const QString& path, const QString& resourcePath, const QString& connect,
-                        Database* db, QString* error, Database::Check check = Database::Check::Quick,
-                        Upgrade upgrade = Upgrade::Now, bool* upgradeDue = nullptr);
+    static bool prepare(const QString& path, const QString& resourcePath, Database* db, QString* error,
+                        Database::Check check = Database::Check::Quick, Upgrade upgrade = Upgrade::Now,
+                        bool* upgradeDue = nullptr);
     // Brings the file `db` has open up to the catalogue at `resourcePath` (see
     // CatalogueUpgrade). A failure leaves the file as it was, and it still serves.
     static bool upgrade(Database& db, const QString& resourcePath, QString* error = nullptr);

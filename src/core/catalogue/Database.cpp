@@ -45,19 +45,17 @@ void Database::close()
     m_connection.reset();
 }
 
-bool Database::open(const QString& path, bool exclusive, bool readOnly, const QString& connect,
-                    QString* error)
+bool Database::open(const QString& path, OpenMode mode, QString* error)
 {
-    Q_UNUSED(connect); // SQLite has no passwords
-    if (!openConnection(path, exclusive, readOnly, error))
+    if (!openConnection(path, mode, error))
         return false;
-    if (readOnly || isReadOnly() || !refusesWrites())
+    if (mode == OpenMode::ReadOnly || isReadOnly() || !refusesWrites())
         return true;
     // The file is writable, its write-ahead files are not: a read-only run left them
     // with the catalogue's mode of then, and SQLite silently reads through them.
     QStringList blocking;
     if (makeLeftoversWritable(&blocking)) {
-        if (!openConnection(path, exclusive, readOnly, error))
+        if (!openConnection(path, mode, error))
             return false;
         if (!refusesWrites()) {
             qCInfo(lcCatalogue).noquote()
@@ -115,11 +113,11 @@ bool Database::makeLeftoversWritable(QStringList* blocking)
     return changed;
 }
 
-bool Database::openConnection(const QString& path, bool exclusive, bool readOnly, QString* error)
+bool Database::openConnection(const QString& path, OpenMode mode, QString* error)
 {
     close();
     sqlite3* opened = nullptr;
-    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    const int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &opened, flags, nullptr);
     sqlite::ConnectionPtr connection(opened);
     if (rc != SQLITE_OK)
@@ -135,7 +133,7 @@ bool Database::openConnection(const QString& path, bool exclusive, bool readOnly
     // lose the latest history row at worst, never the catalogue's consistency. (A
     // file that is no database refuses it; checkCatalogue says what is wrong.)
     execute({u"PRAGMA synchronous = NORMAL"_s, {}});
-    if (exclusive && !execute({u"PRAGMA locking_mode = EXCLUSIVE"_s, {}}, error)) {
+    if (mode == OpenMode::Private && !execute({u"PRAGMA locking_mode = EXCLUSIVE"_s, {}}, error)) {
         close();
         return false;
     }

@@ -34,13 +34,20 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens an existing database file (it is never created here). `exclusive` false
-    // opens it shared, with a busy timeout, so that several running copies can use
-    // one file. `connect` is the connect string of the settings; SQLite has no
-    // passwords, so it is not enforced. Fails with a readable error when the file
-    // is missing, is no database or is damaged.
-    bool open(const QString& path, bool exclusive, bool readOnly, const QString& connect,
-              QString* error = nullptr);
+    enum class OpenMode
+    {
+        // Read and write, shared with the other running copies of the program: a
+        // write waits (up to the busy timeout) while another copy writes.
+        ReadWrite,
+        // Lookups only, shared in the same way; every write fails.
+        ReadOnly,
+        // Read and write, held by this connection alone until it closes: for a file no
+        // other program opens (an empty path: a temporary database; a private copy).
+        Private
+    };
+    // Opens an existing database file (it is never created here). Fails with a
+    // readable error when the file is missing, is no database or is damaged.
+    bool open(const QString& path, OpenMode mode, QString* error = nullptr);
     bool isOpen() const { return m_connection != nullptr; }
     // True when the file could only be opened for reading (SQLite falls back to that
     // silently when the file is not writable), or when it opened for writing but
@@ -98,7 +105,7 @@ public:
     void close();
 
 private:
-    bool openConnection(const QString& path, bool exclusive, bool readOnly, QString* error);
+    bool openConnection(const QString& path, OpenMode mode, QString* error);
     bool refusesWrites();
     bool makeLeftoversWritable(QStringList* blocking);
     bool firstValue(const QString& sql, QString* value, int* code, QString* message);

@@ -50,7 +50,7 @@ bool useFile(Database& db, const QString& path, bool readOnly, QString* error)
     db.close();
     if (path.isEmpty())
         return fail(error, u"no catalogue is open"_s);
-    return db.open(path, false, readOnly, QString(), error);
+    return db.open(path, readOnly ? Database::OpenMode::ReadOnly : Database::OpenMode::ReadWrite, error);
 }
 
 } // namespace

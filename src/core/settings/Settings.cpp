@@ -51,11 +51,6 @@ QString Settings::value(const QString& key, const QString& fallback) const
     return found.value_or(fallback);
 }
 
-QString Settings::connectString() const
-{
-    return value(u"catalogue/connect"_s, u";pwd=WB862046158 "_s);
-}
-
 QString Settings::photoBase() const
 {
     return value(u"photos/base"_s, u"https://upload.wikimedia.org/wikipedia/commons/"_s);

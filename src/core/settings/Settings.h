@@ -17,10 +17,6 @@ class Settings final
 public:
     explicit Settings(QString fileName = defaultFileName());
 
-    // [catalogue] connect: passed to the database open operation. SQLite does not
-    // enforce it.
-    QString connectString() const;
-
     // [photos] base: the gallery a photo's stored path is appended to, unless the
     // path is an absolute address of its own.
     QString photoBase() const;

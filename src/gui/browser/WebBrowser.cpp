@@ -377,8 +377,5 @@ void WebBrowser::whenLoaded(QObject* context, int limitMs, std::function<void()>
 
 void WebBrowser::setReadyState(int state)
 {
-    if (state == m_readyState)
-        return;
     m_readyState = state;
-    Q_EMIT readyStateChanged(state);
 }

@@ -118,9 +118,6 @@ public:
     // pages still open at the end need it to.
     static QWebEngineProfile* createProfile(const QString& directory);
 
-Q_SIGNALS:
-    void readyStateChanged(int state);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -4,6 +4,7 @@
 #include "fetch/PoliteHttp.h"
 
 #include "support/Logging.h"
+#include "support/Version.h"
 #include "support/WebAddress.h"
 
 #include <QCoreApplication>
@@ -84,7 +85,7 @@ PoliteHttp::PoliteHttp(const QString& version)
     if (named.isEmpty())
         named = QCoreApplication::applicationVersion();
     if (named.isEmpty())
-        named = QStringLiteral(VERDALIS_VERSION);
+        named = QString::fromLatin1(Verdalis::version);
     m_userAgent = "verdalis-photos/" + named.toUtf8();
     m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }

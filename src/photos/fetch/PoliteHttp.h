@@ -66,7 +66,6 @@ public:
 
     // Between the starts of two requests, retries included (default 1 s).
     void setMinimumInterval(std::chrono::milliseconds interval) { m_minimumInterval = interval; }
-    std::chrono::milliseconds minimumInterval() const { return m_minimumInterval; }
     // For one request, from sending it to the end of its answer (default 30 s).
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
     // Retries after a 429 or 5xx answer (default 3); the first waits `base` (default

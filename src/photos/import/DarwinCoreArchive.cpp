@@ -338,7 +338,7 @@ public:
     {
         // An empty name: a private database in a temporary file, gone when closed.
         // Nothing in it needs to survive a crash, so it is written without a journal.
-        return m_db.open(QString(), true, false, QString(), error) &&
+        return m_db.open(QString(), Database::OpenMode::Private, error) &&
                m_db.execute({u"PRAGMA journal_mode = OFF"_s, {}}, error) &&
                m_db.execute({u"PRAGMA synchronous = OFF"_s, {}}, error) &&
                m_db.execute({u"PRAGMA cache_size = -8192"_s, {}}, error) &&

@@ -659,7 +659,7 @@ void tst_CatalogueBuilder::realDataFinds()
         QSKIP("realData did not build the catalogue");
     Database db;
     QString error;
-    QVERIFY2(db.open(m_realOutput, false, false, QString(), &error), qPrintable(error));
+    QVERIFY2(db.open(m_realOutput, Database::OpenMode::ReadWrite, &error), qPrintable(error));
     LookupGate gate;
     auto ticket = gate.begin();
     SearchResult result;

@@ -80,8 +80,7 @@ void TestCatalogueFile::firstStartWritesTheResource()
     const QString path = CatalogueFile::livePath(dir.path());
     Database db;
     QString error;
-    QVERIFY2(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), u";pwd=WB862046158 "_s, &db, &error),
-             qPrintable(error));
+    QVERIFY2(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), &db, &error), qPrintable(error));
     QCOMPARE(QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256),
              QCryptographicHash::hash(resourceBytes(), QCryptographicHash::Sha256));
 
@@ -106,14 +105,14 @@ void TestCatalogueFile::laterStartLeavesTheFileAlone()
     const QString path = CatalogueFile::livePath(dir.path());
     {
         Database db;
-        QVERIFY(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &db, nullptr));
+        QVERIFY(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), &db, nullptr));
         QVERIFY(db.execute({u"insert into 搜索历史 values (?, ?)"_s, {u"菊"_s, u"2026-01-01 08:00:00"_s}}));
     }
     const QByteArray before = readAll(path);
     const QDateTime modified = QFileInfo(path).lastModified();
     Database db;
     QString error;
-    QVERIFY2(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &db, &error), qPrintable(error));
+    QVERIFY2(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), &db, &error), qPrintable(error));
     QCOMPARE(readAll(path), before);
     QCOMPARE(QFileInfo(path).lastModified(), modified);
     auto rows = db.query({u"select * from 搜索历史 order by 时间 desc"_s, {}});
@@ -159,7 +158,7 @@ void TestCatalogueFile::whichCataloguesTakeInTheNews()
     {
         Database db;
         if (bundledCopy) {
-            QVERIFY(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &db, nullptr));
+            QVERIFY(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), &db, nullptr));
             bundledEdition = CatalogueUpgrade::editionOf(db);
             QCOMPARE(rowsOf(db, u"PRAGMA application_id"_s),
                      QStringList{QString::number(CatalogueUpgrade::bundledMark)});
@@ -177,7 +176,7 @@ void TestCatalogueFile::whichCataloguesTakeInTheNews()
                                             plant(u"我的花"_s, u"Flos meus"_s, u"我的科"_s)},
                                            {}, &error),
                      qPrintable(error));
-            QVERIFY(db.open(path, false, false, QString(), &error));
+            QVERIFY(db.open(path, Database::OpenMode::ReadWrite, &error));
         }
         QVERIFY(db.execute({u"insert into 搜索历史 values (?, ?)"_s, {u"菊"_s, u"2026-01-01 08:00:00"_s}}));
         QVERIFY(db.execute({u"PRAGMA user_version = "_s + QString::number(edition), {}}));
@@ -186,7 +185,7 @@ void TestCatalogueFile::whichCataloguesTakeInTheNews()
     const QByteArray before = readAll(path);
 
     Database db;
-    QVERIFY2(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &db, &error), qPrintable(error));
+    QVERIFY2(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), &db, &error), qPrintable(error));
     const QStringList history = rowsOf(db, u"select count(*) from 搜索历史 where 关键字 = '菊'"_s);
     QCOMPARE(history, QStringList{u"1"_s});
     if (!upgraded) {
@@ -226,7 +225,7 @@ void TestCatalogueFile::unusableFiles()
 
     Database db;
     QString error;
-    QVERIFY(!CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &db, &error));
+    QVERIFY(!CatalogueFile::prepare(path, CatalogueFile::resourcePath(), &db, &error));
     QVERIFY2(error.contains(reason), qPrintable(error));
     QVERIFY2(error.contains(path), qPrintable(error));
     QVERIFY(!db.isOpen());
@@ -241,7 +240,7 @@ void TestCatalogueFile::folderInPlace()
     QVERIFY(QDir().mkpath(path + u"/inside"_s));
     Database db;
     QString error;
-    QVERIFY(!CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &db, &error));
+    QVERIFY(!CatalogueFile::prepare(path, CatalogueFile::resourcePath(), &db, &error));
     QVERIFY2(error.contains(u"文件夹"_s) && error.contains(path), qPrintable(error));
     QVERIFY(QFileInfo(path + u"/inside"_s).isDir());
 }
@@ -256,7 +255,7 @@ void TestCatalogueFile::directoryThatCannotBeWritten()
     const QString path = CatalogueFile::livePath(blocker.fileName());
     Database db;
     QString error;
-    QVERIFY(!CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &db, &error));
+    QVERIFY(!CatalogueFile::prepare(path, CatalogueFile::resourcePath(), &db, &error));
     QVERIFY2(error.contains(u"写入"_s) && error.contains(path), qPrintable(error));
 
     qputenv("XDG_DATA_HOME", QFile::encodeName(blocker.fileName()));
@@ -279,7 +278,7 @@ void TestCatalogueFile::writeFailureNamesItsCause()
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
     Database db;
     QString error;
-    const bool prepared = CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &db, &error);
+    const bool prepared = CatalogueFile::prepare(path, CatalogueFile::resourcePath(), &db, &error);
     setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previousHandler);
 

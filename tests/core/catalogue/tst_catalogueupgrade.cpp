@@ -53,7 +53,7 @@ private:
                                         plant(u"2"_s, u"银杏"_s, u"Ginkgo biloba"_s, u"银杏科"_s)},
                                        {}, &error),
                  qPrintable(error));
-        QVERIFY(live->open(path, false, false, QString(), &error));
+        QVERIFY(live->open(path, Database::OpenMode::ReadWrite, &error));
         QVERIFY(markAsBundled(*live));
         QVERIFY(
             live->execute({u"insert into 搜索历史 values ('银杏', '2025-01-01 10:00:00')"_s, {}}, &error));
@@ -84,7 +84,7 @@ private Q_SLOTS:
                                        &error),
                  qPrintable(error));
         Database bundled;
-        QVERIFY(bundled.open(path, false, false, QString(), &error));
+        QVERIFY(bundled.open(path, Database::OpenMode::ReadWrite, &error));
         QVERIFY(bundled.execute({u"PRAGMA user_version = 7"_s, {}}, &error));
         QVERIFY(markAsBundled(bundled));
         bundled.close();
@@ -175,13 +175,13 @@ private Q_SLOTS:
         QVERIFY2(BuiltCatalogue::build(path, checklist, {}, &error), qPrintable(error));
         {
             Database live;
-            QVERIFY(live.open(path, false, false, QString(), &error));
+            QVERIFY(live.open(path, Database::OpenMode::ReadWrite, &error));
             QVERIFY(markAsBundled(live));
         }
         QVERIFY2(damageLeafHalfwayThrough(path, u"list"_s, &error), qPrintable(error));
 
         Database live;
-        QVERIFY(live.open(path, false, false, QString(), &error));
+        QVERIFY(live.open(path, Database::OpenMode::ReadWrite, &error));
         const QStringList before = rowsOf(live, u"select count(*) from plant_names"_s) +
                                    rowsOf(live, u"select count(*) from list where rowid > 3000"_s);
         CatalogueUpgrade::Report report;

@@ -17,6 +17,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+Q_DECLARE_METATYPE(Database::OpenMode)
+
 class TestDatabase final : public QObject
 {
     Q_OBJECT
@@ -37,6 +39,8 @@ private Q_SLOTS:
     void tablesAndColumnsFollowTheSchema();
     void openFailures_data();
     void openFailures();
+    void openModes_data();
+    void openModes();
 
 private:
     // How the work of `writeTransaction` ends.
@@ -255,7 +259,7 @@ void TestDatabase::writeTransactionWaitsForTheOtherWriter()
     QVERIFY(m_db.execute({u"PRAGMA journal_mode = WAL"_s, {}}));
     Database other;
     QString error;
-    QVERIFY2(other.open(m_db.path(), false, false, QString(), &error), qPrintable(error));
+    QVERIFY2(other.open(m_db.path(), Database::OpenMode::ReadWrite, &error), qPrintable(error));
     QVERIFY(other.execute({u"BEGIN IMMEDIATE"_s, {}}));
     QVERIFY(other.execute({u"insert into 搜索历史 values ('木', '2008-03-28 13:00:00')"_s, {}}));
     constexpr int holdMs = 300;
@@ -285,7 +289,8 @@ void TestDatabase::sharedOpenSeesTheOtherCopysWrites()
 {
     Database second;
     QString error;
-    QVERIFY2(second.open(m_dir->filePath(u"db.dat"_s), false, false, u";pwd=x"_s, &error), qPrintable(error));
+    QVERIFY2(second.open(m_dir->filePath(u"db.dat"_s), Database::OpenMode::ReadWrite, &error),
+             qPrintable(error));
     QVERIFY2(second.writeTransaction(
                  [&](QString* failure) {
                      return second.execute(
@@ -309,7 +314,7 @@ void TestDatabase::tablesAndColumnsFollowTheSchema()
     QVERIFY(!m_db.hasTable(u"offline_photos"_s));
 
     Database other;
-    QVERIFY(other.open(m_db.path(), false, false, QString()));
+    QVERIFY(other.open(m_db.path(), Database::OpenMode::ReadWrite));
     QVERIFY(other.execute({u"alter table photo_sources drop column source_page"_s, {}}));
     QVERIFY(other.execute({u"create table offline_photos (URL TEXT)"_s, {}}));
     QVERIFY(!m_db.hasColumn(u"photo_sources"_s, u"source_page"_s));
@@ -319,8 +324,37 @@ void TestDatabase::tablesAndColumnsFollowTheSchema()
     const QString path = m_db.path();
     m_db.close();
     QVERIFY(!m_db.hasColumn(u"photo_sources"_s, u"URL"_s));
-    QVERIFY(m_db.open(path, false, false, QString()));
+    QVERIFY(m_db.open(path, Database::OpenMode::ReadWrite));
     QVERIFY(m_db.hasTable(u"offline_photos"_s));
+}
+
+void TestDatabase::openModes_data()
+{
+    QTest::addColumn<Database::OpenMode>("mode");
+    QTest::addColumn<bool>("writes");
+    QTest::addColumn<bool>("othersRead"); // another connection reads the file meanwhile
+    QTest::newRow("read-write") << Database::OpenMode::ReadWrite << true << true;
+    QTest::newRow("read-only") << Database::OpenMode::ReadOnly << false << true;
+    QTest::newRow("private") << Database::OpenMode::Private << true << false;
+}
+
+void TestDatabase::openModes()
+{
+    QFETCH(Database::OpenMode, mode);
+    QFETCH(bool, writes);
+    QFETCH(bool, othersRead);
+    const QString path = m_db.path();
+    m_db.close();
+    Database mine;
+    QString error;
+    QVERIFY2(mine.open(path, mode, &error), qPrintable(error));
+    QCOMPARE(mine.isReadOnly(), !writes);
+    QCOMPARE(mine.execute({u"insert into 搜索历史 values ('林', '2008-03-28 14:00:00')"_s, {}}), writes);
+    QVERIFY(mine.query({u"select count(*) from list"_s, {}}));
+
+    Database other;
+    QVERIFY2(other.open(path, Database::OpenMode::ReadWrite, &error), qPrintable(error));
+    QCOMPARE(other.query({u"select count(*) from list"_s, {}}) != nullptr, othersRead);
 }
 
 void TestDatabase::openFailures_data()
@@ -342,7 +376,7 @@ void TestDatabase::openFailures()
     QVERIFY(writeFile(path, content));
     Database db;
     QString error;
-    QCOMPARE(db.open(path, false, false, QString(), &error), opens);
+    QCOMPARE(db.open(path, Database::OpenMode::ReadWrite, &error), opens);
     QVERIFY(!db.checkCatalogue(Database::Check::Quick, &error));
     QVERIFY2(error.contains(reason), qPrintable(error));
 }

@@ -59,7 +59,7 @@ private Q_SLOTS:
         m_older = m_dir.filePath(u"older.dat"_s);
         QVERIFY(QFile::copy(m_bundled, m_older));
         Database older;
-        QVERIFY(older.open(m_older, false, false, QString(), &error));
+        QVERIFY(older.open(m_older, Database::OpenMode::ReadWrite, &error));
         QVERIFY(older.execute({u"drop table "_s + CatalogueSchema::nameCharactersTable(), {}}, &error));
     }
 
@@ -122,12 +122,13 @@ private Q_SLOTS:
         for (const QString& path : {m_bundled, m_older}) {
             Database db;
             QString error;
-            QVERIFY2(db.open(path, false, true, QString(), &error), qPrintable(error));
+            QVERIFY2(db.open(path, Database::OpenMode::ReadOnly, &error), qPrintable(error));
             const int expected = plantsHolding(db, familySearch ? u"科名"_s : u"中文名"_s, forms);
             LookupGate gate;
             auto ticket = gate.begin();
             SearchResult result;
-            const SearchRequest request{familySearch ? SearchRequest::Field::Family : SearchRequest::Field::Name,
+            const SearchRequest request{familySearch ? SearchRequest::Field::Family
+                                                     : SearchRequest::Field::Name,
                                         keyword, SearchRequest::Mode::Fuzzy};
             QCOMPARE(PlantSearch::search(db, ticket, request, &result, &error), WalkStatus::Done);
             QCOMPARE(result.plantCount, expected);
@@ -151,7 +152,7 @@ private Q_SLOTS:
         QFETCH(QString, plant);
         Database db;
         QString error;
-        QVERIFY2(db.open(m_bundled, false, true, QString(), &error), qPrintable(error));
+        QVERIFY2(db.open(m_bundled, Database::OpenMode::ReadOnly, &error), qPrintable(error));
         PhotoStore store(db);
         QVERIFY2(store.open(PhotoStore::Use::Read, &error), qPrintable(error));
         const auto found = store.match({name});

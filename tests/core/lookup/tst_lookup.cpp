@@ -106,7 +106,7 @@ int recordAsSecondCopy(const QString& path, const QString& prefix, int count)
 {
     Database db;
     QString error;
-    if (!db.open(path, false, false, QString(), &error)) {
+    if (!db.open(path, Database::OpenMode::ReadWrite, &error)) {
         qWarning("%s", qPrintable(error));
         return count;
     }
@@ -270,7 +270,7 @@ void TestLookup::bundledFamilyListSameThroughTheByteIndex()
     QString error;
     QVERIFY2(buildCatalogue(sources, path, &report, &error), qPrintable(error));
     Database db;
-    QVERIFY2(db.open(path, false, false, QString(), &error), qPrintable(error));
+    QVERIFY2(db.open(path, Database::OpenMode::ReadWrite, &error), qPrintable(error));
     const auto list = [&] {
         auto ticket = m_gate.begin();
         QStringList listed;
@@ -558,7 +558,7 @@ void TestLookup::readOnlyCatalogueKeepsItsHistory()
     const QStringList before = history();
     Database readOnly;
     QString error;
-    QVERIFY2(readOnly.open(m_db->path(), false, true, QString(), &error), qPrintable(error));
+    QVERIFY2(readOnly.open(m_db->path(), Database::OpenMode::ReadOnly, &error), qPrintable(error));
     QVERIFY(readOnly.isReadOnly());
     QVERIFY(!m_db->isReadOnly());
     QVERIFY(!SearchHistory::record(readOnly, u"菊"_s, QDateTime::currentDateTime()));
@@ -734,7 +734,7 @@ void TestLookup::findByOtherForms()
 
     Database db;
     QString error;
-    QVERIFY2(db.open(formsCatalogue(), false, false, QString(), &error), qPrintable(error));
+    QVERIFY2(db.open(formsCatalogue(), Database::OpenMode::ReadWrite, &error), qPrintable(error));
     const SearchRequest request = familySearch
                                       ? SearchRequest{SearchRequest::Field::Family, keyword, mode(fuzzy)}
                                       : SearchRequest{SearchRequest::Field::Name, keyword, mode(fuzzy)};
@@ -769,7 +769,7 @@ void TestLookup::malformedPatternFailsInEveryForm()
     QFETCH(bool, familySearch);
     Database db;
     QString error;
-    QVERIFY2(db.open(formsCatalogue(), false, false, QString(), &error), qPrintable(error));
+    QVERIFY2(db.open(formsCatalogue(), Database::OpenMode::ReadWrite, &error), qPrintable(error));
     const SearchRequest request =
         familySearch ? SearchRequest{SearchRequest::Field::Family, keyword, SearchRequest::Mode::Exact}
                      : SearchRequest{SearchRequest::Field::Name, keyword, SearchRequest::Mode::Exact};
@@ -789,14 +789,14 @@ void TestLookup::olderCatalogueFindsChineseNames()
     QVERIFY(QFile::copy(formsCatalogue(), path));
     {
         Database db;
-        QVERIFY(db.open(path, false, false, QString()));
+        QVERIFY(db.open(path, Database::OpenMode::ReadWrite));
         QVERIFY(db.hasTable(u"search_forms"_s));
         QVERIFY(db.execute({u"drop table search_forms"_s, {}}));
         QVERIFY(db.execute({u"drop table family_forms"_s, {}}));
     }
     Database db;
     QString error;
-    QVERIFY2(db.open(path, false, false, QString(), &error), qPrintable(error));
+    QVERIFY2(db.open(path, Database::OpenMode::ReadWrite, &error), qPrintable(error));
     QVERIFY(db.checkCatalogue(Database::Check::Quick, &error));
     using enum SearchRequest::Field;
     using enum SearchRequest::Mode;

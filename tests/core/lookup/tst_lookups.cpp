@@ -242,7 +242,7 @@ void TestLookups::historyWaitsForABusyFile()
     // Another connection (an import, another copy of the program) holds the write lock:
     // the keywords wait, in order, and are written once it lets go.
     Database other;
-    QVERIFY(other.open(m_db->path(), false, false, QString()));
+    QVERIFY(other.open(m_db->path(), Database::OpenMode::ReadWrite));
     QVERIFY(other.execute({u"BEGIN IMMEDIATE"_s, {}}));
     for (const QString& keyword : {u"一"_s, u"二"_s, u"一"_s, u"三"_s})
         m_lookups->remember(keyword);
@@ -274,7 +274,7 @@ void TestLookups::historyWaitsForABusyFile()
 void TestLookups::readOnlyHistoryIsTold()
 {
     Database readOnly;
-    QVERIFY(readOnly.open(m_db->path(), false, true, QString()));
+    QVERIFY(readOnly.open(m_db->path(), Database::OpenMode::ReadOnly));
     Lookups lookups(readOnly);
     QSignalSpy told(&lookups, &Lookups::historyNotWritten);
     lookups.remember(u"菊"_s);

@@ -109,7 +109,7 @@ void TestPlantExport::initTestCase()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^1 photo row\\(s\\) name no plant"_s));
     QString error;
     QVERIFY2(buildCatalogue(sources, path, nullptr, &error), qPrintable(error));
-    QVERIFY2(m_built.open(path, false, false, QString(), &error), qPrintable(error));
+    QVERIFY2(m_built.open(path, Database::OpenMode::ReadWrite, &error), qPrintable(error));
 }
 
 void TestPlantExport::csv_data()
@@ -219,7 +219,7 @@ void TestPlantExport::photoCountsFollowTheCatalogue()
     // Another program adds a photo and takes one away: the next refresh sees both.
     {
         Database other;
-        QVERIFY2(other.open(path, false, false, QString(), &error), qPrintable(error));
+        QVERIFY2(other.open(path, Database::OpenMode::ReadWrite, &error), qPrintable(error));
         QVERIFY(other.execute(
             {u"insert into list values (?, ?, ?, ?)"_s, {u"白兰"_s, u"木兰科"_s, u""_s, u"b/1.jpg"_s}},
             &error));
@@ -230,7 +230,8 @@ void TestPlantExport::photoCountsFollowTheCatalogue()
     QCOMPARE(counts.count(u"兰"_s), 1);
 
     // Another catalogue file, in the same connection object.
-    QVERIFY2(db.open(m_dir.filePath(u"built.dat"_s), false, false, QString(), &error), qPrintable(error));
+    QVERIFY2(db.open(m_dir.filePath(u"built.dat"_s), Database::OpenMode::ReadWrite, &error),
+             qPrintable(error));
     QVERIFY2(counts.refresh(db, &error), qPrintable(error));
     QCOMPARE(counts.count(u"菊花"_s), 2);
     QVERIFY(!counts.hasPhotos(u"兰"_s));
@@ -258,7 +259,7 @@ void TestPlantExport::recordWithoutTheChecklist()
     QVERIFY(db.execute({u"drop table plant_names"_s, {}}, &error));
     QVERIFY(db.execute({u"drop table photo_sources"_s, {}}, &error));
     Database older;
-    QVERIFY2(older.open(path, false, false, QString(), &error), qPrintable(error));
+    QVERIFY2(older.open(path, Database::OpenMode::ReadWrite, &error), qPrintable(error));
     QVERIFY2(PlantExport::readRecord(older, u"野百合"_s, counts, &record, &error), qPrintable(error));
     QCOMPARE(record, expected);
     QStringList sources{u"stale"_s};

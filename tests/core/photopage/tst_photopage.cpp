@@ -466,10 +466,10 @@ void TestPhotoPage::olderCatalogue()
     m_db->close(); // the next open asks the file afresh
     {
         Database older;
-        QVERIFY(older.open(path, false, false, QString()));
+        QVERIFY(older.open(path, Database::OpenMode::ReadWrite));
         QVERIFY(older.execute({change, {}}));
     }
-    QVERIFY(m_db->open(path, false, false, QString()));
+    QVERIFY(m_db->open(path, Database::OpenMode::ReadWrite));
     std::unique_ptr<ResultSet> plantRows;
     QList<PhotoPage::Row> rows;
     QString text;

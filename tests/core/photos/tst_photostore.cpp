@@ -69,7 +69,7 @@ private:
                   QString(), u"Ginkgo biloba"_s}},
                 &error),
             qPrintable(error));
-        QVERIFY2(m_db.open(path, false, false, QString(), &error), qPrintable(error));
+        QVERIFY2(m_db.open(path, Database::OpenMode::ReadWrite, &error), qPrintable(error));
     }
 
 private Q_SLOTS:
@@ -262,7 +262,7 @@ private Q_SLOTS:
             QVERIFY(
                 old.execute({u"insert into 搜索历史 values ('桃', '2020-01-01 00:00:00')"_s, {}}, &error));
         }
-        QVERIFY(m_db.open(path, false, false, QString(), &error));
+        QVERIFY(m_db.open(path, Database::OpenMode::ReadWrite, &error));
         PhotoStore store(m_db);
         QVERIFY2(store.open(PhotoStore::Use::Write, &error), qPrintable(error));
         StoreReport report;
@@ -289,7 +289,7 @@ private Q_SLOTS:
         PhotoStore store(m_db);
         QVERIFY2(store.open(PhotoStore::Use::Write, &error), qPrintable(error));
         Database other;
-        QVERIFY(other.open(m_db.path(), false, false, QString(), &error));
+        QVERIFY(other.open(m_db.path(), Database::OpenMode::ReadWrite, &error));
         PhotoStore otherStore(other);
         QVERIFY(otherStore.open(PhotoStore::Use::Write, &error));
         QVERIFY(other.execute({u"BEGIN IMMEDIATE"_s, {}}, &error));
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QVERIFY2(BuiltCatalogue::build(path, checklist, {}, &error), qPrintable(error));
         QVERIFY2(damageLeafHalfwayThrough(path, u"list"_s, &error), qPrintable(error));
 
-        QVERIFY(m_db.open(path, false, false, QString(), &error));
+        QVERIFY(m_db.open(path, Database::OpenMode::ReadWrite, &error));
         const QStringList before = rowsOf(m_db, u"select count(*) from photo_sources"_s);
         PhotoStore store(m_db);
         StoreReport report;

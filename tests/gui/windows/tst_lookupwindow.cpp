@@ -371,7 +371,7 @@ void TestLookupWindow::searchesDuringABusyFileAreAllKept()
     // lists what it found and frees the boxes at once, and its keyword waits to be
     // written, in order, until the file is free.
     Database importing;
-    QVERIFY(importing.open(m_program->catalogue.path(), false, false, QString()));
+    QVERIFY(importing.open(m_program->catalogue.path(), Database::OpenMode::ReadWrite));
     QVERIFY(importing.execute({u"BEGIN IMMEDIATE"_s, {}}));
     const QStringList keywords{u"兰"_s, u"菊"_s, u"花"_s, u"野*"_s, u"兰"_s};
     for (const QString& keyword : keywords) {

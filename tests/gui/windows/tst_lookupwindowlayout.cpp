@@ -372,14 +372,14 @@ void TestLookupWindowLayout::readOnlyCatalogue()
     const QString path = CatalogueFile::livePath(dir.path());
     {
         Database writable;
-        QVERIFY(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), {}, &writable, nullptr));
+        QVERIFY(CatalogueFile::prepare(path, CatalogueFile::resourcePath(), &writable, nullptr));
     }
     TestProgram program;
     LookupWindow form(program.context);
     auto* nameBox = control<QComboBox>(form, u"Cobo"_s);
     auto* statusLabel = control<QLabel>(form, u"lblSta"_s);
     QString error;
-    QVERIFY2(program.catalogue.open(path, false, true, {}, &error), qPrintable(error));
+    QVERIFY2(program.catalogue.open(path, Database::OpenMode::ReadOnly, &error), qPrintable(error));
     form.noteReadOnlyCatalogue();
     QCOMPARE(statusLabel->text(), LookupWindow::readOnlyText());
 

@@ -161,7 +161,7 @@ void TestLookupWindowList::init()
     QVERIFY(QFile::copy(m_dir.filePath(u"built.dat"_s), path));
     m_program = std::make_unique<TestProgram>(m_dir.path());
     QString error;
-    QVERIFY2(m_program->catalogue.open(path, false, false, QString(), &error), qPrintable(error));
+    QVERIFY2(m_program->catalogue.open(path, Database::OpenMode::ReadWrite, &error), qPrintable(error));
     m_form = std::make_unique<LookupWindow>(m_program->context);
     m_ui = MainWindowControls::of(*m_form);
     m_form->show();
@@ -262,7 +262,8 @@ void TestLookupWindowList::marksFollowTheCatalogue()
     {
         Database other;
         QString error;
-        QVERIFY2(other.open(m_program->catalogue.path(), false, false, QString(), &error), qPrintable(error));
+        QVERIFY2(other.open(m_program->catalogue.path(), Database::OpenMode::ReadWrite, &error),
+                 qPrintable(error));
         QVERIFY2(
             other.execute({u"update list set URL = ? where 中文名 = ?"_s, {u"b/1.jpg"_s, u"野菊"_s}}, &error),
             qPrintable(error));

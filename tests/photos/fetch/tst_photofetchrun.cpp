@@ -102,7 +102,7 @@ private Q_SLOTS:
         m_server.json(search("Ginkgo biloba"), "{\"total_results\":0,\"results\":[]}");
         m_server.json(search("Osmanthus fragrans"), "{\"total_results\":0,\"results\":[]}");
         Database db;
-        QVERIFY(db.open(m_catalogue, false, false, QString()));
+        QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
 
         Heard heard = runOnce(db, options());
         QCOMPARE(heard.signals,
@@ -160,7 +160,7 @@ private Q_SLOTS:
         if (!serverUp)
             failing.close();
         Database db;
-        QVERIFY(db.open(m_catalogue, false, false, QString()));
+        QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
 
         Heard heard = runOnce(db, options);
         QCOMPARE(heard.signals.constLast(), u"finished"_s);
@@ -179,7 +179,7 @@ private Q_SLOTS:
         build({{u"月季花"_s, u"Rosa chinensis"_s}});
         const int requests = m_server.requests();
         Database db;
-        QVERIFY(db.open(m_catalogue, false, true, QString()));
+        QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadOnly));
         const Heard heard = runOnce(db, options());
         QCOMPARE(heard.signals, QStringList{u"failed"_s});
         QVERIFY(!heard.reason.isEmpty());

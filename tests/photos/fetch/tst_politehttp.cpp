@@ -4,6 +4,7 @@
 #include "InaturalistServer.h"
 #include "SteppedClock.h"
 #include "fetch/PoliteHttp.h"
+#include "support/Version.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -301,7 +302,7 @@ void TestPoliteHttp::userAgent_data()
     QTest::newRow("version given") << u"2.5.0"_s << u"9.9"_s << QByteArray("verdalis-photos/2.5.0");
     QTest::newRow("the application's version") << QString() << u"3.1"_s << QByteArray("verdalis-photos/3.1");
     QTest::newRow("the build's version")
-        << QString() << QString() << QByteArray("verdalis-photos/" VERDALIS_VERSION);
+        << QString() << QString() << QByteArray("verdalis-photos/") + Verdalis::version;
 }
 
 // The service is told who asks.

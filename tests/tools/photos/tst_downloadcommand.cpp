@@ -60,7 +60,7 @@ private:
                                        {}, &error),
                  qPrintable(error));
         Database db;
-        QVERIFY(db.open(m_catalogue, false, false, QString()));
+        QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
         PhotoStore store(db);
         QVERIFY(store.open(PhotoStore::Use::Write));
         QList<IncomingPhoto> photos;

@@ -160,7 +160,7 @@ private:
     QStringList photosOf(const QString& name)
     {
         Database db;
-        if (!db.open(m_catalogue, false, true, QString()))
+        if (!db.open(m_catalogue, Database::OpenMode::ReadOnly))
             return {u"cannot open"_s};
         return rowsOf(db, u"select 照片内容, URL from list where 中文名 = ? order by rowid"_s, {name});
     }
@@ -408,7 +408,7 @@ private Q_SLOTS:
         build();
         {
             Database db;
-            QVERIFY(db.open(m_catalogue, false, false, QString()));
+            QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
             PhotoStore store(db);
             QVERIFY(store.open(PhotoStore::Use::Write));
             QVERIFY(store.add(
@@ -492,7 +492,7 @@ private Q_SLOTS:
         // Two photos fetched from iNaturalist, and one the program carries from there.
         {
             Database db;
-            QVERIFY(db.open(m_catalogue, false, false, QString()));
+            QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
             PhotoStore store(db);
             QVERIFY(store.open(PhotoStore::Use::Write));
             const auto fetched = [](const QString& plant, const QString& address) {

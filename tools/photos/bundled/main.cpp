@@ -34,7 +34,7 @@ bool addressesOf(const QString& catalogue, QStringList* addresses, QString* erro
         return false;
     }
     Database db;
-    if (!db.open(copy, true, true, QString(), error))
+    if (!db.open(copy, Database::OpenMode::Private, error))
         return false;
     auto rows = db.query(
         {u"select URL from photo_sources union select URL from list where length(URL) > 0"_s, {}}, error);
