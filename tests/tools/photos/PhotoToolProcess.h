@@ -24,6 +24,18 @@ struct Run
     QString err;
 };
 
+// Waits for a started run of the program and takes what it said.
+inline Run finish(QProcess& process)
+{
+    Run done;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return done;
+    done.exitCode = process.exitCode();
+    done.out = QString::fromUtf8(process.readAllStandardOutput());
+    done.err = QString::fromUtf8(process.readAllStandardError());
+    return done;
+}
+
 // Runs the program with `arguments`, its data and settings folders under `home`.
 inline Run run(const QTemporaryDir& home, const QStringList& arguments)
 {
@@ -34,13 +46,7 @@ inline Run run(const QTemporaryDir& home, const QStringList& arguments)
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VERDALIS_PHOTOS), arguments);
-    Run done;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return done;
-    done.exitCode = process.exitCode();
-    done.out = QString::fromUtf8(process.readAllStandardOutput());
-    done.err = QString::fromUtf8(process.readAllStandardError());
-    return done;
+    return finish(process);
 }
 
 } // namespace PhotoToolProcess

@@ -5,6 +5,7 @@
 // files built for the test, its inputs the fixtures under fixtures/ and a local
 // stand-in for iNaturalist.
 #include "InaturalistServer.h"
+#include "PhotoToolProcess.h"
 #include "ZipFixture.h"
 #include "catalogue/Database.h"
 #include "catalogue/ResultSet.h"
@@ -69,12 +70,7 @@ private:
     QString m_path;
 };
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using PhotoToolProcess::Run;
 
 } // namespace
 
@@ -109,13 +105,7 @@ private:
         }
         process.start(QStringLiteral(VERDALIS_PHOTOS),
                       withCatalogue ? arguments + QStringList{u"--catalogue"_s, m_catalogue} : arguments);
-        Run done;
-        if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-            return done;
-        done.exitCode = process.exitCode();
-        done.out = QString::fromUtf8(process.readAllStandardOutput());
-        done.err = QString::fromUtf8(process.readAllStandardError());
-        return done;
+        return PhotoToolProcess::finish(process);
     }
 
     // A fresh catalogue: five plants, 莲 with a photo of its own already.
