@@ -205,6 +205,13 @@ void TestApplication::readOnlyLeftovers()
         if (setpriv.isEmpty())
             QSKIP("file modes do not stop root, and setpriv (util-linux) is missing to run this as another "
                   "user");
+        // The other user must be able to reach this test program: a checkout in a folder
+        // closed to others (root's home, say) keeps it out.
+        QProcess reach;
+        reach.start(setpriv, {u"--reuid=%1"_s.arg(ordinaryUser), u"--regid=%1"_s.arg(ordinaryUser),
+                              u"--clear-groups"_s, u"test"_s, u"-x"_s, QCoreApplication::applicationFilePath()});
+        if (!reach.waitForFinished(30000) || reach.exitStatus() != QProcess::NormalExit || reach.exitCode() != 0)
+            QSKIP("file modes do not stop root, and another user cannot run this test program from where it is");
         QTemporaryDir root;
         QVERIFY(root.isValid());
         QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
