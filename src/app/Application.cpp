@@ -1,16 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "app/Application.h"
+#include "Application.h"
 
 #include "app/InstanceGuard.h"
-#include "browser/BrowserProfile.h"
-#include "catalogue/CatalogueFile.h"
-#include "support/ErrorLine.h"
-#include "support/Logging.h"
-#include "support/ProgramContext.h"
-#include "support/ProgramResources.h"
-#include "windows/LookupWindow.h"
+#include "core/catalogue/CatalogueFile.h"
+#include "core/support/Logging.h"
+#include "gui/browser/BrowserProfile.h"
+#include "gui/support/ErrorLine.h"
+#include "gui/support/ProgramContext.h"
+#include "gui/support/ProgramResources.h"
+#include "gui/windows/LookupWindow.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "catalogue/Database.h"
-#include "settings/Settings.h"
+#include "core/catalogue/Database.h"
+#include "core/settings/Settings.h"
 
 #include <QString>
 #include <QStringList>

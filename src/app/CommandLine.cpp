@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "app/CommandLine.h"
+#include "CommandLine.h"
 
-#include "support/Errors.h"
+#include "core/support/Errors.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "app/QtTranslations.h"
+#include "QtTranslations.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

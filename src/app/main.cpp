@@ -4,9 +4,9 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/QtTranslations.h"
-#include "browser/WebBrowser.h"
-#include "support/ErrorLine.h"
-#include "support/Version.h"
+#include "core/support/Version.h"
+#include "gui/browser/WebBrowser.h"
+#include "gui/support/ErrorLine.h"
 
 #include <QApplication>
 #include <QByteArray>

@@ -4,13 +4,13 @@
 // What the application prepares before the main window shows: the data folder and
 // the live catalogue in it.
 #include "app/Application.h"
-#include "catalogue/CatalogueFile.h"
-#include "catalogue/CatalogueUpgrade.h"
-#include "catalogue/ResultSet.h"
-#include "lookup/SearchHistory.h"
+#include "core/catalogue/CatalogueFile.h"
+#include "core/catalogue/CatalogueUpgrade.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/lookup/SearchHistory.h"
+#include "gui/windows/LookupWindow.h"
 #include "support/Files.h"
 #include "support/TestCatalogue.h"
-#include "windows/LookupWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -208,10 +208,13 @@ void TestApplication::readOnlyLeftovers()
         // The other user must be able to reach this test program: a checkout in a folder
         // closed to others (root's home, say) keeps it out.
         QProcess reach;
-        reach.start(setpriv, {u"--reuid=%1"_s.arg(ordinaryUser), u"--regid=%1"_s.arg(ordinaryUser),
-                              u"--clear-groups"_s, u"test"_s, u"-x"_s, QCoreApplication::applicationFilePath()});
-        if (!reach.waitForFinished(30000) || reach.exitStatus() != QProcess::NormalExit || reach.exitCode() != 0)
-            QSKIP("file modes do not stop root, and another user cannot run this test program from where it is");
+        reach.start(setpriv,
+                    {u"--reuid=%1"_s.arg(ordinaryUser), u"--regid=%1"_s.arg(ordinaryUser),
+                     u"--clear-groups"_s, u"test"_s, u"-x"_s, QCoreApplication::applicationFilePath()});
+        if (!reach.waitForFinished(30000) || reach.exitStatus() != QProcess::NormalExit ||
+            reach.exitCode() != 0)
+            QSKIP("file modes do not stop root, and another user cannot run this test program from where it "
+                  "is");
         QTemporaryDir root;
         QVERIFY(root.isValid());
         QVERIFY(QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |

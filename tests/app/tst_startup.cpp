@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
+#include "core/support/Version.h"
 #include "support/Files.h"
 #include "support/TestCatalogue.h"
-#include "support/Version.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>

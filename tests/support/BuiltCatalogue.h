@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "catalogue/CatalogueBuilder.h"
+#include "core/catalogue/CatalogueBuilder.h"
 #include "support/Files.h"
 
 #include <QList>

@@ -6,7 +6,7 @@
 // The program's settings file, written as a user edits it: `key=value` lines under
 // their `[section]`, each value exactly as given.
 
-#include "settings/Settings.h"
+#include "core/settings/Settings.h"
 #include "support/Files.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "catalogue/CatalogueSchema.h"
-#include "catalogue/Database.h"
-#include "catalogue/ResultSet.h"
+#include "core/catalogue/CatalogueSchema.h"
+#include "core/catalogue/Database.h"
+#include "core/catalogue/ResultSet.h"
 
 #include <QFile>
 #include <QString>

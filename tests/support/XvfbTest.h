@@ -6,7 +6,7 @@
 // For tests that need a real X server (web views do): an Xvfb of their own, fresh
 // user directories, and a way to read what a page holds.
 
-#include "browser/WebBrowser.h"
+#include "gui/browser/WebBrowser.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // verdalis-mkcatalogue: builds a catalogue file from a checklist of plant names,
 // tables of photos and the search history a new catalogue starts with.
 
-#include "catalogue/CatalogueBuilder.h"
+#include "core/catalogue/CatalogueBuilder.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "PhotoTool.h"
-#include "support/Version.h"
+#include "core/support/Version.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

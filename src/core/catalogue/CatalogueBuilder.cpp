@@ -1,17 +1,17 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "catalogue/CatalogueBuilder.h"
+#include "CatalogueBuilder.h"
 
-#include "catalogue/CatalogueSchema.h"
-#include "catalogue/CatalogueUpgrade.h"
-#include "catalogue/Collation.h"
-#include "catalogue/SearchForms.h"
-#include "catalogue/SqliteSupport.h"
-#include "lookup/ChineseScript.h"
-#include "support/Errors.h"
-#include "support/Logging.h"
-#include "support/WebAddress.h"
+#include "core/catalogue/CatalogueSchema.h"
+#include "core/catalogue/CatalogueUpgrade.h"
+#include "core/catalogue/Collation.h"
+#include "core/catalogue/SearchForms.h"
+#include "core/catalogue/SqliteSupport.h"
+#include "core/lookup/ChineseScript.h"
+#include "core/support/Errors.h"
+#include "core/support/Logging.h"
+#include "core/support/WebAddress.h"
 
 #include <QDate>
 #include <QDir>

@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "catalogue/CatalogueFile.h"
+#include "CatalogueFile.h"
 
-#include "catalogue/CatalogueUpgrade.h"
-#include "catalogue/Database.h"
-#include "support/Errors.h"
-#include "support/Logging.h"
+#include "core/catalogue/CatalogueUpgrade.h"
+#include "core/catalogue/Database.h"
+#include "core/support/Errors.h"
+#include "core/support/Logging.h"
 
 #include <QDir>
 #include <QFileInfo>

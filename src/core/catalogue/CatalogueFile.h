@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "catalogue/Database.h"
+#include "core/catalogue/Database.h"
 
 #include <QString>
 

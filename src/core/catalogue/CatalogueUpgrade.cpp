@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "catalogue/CatalogueUpgrade.h"
+#include "CatalogueUpgrade.h"
 
-#include "catalogue/CatalogueSchema.h"
-#include "catalogue/Database.h"
-#include "catalogue/ListRows.h"
-#include "catalogue/ResultSet.h"
-#include "catalogue/SqliteSupport.h"
-#include "support/Errors.h"
+#include "core/catalogue/CatalogueSchema.h"
+#include "core/catalogue/Database.h"
+#include "core/catalogue/ListRows.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/catalogue/SqliteSupport.h"
+#include "core/support/Errors.h"
 
 #include <QSet>
 #include <QStringList>

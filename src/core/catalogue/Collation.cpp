@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "catalogue/Collation.h"
+#include "Collation.h"
 
-#include "catalogue/CatalogueSchema.h"
-#include "catalogue/LikePattern.h"
-#include "support/Errors.h"
+#include "core/catalogue/CatalogueSchema.h"
+#include "core/catalogue/LikePattern.h"
+#include "core/support/Errors.h"
 
 #include <sqlite3.h>
 #include <unicode/ucol.h>

@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "catalogue/Database.h"
+#include "Database.h"
 
-#include "catalogue/CatalogueSchema.h"
-#include "catalogue/Collation.h"
-#include "catalogue/ResultSet.h"
-#include "support/Errors.h"
-#include "support/Logging.h"
+#include "core/catalogue/CatalogueSchema.h"
+#include "core/catalogue/Collation.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/support/Errors.h"
+#include "core/support/Logging.h"
 
 #include <QFile>
 

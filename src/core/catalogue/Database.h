@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "catalogue/SqliteSupport.h"
+#include "core/catalogue/SqliteSupport.h"
 
 #include <QHash>
 #include <QString>

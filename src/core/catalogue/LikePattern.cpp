@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "catalogue/LikePattern.h"
+#include "LikePattern.h"
 
-#include "catalogue/Collation.h"
-#include "support/Errors.h"
+#include "core/catalogue/Collation.h"
+#include "core/support/Errors.h"
 
 #include <QList>
 

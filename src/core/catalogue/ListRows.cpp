@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "catalogue/ListRows.h"
+#include "ListRows.h"
 
-#include "catalogue/Database.h"
+#include "core/catalogue/Database.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "catalogue/Database.h"
-#include "catalogue/SqliteSupport.h"
+#include "core/catalogue/Database.h"
+#include "core/catalogue/SqliteSupport.h"
 
 #include <QList>
 #include <QString>

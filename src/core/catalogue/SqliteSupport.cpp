@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "catalogue/SqliteSupport.h"
+#include "SqliteSupport.h"
 
-#include "catalogue/CatalogueSchema.h"
-#include "support/Errors.h"
+#include "core/catalogue/CatalogueSchema.h"
+#include "core/support/Errors.h"
 
 #include <QDateTime>
 

@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "lookup/ChineseScript.h"
+#include "ChineseScript.h"
 
-#include "catalogue/CatalogueSchema.h"
-#include "catalogue/Database.h"
-#include "catalogue/ResultSet.h"
-#include "support/Logging.h"
+#include "core/catalogue/CatalogueSchema.h"
+#include "core/catalogue/Database.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/support/Logging.h"
 
 #include <cstdint>
 #include <opencc.h>

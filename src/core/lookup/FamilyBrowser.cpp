@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "lookup/FamilyBrowser.h"
+#include "FamilyBrowser.h"
 
-#include "catalogue/CatalogueSchema.h"
-#include "catalogue/ResultSet.h"
-#include "catalogue/SqliteSupport.h"
-#include "lookup/DistinctValues.h"
-#include "lookup/LookupGate.h"
+#include "core/catalogue/CatalogueSchema.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/catalogue/SqliteSupport.h"
+#include "core/lookup/DistinctValues.h"
+#include "core/lookup/LookupGate.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "lookup/WalkStatus.h"
+#include "core/lookup/WalkStatus.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "lookup/Lookups.h"
+#include "Lookups.h"
 
-#include "catalogue/Database.h"
-#include "lookup/PlantExport.h"
-#include "lookup/SearchHistory.h"
-#include "support/Errors.h"
-#include "support/Logging.h"
+#include "core/catalogue/Database.h"
+#include "core/lookup/PlantExport.h"
+#include "core/lookup/SearchHistory.h"
+#include "core/support/Errors.h"
+#include "core/support/Logging.h"
 
 #include <QElapsedTimer>
 #include <QMutex>

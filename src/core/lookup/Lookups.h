@@ -3,10 +3,10 @@
 
 #pragma once
 
-#include "lookup/FamilyBrowser.h"
-#include "lookup/LookupGate.h"
-#include "lookup/PhotoCounts.h"
-#include "lookup/PlantSearch.h"
+#include "core/lookup/FamilyBrowser.h"
+#include "core/lookup/LookupGate.h"
+#include "core/lookup/PhotoCounts.h"
+#include "core/lookup/PlantSearch.h"
 
 #include <QDateTime>
 #include <QList>

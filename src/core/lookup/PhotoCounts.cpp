@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "lookup/PhotoCounts.h"
+#include "PhotoCounts.h"
 
-#include "catalogue/Database.h"
-#include "catalogue/ResultSet.h"
+#include "core/catalogue/Database.h"
+#include "core/catalogue/ResultSet.h"
 
 using namespace Qt::Literals::StringLiterals;
 

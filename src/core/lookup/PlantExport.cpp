@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "lookup/PlantExport.h"
+#include "PlantExport.h"
 
-#include "catalogue/CatalogueSchema.h"
-#include "catalogue/Database.h"
-#include "catalogue/ResultSet.h"
-#include "lookup/PhotoCounts.h"
-#include "support/Errors.h"
+#include "core/catalogue/CatalogueSchema.h"
+#include "core/catalogue/Database.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/lookup/PhotoCounts.h"
+#include "core/support/Errors.h"
 
 #include <QDir>
 #include <QFileInfo>

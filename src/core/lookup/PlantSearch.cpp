@@ -1,15 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "lookup/PlantSearch.h"
+#include "PlantSearch.h"
 
-#include "catalogue/CatalogueSchema.h"
-#include "catalogue/ResultSet.h"
-#include "catalogue/SearchForms.h"
-#include "lookup/ChineseScript.h"
-#include "lookup/DistinctValues.h"
-#include "lookup/LookupGate.h"
-#include "support/Errors.h"
+#include "core/catalogue/CatalogueSchema.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/catalogue/SearchForms.h"
+#include "core/lookup/ChineseScript.h"
+#include "core/lookup/DistinctValues.h"
+#include "core/lookup/LookupGate.h"
+#include "core/support/Errors.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -73,9 +73,9 @@ WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& reque
 {
     *result = SearchResult();
     const bool familySearch = request.field == SearchRequest::Field::Family;
-    const Statement statement =
-        statementFor(db, request, db.hasTable(familySearch ? CatalogueSchema::familyFormsTable()
-                                                       : CatalogueSchema::searchFormsTable()));
+    const Statement statement = statementFor(db, request,
+                                             db.hasTable(familySearch ? CatalogueSchema::familyFormsTable()
+                                                                      : CatalogueSchema::searchFormsTable()));
     const std::unique_ptr<ResultSet> rows = db.query(statement, error);
     if (!rows)
         return WalkStatus::Failed;

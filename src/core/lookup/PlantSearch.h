@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "catalogue/Database.h"
-#include "lookup/WalkStatus.h"
+#include "core/catalogue/Database.h"
+#include "core/lookup/WalkStatus.h"
 
 #include <QString>
 #include <QStringList>

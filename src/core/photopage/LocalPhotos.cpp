@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "photopage/LocalPhotos.h"
+#include "LocalPhotos.h"
 
-#include "catalogue/CatalogueSchema.h"
-#include "catalogue/Database.h"
-#include "catalogue/ResultSet.h"
-#include "photos/IncomingPhoto.h"
-#include "support/Logging.h"
+#include "core/catalogue/CatalogueSchema.h"
+#include "core/catalogue/Database.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/photos/IncomingPhoto.h"
+#include "core/support/Logging.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "photopage/PhotoPage.h"
+#include "PhotoPage.h"
 
-#include "catalogue/CatalogueSchema.h"
-#include "catalogue/Database.h"
-#include "catalogue/ResultSet.h"
-#include "photopage/LocalPhotos.h"
-#include "photopage/PhotoVersions.h"
-#include "photos/IncomingPhoto.h"
-#include "support/WebAddress.h"
+#include "core/catalogue/CatalogueSchema.h"
+#include "core/catalogue/Database.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/photopage/LocalPhotos.h"
+#include "core/photopage/PhotoVersions.h"
+#include "core/photos/IncomingPhoto.h"
+#include "core/support/WebAddress.h"
 
 #include <QDir>
 #include <QFileInfo>

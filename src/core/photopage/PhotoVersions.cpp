@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "photopage/PhotoVersions.h"
+#include "PhotoVersions.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "photos/LatinName.h"
+#include "LatinName.h"
 
-#include "catalogue/SearchForms.h"
+#include "core/catalogue/SearchForms.h"
 
 #include <QStringList>
 

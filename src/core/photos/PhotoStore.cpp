@@ -1,16 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "photos/PhotoStore.h"
+#include "PhotoStore.h"
 
-#include "catalogue/CatalogueSchema.h"
-#include "catalogue/Database.h"
-#include "catalogue/ListRows.h"
-#include "catalogue/ResultSet.h"
-#include "lookup/ChineseScript.h"
-#include "photos/LatinName.h"
-#include "photos/Licences.h"
-#include "support/Errors.h"
+#include "core/catalogue/CatalogueSchema.h"
+#include "core/catalogue/Database.h"
+#include "core/catalogue/ListRows.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/lookup/ChineseScript.h"
+#include "core/photos/LatinName.h"
+#include "core/photos/Licences.h"
+#include "core/support/Errors.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "catalogue/ListRows.h"
-#include "photos/IncomingPhoto.h"
+#include "core/catalogue/ListRows.h"
+#include "core/photos/IncomingPhoto.h"
 
 #include <QHash>
 #include <QList>

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "browser/BrowserProfile.h"
+#include "BrowserProfile.h"
 
-#include "browser/LocalPhotoScheme.h"
-#include "browser/WebBrowser.h"
+#include "gui/browser/LocalPhotoScheme.h"
+#include "gui/browser/WebBrowser.h"
 
 #include <QWebEngineProfile>
 

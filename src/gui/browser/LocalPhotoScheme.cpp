@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "browser/LocalPhotoScheme.h"
+#include "LocalPhotoScheme.h"
 
-#include "support/Logging.h"
+#include "core/support/Logging.h"
 
 #include <QFile>
 #include <QMimeDatabase>

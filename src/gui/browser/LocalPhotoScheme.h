@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "photopage/LocalPhotos.h"
+#include "core/photopage/LocalPhotos.h"
 
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "browser/WebBrowser.h"
+#include "WebBrowser.h"
 
-#include "browser/LocalPhotoScheme.h"
+#include "gui/browser/LocalPhotoScheme.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "support/ErrorLine.h"
+#include "ErrorLine.h"
 
 #include <QString>
 

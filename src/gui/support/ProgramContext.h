@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "browser/BrowserProfile.h"
+#include "gui/browser/BrowserProfile.h"
 
 #include <QString>
 

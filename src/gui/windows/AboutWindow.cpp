@@ -1,16 +1,16 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "windows/AboutWindow.h"
+#include "AboutWindow.h"
 
-#include "browser/WebBrowser.h"
-#include "settings/Settings.h"
-#include "support/Accessibility.h"
-#include "support/ErrorLine.h"
-#include "support/Errors.h"
-#include "support/ProgramContext.h"
-#include "support/ProgramResources.h"
-#include "support/Twips.h"
+#include "core/settings/Settings.h"
+#include "core/support/Errors.h"
+#include "gui/browser/WebBrowser.h"
+#include "gui/support/Accessibility.h"
+#include "gui/support/ErrorLine.h"
+#include "gui/support/ProgramContext.h"
+#include "gui/support/ProgramResources.h"
+#include "gui/support/Twips.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "windows/CompanionWindow.h"
+#include "CompanionWindow.h"
 
-#include "support/Accessibility.h"
-#include "support/ProgramResources.h"
-#include "support/Twips.h"
+#include "gui/support/Accessibility.h"
+#include "gui/support/ProgramResources.h"
+#include "gui/support/Twips.h"
 
 #include <QCloseEvent>
 #include <QIcon>

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "lookup/Lookups.h"
-#include "support/SingleWindow.h"
+#include "core/lookup/Lookups.h"
+#include "gui/support/SingleWindow.h"
 
 #include <QIcon>
 #include <QWidget>

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "lookup/Lookups.h"
+#include "core/lookup/Lookups.h"
 
 #include <QAbstractListModel>
 #include <QIcon>

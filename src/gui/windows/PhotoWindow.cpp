@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "windows/PhotoWindow.h"
+#include "PhotoWindow.h"
 
-#include "browser/WebBrowser.h"
-#include "photopage/PhotoPage.h"
+#include "core/photopage/PhotoPage.h"
+#include "gui/browser/WebBrowser.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "windows/SearchHelpWindow.h"
+#include "SearchHelpWindow.h"
 
-#include "support/Accessibility.h"
-#include "support/Twips.h"
+#include "gui/support/Accessibility.h"
+#include "gui/support/Twips.h"
 
 #include <QGroupBox>
 #include <QLabel>

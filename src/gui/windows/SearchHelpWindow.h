@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "windows/CompanionWindow.h"
+#include "gui/windows/CompanionWindow.h"
 
 // "查询说明": how the two lookup modes and the family lookup read what is typed.
 // 确定 hides it and keeps it where it is.

@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "windows/SponsorshipWindow.h"
+#include "SponsorshipWindow.h"
 
-#include "browser/WebBrowser.h"
-#include "settings/Settings.h"
-#include "support/Accessibility.h"
-#include "support/ProgramContext.h"
-#include "support/ProgramResources.h"
-#include "support/Twips.h"
+#include "core/settings/Settings.h"
+#include "gui/browser/WebBrowser.h"
+#include "gui/support/Accessibility.h"
+#include "gui/support/ProgramContext.h"
+#include "gui/support/ProgramResources.h"
+#include "gui/support/Twips.h"
 
 #include <QGroupBox>
 #include <QLabel>

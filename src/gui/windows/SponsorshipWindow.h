@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "windows/CompanionWindow.h"
+#include "gui/windows/CompanionWindow.h"
 
 #include <QList>
 

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "fetch/InaturalistClient.h"
+#include "InaturalistClient.h"
 
-#include "support/Logging.h"
-#include "support/WebAddress.h"
+#include "core/support/Logging.h"
+#include "core/support/WebAddress.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

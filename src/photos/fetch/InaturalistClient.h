@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "fetch/PoliteHttp.h"
-#include "photos/IncomingPhoto.h"
+#include "core/photos/IncomingPhoto.h"
+#include "photos/fetch/PoliteHttp.h"
 
 #include <QJsonArray>
 #include <QList>

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "fetch/PhotoDownloader.h"
+#include "PhotoDownloader.h"
 
-#include "photos/ImageSignature.h"
-#include "support/Logging.h"
+#include "core/photos/ImageSignature.h"
+#include "core/support/Logging.h"
 
 #include <QDir>
 #include <QFileInfo>

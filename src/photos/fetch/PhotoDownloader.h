@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "fetch/PoliteHttp.h"
+#include "photos/fetch/PoliteHttp.h"
 
 #include <QString>
 #include <QUrl>

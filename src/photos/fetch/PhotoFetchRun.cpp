@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "fetch/PhotoFetchRun.h"
+#include "PhotoFetchRun.h"
 
-#include "catalogue/Database.h"
-#include "fetch/InaturalistClient.h"
+#include "core/catalogue/Database.h"
+#include "photos/fetch/InaturalistClient.h"
 
 #include <QHostAddress>
 #include <QSet>

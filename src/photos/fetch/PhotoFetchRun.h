@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "photos/PhotoStore.h"
+#include "core/photos/PhotoStore.h"
 
 #include <QObject>
 #include <QString>

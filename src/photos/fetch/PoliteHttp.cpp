@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "fetch/PoliteHttp.h"
+#include "PoliteHttp.h"
 
-#include "support/Logging.h"
-#include "support/Version.h"
-#include "support/WebAddress.h"
+#include "core/support/Logging.h"
+#include "core/support/Version.h"
+#include "core/support/WebAddress.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

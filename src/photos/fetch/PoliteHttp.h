@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "fetch/RequestClock.h"
+#include "photos/fetch/RequestClock.h"
 
 #include <QByteArray>
 #include <QList>

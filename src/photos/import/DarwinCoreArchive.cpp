@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "import/DarwinCoreArchive.h"
+#include "DarwinCoreArchive.h"
 
-#include "catalogue/Database.h"
-#include "catalogue/ResultSet.h"
-#include "support/Errors.h"
-#include "support/WebAddress.h"
+#include "core/catalogue/Database.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/support/Errors.h"
+#include "core/support/WebAddress.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "import/InaturalistExport.h"
+#include "InaturalistExport.h"
 
-#include "import/CsvReader.h"
-#include "import/DarwinCoreArchive.h"
-#include "support/Errors.h"
-#include "support/WebAddress.h"
+#include "core/support/Errors.h"
+#include "core/support/WebAddress.h"
+#include "photos/import/CsvReader.h"
+#include "photos/import/DarwinCoreArchive.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "photos/IncomingPhoto.h"
+#include "core/photos/IncomingPhoto.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "import/PhotoFolder.h"
+#include "PhotoFolder.h"
 
-#include "photos/ImageSignature.h"
-#include "support/Errors.h"
+#include "core/photos/ImageSignature.h"
+#include "core/support/Errors.h"
 
 #include <QDir>
 #include <QFile>

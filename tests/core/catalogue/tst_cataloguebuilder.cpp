@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "catalogue/CatalogueBuilder.h"
-#include "catalogue/CatalogueSchema.h"
-#include "catalogue/Collation.h"
-#include "catalogue/Database.h"
-#include "catalogue/ResultSet.h"
-#include "lookup/LookupGate.h"
-#include "lookup/PlantSearch.h"
+#include "core/catalogue/CatalogueBuilder.h"
+#include "core/catalogue/CatalogueSchema.h"
+#include "core/catalogue/Collation.h"
+#include "core/catalogue/Database.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/lookup/LookupGate.h"
+#include "core/lookup/PlantSearch.h"
 #include "support/BuiltCatalogue.h"
 #include "support/Files.h"
 

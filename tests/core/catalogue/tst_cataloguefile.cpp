@@ -3,9 +3,9 @@
 
 // The live catalogue in the data directory: written from the program's own
 // catalogue on the first start, opened untouched later, refused when unusable.
-#include "catalogue/CatalogueFile.h"
-#include "catalogue/CatalogueUpgrade.h"
-#include "catalogue/ResultSet.h"
+#include "core/catalogue/CatalogueFile.h"
+#include "core/catalogue/CatalogueUpgrade.h"
+#include "core/catalogue/ResultSet.h"
 #include "support/BuiltCatalogue.h"
 #include "support/Files.h"
 #include "support/TestCatalogue.h"

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "catalogue/CatalogueUpgrade.h"
-#include "catalogue/Database.h"
-#include "catalogue/ResultSet.h"
-#include "photos/PhotoStore.h"
+#include "core/catalogue/CatalogueUpgrade.h"
+#include "core/catalogue/Database.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/photos/PhotoStore.h"
 #include "support/BuiltCatalogue.h"
 #include "support/TestCatalogue.h"
 

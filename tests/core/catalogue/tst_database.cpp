@@ -3,7 +3,7 @@
 
 // The catalogue's connection on a real file: walking result sets, values bound and
 // read back, write transactions and a second connection on the same file.
-#include "catalogue/ResultSet.h"
+#include "core/catalogue/ResultSet.h"
 #include "support/Files.h"
 #include "support/TestCatalogue.h"
 

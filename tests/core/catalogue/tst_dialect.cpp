@@ -3,7 +3,7 @@
 
 // The statement dialect of the catalogue: `like` wildcards, `=` and `order by`
 // under the Chinese collation, and values that reach SQL only as data.
-#include "catalogue/ResultSet.h"
+#include "core/catalogue/ResultSet.h"
 #include "support/TestCatalogue.h"
 
 #include <QTemporaryDir>

@@ -3,14 +3,14 @@
 
 // Traditional characters in keywords and photo names: converted only where the
 // catalogue's names do not use them, checked on the program's own catalogue.
-#include "catalogue/CatalogueBuilder.h"
-#include "catalogue/CatalogueSchema.h"
-#include "catalogue/Database.h"
-#include "catalogue/ResultSet.h"
-#include "lookup/ChineseScript.h"
-#include "lookup/LookupGate.h"
-#include "lookup/PlantSearch.h"
-#include "photos/PhotoStore.h"
+#include "core/catalogue/CatalogueBuilder.h"
+#include "core/catalogue/CatalogueSchema.h"
+#include "core/catalogue/Database.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/lookup/ChineseScript.h"
+#include "core/lookup/LookupGate.h"
+#include "core/lookup/PlantSearch.h"
+#include "core/photos/PhotoStore.h"
 
 #include <QFile>
 #include <QSet>

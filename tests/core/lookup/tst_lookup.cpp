@@ -3,14 +3,14 @@
 
 // The family browser, the plant search and the search history, on a small real
 // catalogue whose names and families hold one another.
-#include "catalogue/CatalogueBuilder.h"
-#include "catalogue/ResultSet.h"
-#include "catalogue/SearchForms.h"
-#include "lookup/DistinctValues.h"
-#include "lookup/FamilyBrowser.h"
-#include "lookup/LookupGate.h"
-#include "lookup/PlantSearch.h"
-#include "lookup/SearchHistory.h"
+#include "core/catalogue/CatalogueBuilder.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/catalogue/SearchForms.h"
+#include "core/lookup/DistinctValues.h"
+#include "core/lookup/FamilyBrowser.h"
+#include "core/lookup/LookupGate.h"
+#include "core/lookup/PlantSearch.h"
+#include "core/lookup/SearchHistory.h"
 #include "support/BuiltCatalogue.h"
 #include "support/TestCatalogue.h"
 

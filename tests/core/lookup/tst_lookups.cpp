@@ -4,9 +4,9 @@
 // The main window's lookups without a window: what they list, a part at a time, from a
 // thread of their own; a newer lookup taking over from an older one; and the history
 // kept in order while another connection holds the file's write lock.
-#include "catalogue/Database.h"
-#include "lookup/Lookups.h"
-#include "lookup/SearchHistory.h"
+#include "core/catalogue/Database.h"
+#include "core/lookup/Lookups.h"
+#include "core/lookup/SearchHistory.h"
 #include "support/TestCatalogue.h"
 
 #include <QSignalSpy>

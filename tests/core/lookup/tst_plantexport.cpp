@@ -3,9 +3,9 @@
 
 // Which plants have photos, what is read of a listed plant, and the bytes of the
 // exported CSV file and of its note on the sources, on small real catalogues.
-#include "catalogue/Database.h"
-#include "lookup/PhotoCounts.h"
-#include "lookup/PlantExport.h"
+#include "core/catalogue/Database.h"
+#include "core/lookup/PhotoCounts.h"
+#include "core/lookup/PlantExport.h"
 #include "support/BuiltCatalogue.h"
 #include "support/Files.h"
 #include "support/TestCatalogue.h"

@@ -3,9 +3,9 @@
 
 // Which files on this computer a page may read: photos under the data folder or a
 // folder one's own photos came from, nothing else.
-#include "catalogue/Database.h"
-#include "photopage/LocalPhotos.h"
-#include "photos/IncomingPhoto.h"
+#include "core/catalogue/Database.h"
+#include "core/photopage/LocalPhotos.h"
+#include "core/photos/IncomingPhoto.h"
 #include "support/Files.h"
 #include "support/TestCatalogue.h"
 

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 // The photo page's text and the family drill-down, on a small real catalogue.
-#include "catalogue/ResultSet.h"
-#include "photopage/LocalPhotos.h"
-#include "photopage/PhotoPage.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/photopage/LocalPhotos.h"
+#include "core/photopage/PhotoPage.h"
 #include "support/Files.h"
 #include "support/TestCatalogue.h"
 

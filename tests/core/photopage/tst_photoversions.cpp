@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 // The versions of a photo a page loads, made from the address the catalogue keeps.
-#include "photopage/LocalPhotos.h"
-#include "photopage/PhotoVersions.h"
+#include "core/photopage/LocalPhotos.h"
+#include "core/photopage/PhotoVersions.h"
 
 #include <QTest>
 #include <QUrl>

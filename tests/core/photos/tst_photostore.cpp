@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "catalogue/Database.h"
-#include "catalogue/ResultSet.h"
-#include "photopage/PhotoPage.h"
-#include "photos/LatinName.h"
-#include "photos/Licences.h"
-#include "photos/PhotoStore.h"
+#include "core/catalogue/Database.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/photopage/PhotoPage.h"
+#include "core/photos/LatinName.h"
+#include "core/photos/Licences.h"
+#include "core/photos/PhotoStore.h"
 #include "support/BuiltCatalogue.h"
 #include "support/TestCatalogue.h"
 

@@ -5,10 +5,10 @@
 // from it when browser windows are still there, and always on the screen. Real windows
 // framed by openbox; the rows for a smaller screen run in a copy of this test on an
 // Xvfb of that size.
-#include "browser/BrowserProfile.h"
-#include "browser/WebBrowser.h"
+#include "gui/browser/BrowserProfile.h"
+#include "gui/browser/WebBrowser.h"
+#include "gui/windows/PhotoWindow.h"
 #include "support/XvfbTest.h"
-#include "windows/PhotoWindow.h"
 
 #include <QPointer>
 #include <QProcess>

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "browser/BrowserProfile.h"
-#include "browser/WebBrowser.h"
+#include "gui/browser/BrowserProfile.h"
+#include "gui/browser/WebBrowser.h"
 #include "support/XvfbTest.h"
 
 #include <QPointer>

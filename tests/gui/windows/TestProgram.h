@@ -6,10 +6,10 @@
 // What the program hands its windows, made for a test, and a way to find the windows
 // the main window opens.
 
-#include "browser/BrowserProfile.h"
-#include "catalogue/Database.h"
-#include "settings/Settings.h"
-#include "support/ProgramContext.h"
+#include "core/catalogue/Database.h"
+#include "core/settings/Settings.h"
+#include "gui/browser/BrowserProfile.h"
+#include "gui/support/ProgramContext.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 // What the window tests share: the program's settings file, and looks into pages and
 // browser windows; an Xvfb of their own for the web views comes from XvfbTest.
 
-#include "browser/WebBrowser.h"
+#include "gui/browser/WebBrowser.h"
 #include "support/Files.h"
 #include "support/SettingsFile.h"
 #include "support/XvfbTest.h"

@@ -1,15 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "catalogue/CatalogueFile.h"
+#include "core/catalogue/CatalogueFile.h"
+#include "gui/support/ProgramResources.h"
+#include "gui/support/Twips.h"
+#include "gui/windows/AboutWindow.h"
+#include "gui/windows/LookupWindow.h"
+#include "gui/windows/SearchHelpWindow.h"
+#include "gui/windows/SponsorshipWindow.h"
 #include "gui/windows/TestProgram.h"
 #include "gui/windows/WindowTestSupport.h"
-#include "support/ProgramResources.h"
-#include "support/Twips.h"
-#include "windows/AboutWindow.h"
-#include "windows/LookupWindow.h"
-#include "windows/SearchHelpWindow.h"
-#include "windows/SponsorshipWindow.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -3,11 +3,11 @@
 
 // The main window's lookups as a user drives them: entering the boxes, choosing
 // from their lists, searching, and the history they leave.
-#include "catalogue/Database.h"
+#include "core/catalogue/Database.h"
+#include "core/lookup/SearchHistory.h"
+#include "gui/windows/LookupWindow.h"
 #include "gui/windows/TestProgram.h"
-#include "lookup/SearchHistory.h"
 #include "support/TestCatalogue.h"
-#include "windows/LookupWindow.h"
 
 #include <QComboBox>
 #include <QLabel>

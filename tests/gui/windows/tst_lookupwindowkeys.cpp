@@ -4,10 +4,10 @@
 // The main window by keyboard alone: Enter searches, Enter and Space open a listed
 // item, the switch key does what a click on the background does, and Tab enters the
 // boxes as a click does. Every key goes to the focused widget, as the keyboard's do.
+#include "core/lookup/SearchHistory.h"
+#include "gui/windows/LookupWindow.h"
 #include "gui/windows/TestProgram.h"
-#include "lookup/SearchHistory.h"
 #include "support/TestCatalogue.h"
-#include "windows/LookupWindow.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -3,9 +3,9 @@
 
 // The main window's controls, their layout and tab order, what a click on its
 // background does, and what closing it takes along.
-#include "catalogue/CatalogueFile.h"
+#include "core/catalogue/CatalogueFile.h"
+#include "gui/windows/LookupWindow.h"
 #include "gui/windows/TestProgram.h"
-#include "windows/LookupWindow.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

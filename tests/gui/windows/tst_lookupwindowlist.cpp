@@ -4,11 +4,11 @@
 // The result list beyond its names: the mark of the plants with photos, copying names
 // by key and by the list's menu, and exporting the listed plants, on a small catalogue
 // built as the program's is.
+#include "core/lookup/PlantExport.h"
+#include "gui/windows/LookupWindow.h"
 #include "gui/windows/TestProgram.h"
-#include "lookup/PlantExport.h"
 #include "support/BuiltCatalogue.h"
 #include "support/Files.h"
-#include "windows/LookupWindow.h"
 
 #include <QAccessible>
 #include <QClipboard>

@@ -3,19 +3,19 @@
 
 // A click on the result list of a real main window: photo pages in real browser
 // windows under an Xvfb of the test's own, their photos served from 127.0.0.1.
-#include "browser/WebBrowser.h"
-#include "catalogue/ResultSet.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/lookup/SearchHistory.h"
+#include "core/photopage/LocalPhotos.h"
+#include "core/photopage/PhotoPage.h"
+#include "core/photos/PhotoStore.h"
+#include "gui/browser/WebBrowser.h"
+#include "gui/windows/LookupWindow.h"
+#include "gui/windows/PhotoWindow.h"
 #include "gui/windows/TestProgram.h"
-#include "lookup/SearchHistory.h"
-#include "photopage/LocalPhotos.h"
-#include "photopage/PhotoPage.h"
-#include "photos/PhotoStore.h"
 #include "support/Files.h"
 #include "support/SettingsFile.h"
 #include "support/TestCatalogue.h"
 #include "support/XvfbTest.h"
-#include "windows/LookupWindow.h"
-#include "windows/PhotoWindow.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
-#include "settings/Settings.h"
-#include "support/ProgramResources.h"
+#include "core/settings/Settings.h"
+#include "gui/support/ProgramResources.h"
 #include "support/SettingsFile.h"
 
 #include <QBuffer>

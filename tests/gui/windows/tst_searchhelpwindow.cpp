@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
+#include "gui/support/Twips.h"
+#include "gui/windows/LookupWindow.h"
+#include "gui/windows/SearchHelpWindow.h"
 #include "gui/windows/TestProgram.h"
-#include "support/Twips.h"
-#include "windows/LookupWindow.h"
-#include "windows/SearchHelpWindow.h"
 
 #include <QAccessible>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 
 #include "InaturalistServer.h"
 #include "SteppedClock.h"
-#include "fetch/InaturalistClient.h"
+#include "photos/fetch/InaturalistClient.h"
 
 #include <QTest>
 

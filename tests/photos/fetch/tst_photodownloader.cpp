@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 #include "InaturalistServer.h"
-#include "fetch/PhotoDownloader.h"
+#include "photos/fetch/PhotoDownloader.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 // signals say, and what it notes in the catalogue for the next run.
 
 #include "InaturalistServer.h"
-#include "catalogue/Database.h"
-#include "fetch/PhotoFetchRun.h"
+#include "core/catalogue/Database.h"
+#include "photos/fetch/PhotoFetchRun.h"
 #include "support/BuiltCatalogue.h"
 #include "support/TestCatalogue.h"
 

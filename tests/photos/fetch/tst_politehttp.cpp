@@ -3,8 +3,8 @@
 
 #include "InaturalistServer.h"
 #include "SteppedClock.h"
-#include "fetch/PoliteHttp.h"
-#include "support/Version.h"
+#include "core/support/Version.h"
+#include "photos/fetch/PoliteHttp.h"
 
 #include <QCoreApplication>
 #include <QTest>

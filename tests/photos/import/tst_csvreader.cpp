@@ -4,7 +4,7 @@
 // The CSV reader of the import: RFC 4180's quoting and line ends, what spreadsheet
 // programs write that the RFC leaves out, records across the reader's chunks, the
 // limits on a record and a field, and files that are no CSV.
-#include "import/CsvReader.h"
+#include "photos/import/CsvReader.h"
 
 #include <QBuffer>
 #include <QTest>

@@ -5,9 +5,9 @@
 // join of multimedia.txt to occurrence.txt whatever their order and line ends, a
 // download larger than the reader's chunks, and the downloads that cannot be read.
 #include "PhotoFields.h"
-#include "import/DarwinCoreArchive.h"
-#include "support/Files.h"
 #include "ZipFixture.h"
+#include "photos/import/DarwinCoreArchive.h"
+#include "support/Files.h"
 
 #include <QDir>
 #include <QTemporaryDir>

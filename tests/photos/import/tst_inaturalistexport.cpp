@@ -4,8 +4,8 @@
 // iNaturalist observation exports: the photos of the fixture field by field, columns
 // in any order, the rows given as no photo, and the files that cannot be read.
 #include "PhotoFields.h"
-#include "import/DarwinCoreArchive.h"
-#include "import/InaturalistExport.h"
+#include "photos/import/DarwinCoreArchive.h"
+#include "photos/import/InaturalistExport.h"
 #include "support/Files.h"
 
 #include <QTemporaryDir>
@@ -34,8 +34,7 @@ char* toString(const Skipped& skipped)
 
 namespace {
 
-const QString fixtureFile =
-    QStringLiteral(VERDALIS_SOURCE_DIR "/tests/photos/fixtures/inat-export.csv");
+const QString fixtureFile = QStringLiteral(VERDALIS_SOURCE_DIR "/tests/photos/fixtures/inat-export.csv");
 
 QStringList photo(const QString& name, const QString& image, const QString& licence, const QString& user,
                   const QString& page)

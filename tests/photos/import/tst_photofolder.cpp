@@ -4,7 +4,7 @@
 // A folder of one's own photos: a record per image of each plant folder, credits.tsv's
 // authors and licences, what is listed as no photo, and the errors a user meets.
 #include "PhotoFields.h"
-#include "import/PhotoFolder.h"
+#include "photos/import/PhotoFolder.h"
 #include "support/Files.h"
 
 #include <QDir>

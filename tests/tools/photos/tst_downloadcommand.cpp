@@ -6,8 +6,8 @@
 // run with its reason.
 #include "InaturalistServer.h"
 #include "PhotoToolProcess.h"
-#include "catalogue/Database.h"
-#include "photos/PhotoStore.h"
+#include "core/catalogue/Database.h"
+#include "core/photos/PhotoStore.h"
 #include "support/BuiltCatalogue.h"
 
 #include <QDir>

@@ -5,8 +5,8 @@
 // catalogue the program carries as a C++ source for the photo tool, which leaves those
 // photos in unless it is asked to take them out too. Run when the tool is built.
 
-#include "catalogue/Database.h"
-#include "catalogue/ResultSet.h"
+#include "core/catalogue/Database.h"
+#include "core/catalogue/ResultSet.h"
 
 #include <QCoreApplication>
 #include <QFile>
