@@ -64,6 +64,11 @@ QString OnlinePhotoSearch::failedText()
     return u"查找失败，请稍后再试。"_s;
 }
 
+QString OnlinePhotoSearch::noLatinNameText()
+{
+    return u"名录中没有这种植物的学名，无法在线查找。"_s;
+}
+
 QString OnlinePhotoSearch::notAllowedText()
 {
     return u"未允许在线查找照片。"_s;
@@ -112,7 +117,7 @@ void OnlinePhotoSearch::next()
     const auto plant =
         std::find_if(plants.cbegin(), plants.cend(), [&](const PlantRef& each) { return each.name == name; });
     if (plant == plants.cend()) {
-        done(name, 0, PhotoPage::noneFoundText());
+        done(name, 0, noLatinNameText());
         return;
     }
     InaturalistClient client(m_version);

@@ -50,6 +50,7 @@ public:
 
     // What the page says of a failed lookup that gave no reason of its own.
     static QString failedText();
+    static QString noLatinNameText();
     static QString notAllowedText();
 
 Q_SIGNALS:

@@ -54,7 +54,8 @@ QString galleryScript()
 } // namespace
 
 PhotoWindow::PhotoWindow(WebBrowser* browser, Lookup lookup)
-    : QObject(browser->view()), m_browser(browser), m_lookup(std::move(lookup))
+    : QObject(browser->view()), m_browser(browser), m_search(lookup.search), m_plant(lookup.plant),
+      m_photos(lookup.photos)
 {
     // A link of the page (a photo's credit) would take the window away from the
     // page, which cannot be loaded again: it opens in a link window of its own, as
@@ -77,14 +78,13 @@ PhotoWindow::PhotoWindow(WebBrowser* browser, Lookup lookup)
                 request.reject();
                 WebBrowser::openLinkWindow(page->profile(), request.url().toString(QUrl::FullyEncoded));
             });
-    if (m_lookup.search) {
-        connect(m_lookup.search, &OnlinePhotoSearch::searched, this, &PhotoWindow::onSearched);
+    if (m_search) {
+        connect(m_search, &OnlinePhotoSearch::searched, this, &PhotoWindow::onSearched);
         // Refused in the About window: the button goes from the pages open.
-        connect(m_lookup.search, &OnlinePhotoSearch::consentChanged, this,
-                [this](Settings::OnlineLookups answer) {
-                    if (answer == Settings::OnlineLookups::Refused && !m_searching)
-                        showBlock(false, QString());
-                });
+        connect(m_search, &OnlinePhotoSearch::consentChanged, this, [this](Settings::OnlineLookups answer) {
+            if (answer == Settings::OnlineLookups::Refused && !m_searching)
+                showBlock(false, QString());
+        });
     }
 }
 
@@ -120,9 +120,9 @@ void PhotoWindow::fill(const QString& title, const QString& pageText)
 
 void PhotoWindow::onFindPhotos()
 {
-    if (!m_lookup.search || m_asking || m_searching)
+    if (!m_search || m_asking || m_searching)
         return;
-    switch (m_lookup.search->consent()) {
+    switch (m_search->consent()) {
     case Settings::OnlineLookups::Allowed:
         startLookup();
         return;
@@ -140,7 +140,7 @@ void PhotoWindow::onFindPhotos()
             return;
         // A refusal takes the button away (consentChanged).
         QString error;
-        if (!m_lookup.search->setConsent(answer, &error))
+        if (!m_search->setConsent(answer, &error))
             qCWarning(lcPhotos).noquote()
                 << "the answer on online lookups is not kept for the next run:" << error;
         if (answer == Settings::OnlineLookups::Allowed)
@@ -152,12 +152,12 @@ void PhotoWindow::startLookup()
 {
     m_searching = true;
     showBlock(false, PhotoPage::searchingText());
-    m_lookup.search->find(m_lookup.plant);
+    m_search->find(m_plant);
 }
 
 void PhotoWindow::onSearched(const QString& plant, int added, const QString& failure)
 {
-    if (plant != m_lookup.plant || !m_searching)
+    if (plant != m_plant || !m_searching)
         return;
     m_searching = false;
     if (!failure.isEmpty()) {
@@ -171,7 +171,7 @@ void PhotoWindow::onSearched(const QString& plant, int added, const QString& fai
     QString title;
     QString text;
     QString error;
-    if (!m_lookup.search->page(plant, false, PhotoPage::foundText(added), &title, &text, &error)) {
+    if (!m_search->page(plant, false, PhotoPage::foundText(added), &title, &text, &error)) {
         showBlock(false, error);
         return;
     }
@@ -186,8 +186,7 @@ void PhotoWindow::onSearched(const QString& plant, int added, const QString& fai
 void PhotoWindow::showBlock(bool offer, const QString& note)
 {
     const QString block = PhotoPage::lookupBlock(
-        m_lookup.photos, m_lookup.search ? m_lookup.search->consent() : Settings::OnlineLookups::Refused,
-        offer, note);
+        m_photos, m_search ? m_search->consent() : Settings::OnlineLookups::Refused, offer, note);
     const QByteArray arguments =
         QJsonDocument(QJsonArray{PhotoPage::lookupBlockId(), block}).toJson(QJsonDocument::Compact);
     m_browser->view()->page()->runJavaScript(

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class OnlinePhotoSearch;
@@ -63,7 +64,10 @@ private:
 
     // Its sibling under the view: both go with it.
     WebBrowser* m_browser;
-    Lookup m_lookup;
+    // The lookups may end before a window does, as the program does.
+    QPointer<OnlinePhotoSearch> m_search;
+    QString m_plant;
+    int m_photos = 0;
     bool m_filled = false;
     bool m_asking = false;
     bool m_searching = false;
