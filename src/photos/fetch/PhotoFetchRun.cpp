@@ -4,6 +4,7 @@
 #include "PhotoFetchRun.h"
 
 #include "core/catalogue/Database.h"
+#include "photos/fetch/InaturalistClient.h"
 
 #include <QHostAddress>
 #include <QSet>

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "core/photos/PhotoStore.h"
-#include "photos/fetch/InaturalistClient.h"
 
 #include <QObject>
 #include <QString>
@@ -14,6 +13,8 @@
 #include <memory>
 
 class Database;
+class InaturalistClient;
+struct InaturalistPhotos;
 
 // What a fetch run asks for.
 struct FetchOptions

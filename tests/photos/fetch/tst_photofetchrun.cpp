@@ -32,7 +32,7 @@ struct Heard
     QString reason;
 };
 
-// Starts a run and waits for its end; `onProgress` may act on the run (cancel it) as a
+// Starts a run and waits for its end; `onSignal` may act on the run (cancel it) as a
 // window would.
 Heard runOnce(Database& db, const FetchOptions& options,
               const std::function<void(PhotoFetchRun&, const QString& heard)>& onSignal = {})
@@ -90,6 +90,18 @@ class PhotoFetchRunTest : public QObject
         QVERIFY2(BuiltCatalogue::build(m_catalogue, checklist, {}, &error), qPrintable(error));
     }
 
+    // 月季花 found with two open photos; the other two unknown to the service.
+    void buildThree()
+    {
+        build({{u"月季花"_s, u"Rosa chinensis"_s},
+               {u"银杏"_s, u"Ginkgo biloba"_s},
+               {u"桂花"_s, u"Osmanthus fragrans"_s}});
+        m_server.fixture(search("Rosa chinensis"), u"taxa-search-rosa-chinensis.json"_s);
+        m_server.fixture("/v1/taxa/100", u"taxon-100-rosa-chinensis.json"_s);
+        m_server.json(search("Ginkgo biloba"), "{\"total_results\":0,\"results\":[]}");
+        m_server.json(search("Osmanthus fragrans"), "{\"total_results\":0,\"results\":[]}");
+    }
+
     FetchOptions options() const
     {
         FetchOptions options;
@@ -109,13 +121,7 @@ private Q_SLOTS:
     // each plant noted as asked: the next run has nothing left unless asked again.
     void reportsAsItGoesAndResumes()
     {
-        build({{u"月季花"_s, u"Rosa chinensis"_s},
-               {u"银杏"_s, u"Ginkgo biloba"_s},
-               {u"桂花"_s, u"Osmanthus fragrans"_s}});
-        m_server.fixture(search("Rosa chinensis"), u"taxa-search-rosa-chinensis.json"_s);
-        m_server.fixture("/v1/taxa/100", u"taxon-100-rosa-chinensis.json"_s);
-        m_server.json(search("Ginkgo biloba"), "{\"total_results\":0,\"results\":[]}");
-        m_server.json(search("Osmanthus fragrans"), "{\"total_results\":0,\"results\":[]}");
+        buildThree();
         Database db;
         QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
 
@@ -186,18 +192,6 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(db, u"select count(*) from fetch_attempts"_s), QStringList{u"0"_s});
         heard = runOnce(db, options);
         QCOMPARE(heard.signals.constFirst(), u"started 6"_s);
-    }
-
-    // 月季花 found with two open photos; the other two unknown to the service.
-    void buildThree()
-    {
-        build({{u"月季花"_s, u"Rosa chinensis"_s},
-               {u"银杏"_s, u"Ginkgo biloba"_s},
-               {u"桂花"_s, u"Osmanthus fragrans"_s}});
-        m_server.fixture(search("Rosa chinensis"), u"taxa-search-rosa-chinensis.json"_s);
-        m_server.fixture("/v1/taxa/100", u"taxon-100-rosa-chinensis.json"_s);
-        m_server.json(search("Ginkgo biloba"), "{\"total_results\":0,\"results\":[]}");
-        m_server.json(search("Osmanthus fragrans"), "{\"total_results\":0,\"results\":[]}");
     }
 
     // A cancelled run stops, says so, and keeps what it was answered: those plants

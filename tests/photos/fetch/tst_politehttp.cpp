@@ -54,8 +54,8 @@ private Q_SLOTS:
     void userAgent_data();
     void userAgent();
     void pacedInOrder();
-    void droppedWithItsContext();
-    void cancelAll();
+    void dropped_data();
+    void dropped();
 
 private:
     InaturalistServer m_server;
@@ -362,57 +362,49 @@ void TestPoliteHttp::pacedInOrder()
     QCOMPARE(clock.waits(), (QList<qint64>{300, 300}));
 }
 
-// A request whose asker is gone is dropped: aborted on its way, never sent while
-// queued, and its callback never called; the requests after it go on.
-void TestPoliteHttp::droppedWithItsContext()
+void TestPoliteHttp::dropped_data()
 {
-    Answer held;
-    held.hold = true;
-    m_server.answer("/held-for-a-gone-asker", held);
-    m_server.json("/after-the-gone", "{}");
-    PoliteHttp http(u"1.0"_s);
-    http.setMinimumInterval(0ms);
-
-    int goneCalls = 0;
-    auto onWay = std::make_unique<QObject>();
-    auto queued = std::make_unique<QObject>();
-    http.get(QUrl(m_server.address(u"/held-for-a-gone-asker"_s)), onWay.get(),
-             [&goneCalls](const HttpAnswer&) { ++goneCalls; });
-    http.get(QUrl(m_server.address(u"/never-sent"_s)), queued.get(),
-             [&goneCalls](const HttpAnswer&) { ++goneCalls; });
-    QTRY_COMPARE(m_server.requests("/held-for-a-gone-asker"), 1);
-    queued.reset();
-    onWay.reset();
-    QCOMPARE(http.pending(), 0);
-
-    QVERIFY(get(http, QUrl(m_server.address(u"/after-the-gone"_s))).ok());
-    QCOMPARE(goneCalls, 0);
-    QCOMPARE(m_server.requests("/never-sent"), 0);
+    QTest::addColumn<bool>("byCancelAll");
+    QTest::newRow("its asker destroyed") << false;
+    QTest::newRow("cancelAll") << true;
 }
 
-// cancelAll drops the queue and aborts the request on its way, silently; the service
-// is asked again afterwards as before.
-void TestPoliteHttp::cancelAll()
+// A request whose asker is gone, or that was cancelled, is dropped: aborted on its way,
+// never sent while queued, and its callback never called; the service is asked again
+// afterwards as before.
+void TestPoliteHttp::dropped()
 {
+    QFETCH(bool, byCancelAll);
+    const QByteArray tag = QByteArray(QTest::currentDataTag()).toPercentEncoding();
+    const QByteArray onItsWay = "/held/" + tag;
+    const QByteArray queued = "/never-sent/" + tag;
+    const QByteArray after = "/after/" + tag;
     Answer held;
     held.hold = true;
-    m_server.answer("/held-then-cancelled", held);
-    m_server.json("/after-the-cancel", "{}");
+    m_server.answer(onItsWay, held);
+    m_server.json(after, "{}");
     PoliteHttp http(u"1.0"_s);
     http.setMinimumInterval(0ms);
 
-    int cancelledCalls = 0;
-    http.get(QUrl(m_server.address(u"/held-then-cancelled"_s)), this,
-             [&cancelledCalls](const HttpAnswer&) { ++cancelledCalls; });
-    http.get(QUrl(m_server.address(u"/cancelled-in-the-queue"_s)), this,
-             [&cancelledCalls](const HttpAnswer&) { ++cancelledCalls; });
-    QTRY_COMPARE(m_server.requests("/held-then-cancelled"), 1);
-    http.cancelAll();
+    int calls = 0;
+    auto onItsWayAsker = std::make_unique<QObject>();
+    auto queuedAsker = std::make_unique<QObject>();
+    http.get(QUrl(m_server.address(QString::fromLatin1(onItsWay))), onItsWayAsker.get(),
+             [&calls](const HttpAnswer&) { ++calls; });
+    http.get(QUrl(m_server.address(QString::fromLatin1(queued))), queuedAsker.get(),
+             [&calls](const HttpAnswer&) { ++calls; });
+    QTRY_COMPARE(m_server.requests(onItsWay), 1);
+    if (byCancelAll) {
+        http.cancelAll();
+    } else {
+        queuedAsker.reset();
+        onItsWayAsker.reset();
+    }
     QCOMPARE(http.pending(), 0);
 
-    QVERIFY(get(http, QUrl(m_server.address(u"/after-the-cancel"_s))).ok());
-    QCOMPARE(cancelledCalls, 0);
-    QCOMPARE(m_server.requests("/cancelled-in-the-queue"), 0);
+    QVERIFY(get(http, QUrl(m_server.address(QString::fromLatin1(after)))).ok());
+    QCOMPARE(calls, 0);
+    QCOMPARE(m_server.requests(queued), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPoliteHttp)
