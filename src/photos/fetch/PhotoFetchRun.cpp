@@ -8,6 +8,7 @@
 
 #include <QHostAddress>
 #include <QSet>
+#include <QThread>
 
 #include <chrono>
 
@@ -52,6 +53,11 @@ void PhotoFetchRun::start()
 
 void PhotoFetchRun::cancel()
 {
+    // A window may ask from its own thread; the run's state is its thread's.
+    if (thread() != QThread::currentThread()) {
+        QMetaObject::invokeMethod(this, &PhotoFetchRun::cancel, Qt::QueuedConnection);
+        return;
+    }
     // Seen once the request in flight is answered, or before the first one.
     if (m_running)
         m_cancelled = true;

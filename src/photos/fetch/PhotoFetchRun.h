@@ -33,6 +33,7 @@ struct FetchOptions
     // The licences whose photos are taken (Licences' short names).
     QStringList licences{QStringLiteral("cc0"), QStringLiteral("cc-by"), QStringLiteral("cc-by-sa")};
     // Only these plants (Chinese names); empty: the plants the other options choose.
+    // The other options still apply: a plant asked about before is asked with `again`.
     QStringList plants;
 };
 
@@ -85,6 +86,7 @@ public:
     void start();
     // Stops after the request in flight; what was stored stays, and the plants
     // answered so far are stored too. Then finished() with FetchSummary::Stop::Cancelled.
+    // May be called from any thread.
     void cancel();
     bool isRunning() const { return m_running; }
 
