@@ -6,16 +6,13 @@
 #include "core/catalogue/Database.h"
 #include "core/catalogue/ResultSet.h"
 #include "core/photopage/PhotoPage.h"
-#include "core/photos/PhotoStore.h"
 #include "core/support/Errors.h"
 #include "core/support/Logging.h"
-#include "photos/fetch/InaturalistClient.h"
 #include "photos/fetch/PhotoFetchRun.h"
 
 #include <QTimer>
 #include <QUrl>
 
-#include <algorithm>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -59,6 +56,12 @@ bool OnlinePhotoSearch::page(const QString& name, bool offer, const QString& not
     return true;
 }
 
+QString OnlinePhotoSearch::servicesText()
+{
+    // The fetch run asks iNaturalist alone.
+    return u"iNaturalist（api.inaturalist.org）"_s;
+}
+
 QString OnlinePhotoSearch::failedText()
 {
     return u"查找失败，请稍后再试。"_s;
@@ -97,48 +100,37 @@ void OnlinePhotoSearch::next()
         done(name, 0, notAllowedText());
         return;
     }
-    m_running = true;
-    Database db;
+    auto db = std::make_unique<Database>();
     QString error;
-    if (!db.open(m_catalogue, Database::OpenMode::ReadWrite, &error)) {
+    if (!db->open(m_catalogue, Database::OpenMode::ReadWrite, &error)) {
         done(name, 0, error);
         return;
     }
-    if (db.isReadOnly()) {
-        done(name, 0, u"目录文件只读，照片无法保存。"_s);
-        return;
-    }
-    PhotoStore store(db);
-    QList<PlantRef> plants;
-    if (!store.open(PhotoStore::Use::Write, &error) || !store.plantsWithLatinNames(false, &plants, &error)) {
-        done(name, 0, error);
-        return;
-    }
-    const auto plant =
-        std::find_if(plants.cbegin(), plants.cend(), [&](const PlantRef& each) { return each.name == name; });
-    if (plant == plants.cend()) {
-        done(name, 0, noLatinNameText());
-        return;
-    }
-    InaturalistClient client(m_version);
-    if (!m_settings.inaturalistApi().isEmpty())
-        client.setApi(QUrl(m_settings.inaturalistApi()));
-    const FetchOptions options;
-    const InaturalistPhotos found =
-        client.photosOf(plant->latinName, options.photosPerPlant, options.licences);
-    if (found.outcome == InaturalistPhotos::Outcome::Failed) {
-        done(name, 0, found.error.isEmpty() ? failedText() : found.error);
-        return;
-    }
-    QList<IncomingPhoto> photos = found.photos;
-    for (IncomingPhoto& photo : photos)
-        photo.names = QStringList{plant->latinName, plant->name};
-    StoreReport report;
-    if (!store.add(photos, &report, &error, PhotoFetchRun::sourceName(), {plant->latinName})) {
-        done(name, 0, u"照片没有保存：%1"_s.arg(error));
-        return;
-    }
-    done(name, report.added, QString());
+    FetchOptions options;
+    options.api = QUrl(m_settings.inaturalistApi());
+    options.version = m_version;
+    options.plants = QStringList{name};
+    // The user asks for this plant now, whatever an earlier run found.
+    options.again = true;
+    m_running = true;
+    // The run and its connection go together, once it has ended.
+    Database* catalogue = db.release();
+    auto* run = new PhotoFetchRun(*catalogue, options, this);
+    connect(run, &QObject::destroyed, [catalogue] { delete catalogue; });
+    connect(run, &PhotoFetchRun::finished, this, [this, run, name](const FetchSummary& summary) {
+        run->deleteLater();
+        if (summary.plants == 0)
+            done(name, 0, noLatinNameText());
+        else if (summary.stop != FetchSummary::Stop::None || summary.failures > 0)
+            done(name, summary.stored.added, summary.stopError.isEmpty() ? failedText() : summary.stopError);
+        else
+            done(name, summary.stored.added, QString());
+    });
+    connect(run, &PhotoFetchRun::failed, this, [this, run, name](const QString& reason) {
+        run->deleteLater();
+        done(name, 0, reason);
+    });
+    run->start();
 }
 
 void OnlinePhotoSearch::done(const QString& name, int added, const QString& failure)

@@ -14,13 +14,12 @@
 class Database;
 
 // A photo page's way to more photos: looks a plant's photos up online (the photos
-// library's fetch run, for that one plant) and stores them in the catalogue, one
-// transaction, as verdalis-photos does. It keeps the user's answer on online lookups
-// and sends nothing unless it is allowed. One lookup at a time; the others wait their
-// turn. It reads and writes the catalogue through a connection of its own, opened for
-// each lookup and page, so it works for the photo pages still open once the main
-// window has closed, and the other connections see its writes as another program's.
-// Made once by the application and handed to the windows through ProgramContext.
+// library's fetch run, for that one plant, in the event loop: no window waits for it)
+// and stores them in the catalogue, one transaction, as verdalis-photos does. It keeps the user's answer on
+// online lookups and sends nothing unless it is allowed. One lookup at a time; the others wait their turn. It
+// reads and writes the catalogue through a connection of its own, opened for each lookup and page, so it
+// works for the photo pages still open once the main window has closed, and the other connections see its
+// writes as another program's. Made once by the application and handed to the windows through ProgramContext.
 class OnlinePhotoSearch final : public QObject
 {
     Q_OBJECT
@@ -49,6 +48,8 @@ public:
     bool isBusy() const { return m_running || !m_waiting.isEmpty(); }
 
     // What the page says of a failed lookup that gave no reason of its own.
+    // The services a lookup sends the plant's Latin name to, with their addresses.
+    static QString servicesText();
     static QString failedText();
     static QString noLatinNameText();
     static QString notAllowedText();

@@ -195,7 +195,8 @@ QString AboutWindow::morePhotosText()
 
 QString AboutWindow::onlineLookupsHint()
 {
-    return u"允许后，照片页可以把植物的学名发送给 iNaturalist 和维基共享资源，查找公开授权的照片"_s;
+    return u"允许后，照片页可以把植物的学名发送给 "_s + OnlinePhotoSearch::servicesText() +
+           u"，查找公开授权的照片"_s;
 }
 
 void AboutWindow::showOnlineLookups(Settings::OnlineLookups answer)

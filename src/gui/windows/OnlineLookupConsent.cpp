@@ -3,6 +3,8 @@
 
 #include "OnlineLookupConsent.h"
 
+#include "gui/support/OnlinePhotoSearch.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -64,8 +66,8 @@ OnlineLookupConsent* OnlineLookupConsent::ask(QWidget* over)
 
 QString OnlineLookupConsent::explanation()
 {
-    return u"在线查找照片时，Verdalis 会把这种植物的学名（例如 Rosa chinensis）发送给 iNaturalist"
-           u"（api.inaturalist.org）和维基共享资源 Wikimedia Commons（commons.wikimedia.org），"
-           u"查找公开授权（CC0、CC BY、CC BY-SA）的照片。找到的照片连同作者和授权加入本机的植物目录。"
+    return u"在线查找照片时，Verdalis 会把这种植物的学名（例如 Rosa chinensis）发送给 "_s +
+           OnlinePhotoSearch::servicesText() +
+           u"，查找公开授权（CC0、CC BY、CC BY-SA）的照片。找到的照片连同作者和授权加入本机的植物目录。"
            u"除学名外不发送任何信息。\n\n是否允许？以后可以在“关于”窗口中更改。"_s;
 }

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void allowedFindsPhotosAndIsNotAskedAgain();
     void refusedSendsNothing();
     void unreachableServiceSaysSo();
+    void windowsGoOnWhileLooking();
     void noButtonWithEnoughPhotosOrOnceRefused_data();
     void noButtonWithEnoughPhotosOrOnceRefused();
 
@@ -301,6 +302,33 @@ void TestPagePhotos::unreachableServiceSaysSo()
     QVERIFY2(!failure.isEmpty() && failure != PhotoPage::noneFoundText(), qPrintable(failure));
     QCOMPARE(blockOf(window), failure + u' ' + PhotoPage::findPhotosLabel());
     QCOMPARE(photosOf(u"月季花"_s), 0);
+}
+
+// While the service has yet to answer, the page says it is looking and the windows go
+// on with their events: the lookup runs in the event loop, not in a loop of its own.
+void TestPagePhotos::windowsGoOnWhileLooking()
+{
+    SettingsFile::setValue(u"photos/online_lookups"_s, u"allowed"_s);
+    InaturalistServer::Answer held;
+    held.hold = true;
+    m_server->answer(search("Rosa chinensis"), held);
+    QWidget* window = open(u"月季花"_s);
+    QVERIFY(window);
+    auto* page = window->findChild<PhotoWindow*>();
+    clickOn(window, u"a.lookup-button"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(), 1, pageWait);
+    QVERIFY(page->isSearching());
+    QCOMPARE(blockOf(window), PhotoPage::searchingText());
+    // Another page opens and fills meanwhile.
+    QVERIFY(open(u"莲"_s));
+    QVERIFY(page->isSearching());
+
+    // The server goes: the lookup ends with the network's failure.
+    QSignalSpy noted(page, &PhotoWindow::lookupNoted);
+    m_server.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isSearching(), pageWait);
+    QTRY_COMPARE_WITH_TIMEOUT(noted.size(), 1, pageWait);
+    QVERIFY(noted.first().first().toString() != PhotoPage::searchingText());
 }
 
 void TestPagePhotos::noButtonWithEnoughPhotosOrOnceRefused_data()
