@@ -12,6 +12,7 @@
 #include "gui/windows/LookupWindowModel.h"
 #include "gui/windows/OnlineLookupConsent.h"
 #include "gui/windows/PhotoWindow.h"
+#include "gui/windows/PhotoWindowTestSupport.h"
 #include "gui/windows/TestProgram.h"
 #include "support/SettingsFile.h"
 #include "support/TestCatalogue.h"
@@ -32,26 +33,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int pageWait = 30000;
-
 using XvfbTest::evaluate;
-
-QList<QWidget*> browserWindows()
-{
-    QList<QWidget*> windows;
-    const QWidgetList all = QApplication::topLevelWidgets();
-    for (QWidget* window : all) {
-        if (window->property("verdalisBrowserWindow").toBool() && window->isVisible())
-            windows.append(window);
-    }
-    return windows;
-}
-
-QWebEngineView* viewOf(QWidget* window)
-{
-    auto* browser = window->findChild<WebBrowser*>();
-    return browser ? browser->view() : nullptr;
-}
 
 QByteArray search(const QByteArray& name)
 {
@@ -102,7 +84,6 @@ private Q_SLOTS:
 
 private:
     QWidget* open(const QString& name);
-    void clickOn(QWidget* window, const QString& selector);
     int photosOf(const QString& name);
 
     QString m_home;
@@ -188,29 +169,7 @@ QWidget* TestPagePhotos::open(const QString& name)
         if (!before.contains(window))
             opened = window;
     }
-    PhotoWindow* page = opened ? opened->findChild<PhotoWindow*>() : nullptr;
-    if (!page)
-        return nullptr;
-    QSignalSpy filled(page, &PhotoWindow::filled);
-    if (!page->isFilled() && !filled.wait(pageWait))
-        return nullptr;
-    return QTest::qWaitForWindowExposed(opened) ? opened : nullptr;
-}
-
-// A real click of the mouse on the middle of the page's element `selector`.
-void TestPagePhotos::clickOn(QWidget* window, const QString& selector)
-{
-    QWebEngineView* view = viewOf(window);
-    const QVariantList box =
-        evaluate(view, u"(r => [r.left + r.width / 2, r.top + r.height / 2])"
-                       "(document.querySelector('%1').getBoundingClientRect())"_s.arg(selector))
-            .toList();
-    QCOMPARE(box.size(), 2);
-    QWidget* surface = view->focusProxy();
-    QVERIFY(surface);
-    const QPoint centre(box[0].toInt(), box[1].toInt());
-    QTest::mouseMove(surface, centre);
-    QTest::mouseClick(surface, Qt::LeftButton, {}, centre);
+    return opened && waitUntilFilled(opened) && QTest::qWaitForWindowExposed(opened) ? opened : nullptr;
 }
 
 int TestPagePhotos::photosOf(const QString& name)
