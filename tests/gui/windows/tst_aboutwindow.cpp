@@ -116,6 +116,20 @@ QPoint pointOf(AboutWindow* about, const QString& target)
     return centreOf(about->findChild<QWidget*>(target));
 }
 
+// `control` shows all it holds, inside the window, over no other control.
+void verifyWholeAndApart(const AboutWindow* about, const QWidget* control)
+{
+    QVERIFY(about->rect().contains(control->geometry()));
+    if (control->hasHeightForWidth())
+        QVERIFY2(control->heightForWidth(control->width()) <= control->height(),
+                 qPrintable(QString::number(control->heightForWidth(control->width()))));
+    const QList<QWidget*> others = about->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (const QWidget* other : others) {
+        if (other != control && !other->isWindow() && other->isVisible())
+            QVERIFY2(!other->geometry().intersects(control->geometry()), qPrintable(other->objectName()));
+    }
+}
+
 QString labelColours(const AboutWindow* about)
 {
     QString letters;
@@ -327,14 +341,7 @@ void TestAboutWindow::plantNamesCreditFits()
     QCOMPARE(credit->toolTip(), u"DOI 10.12282/plantdata.1390"_s);
     QCOMPARE(credit->textFormat(), Qt::PlainText);
     QVERIFY(credit->wordWrap());
-    QVERIFY(about->rect().contains(credit->geometry()));
-    QVERIFY2(credit->heightForWidth(credit->width()) <= credit->height(),
-             qPrintable(QString::number(credit->heightForWidth(credit->width()))));
-    const QList<QWidget*> others = about->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (const QWidget* other : others) {
-        if (other != credit && !other->isWindow() && other->isVisible())
-            QVERIFY2(!other->geometry().intersects(credit->geometry()), qPrintable(other->objectName()));
-    }
+    verifyWholeAndApart(about, credit);
 }
 
 void TestAboutWindow::morePhotosAndOnlineLookups()
@@ -350,18 +357,10 @@ void TestAboutWindow::morePhotosAndOnlineLookups()
     for (const QString& part :
          {u"维基共享资源"_s, u"iNaturalist"_s, u"在线查找公开照片"_s, u"右键菜单"_s, u"verdalis-photos"_s})
         QVERIFY2(text->text().contains(part), qPrintable(part));
-    QVERIFY2(text->heightForWidth(text->width()) <= text->height(),
-             qPrintable(QString::number(text->heightForWidth(text->width()))));
+    verifyWholeAndApart(about, text);
     auto* allow = control<QCheckBox>(about, u"chkOnlineLookups"_s);
     QVERIFY(allow);
-    QVERIFY(about->rect().contains(allow->geometry()));
-    const QList<QWidget*> others = about->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (const QWidget* other : others) {
-        for (const QWidget* mine : {static_cast<const QWidget*>(text), static_cast<const QWidget*>(allow)}) {
-            if (other != mine && !other->isWindow() && other->isVisible())
-                QVERIFY2(!other->geometry().intersects(mine->geometry()), qPrintable(other->objectName()));
-        }
-    }
+    verifyWholeAndApart(about, allow);
 
     // Not yet answered: not allowed, and the check box says the question is still to come.
     QVERIFY(allow->isEnabled());
