@@ -35,8 +35,10 @@ find_program(GZIP_EXECUTABLE gzip REQUIRED)
 set(verdalis_gzipped)
 function(verdalis_install_gzipped source name destination)
     set(copy ${PROJECT_BINARY_DIR}/dist/${name})
+    get_filename_component(folder ${copy} DIRECTORY)
     add_custom_command(
         OUTPUT ${copy}.gz
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
         COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
         COMMAND ${GZIP_EXECUTABLE} -9 -n -f ${copy}
         DEPENDS ${source}
@@ -47,6 +49,10 @@ function(verdalis_install_gzipped source name destination)
 endfunction()
 verdalis_install_gzipped(${verdalis_dist}/verdalis.1 verdalis.1 ${CMAKE_INSTALL_MANDIR}/man1)
 verdalis_install_gzipped(${verdalis_dist}/verdalis-photos.1 verdalis-photos.1 ${CMAKE_INSTALL_MANDIR}/man1)
+# The same pages in Simplified Chinese, the language of the program's windows.
+foreach(page verdalis verdalis-photos)
+    verdalis_install_gzipped(${verdalis_dist}/zh_CN/${page}.1 zh_CN/${page}.1 ${CMAKE_INSTALL_MANDIR}/zh_CN/man1)
+endforeach()
 # The Debian package's changelog; keep its versions in step with the metainfo's releases.
 verdalis_install_gzipped(${verdalis_dist}/changelog changelog ${CMAKE_INSTALL_DATADIR}/doc/verdalis)
 add_custom_target(verdalis_gzipped_docs ALL DEPENDS ${verdalis_gzipped})

@@ -8,6 +8,7 @@
 #include "core/support/Logging.h"
 #include "gui/browser/BrowserProfile.h"
 #include "gui/support/ErrorLine.h"
+#include "gui/support/OnlinePhotoSearch.h"
 #include "gui/support/ProgramContext.h"
 #include "gui/support/ProgramResources.h"
 #include "gui/windows/LookupWindow.h"
@@ -126,8 +127,12 @@ bool Application::prepare(QString* error)
         return false;
     m_browserProfile = std::make_unique<BrowserProfile>(m_dataDirectory + u"/browser"_s);
     m_browserProfile->servePhotos(&m_catalogue, m_dataDirectory);
-    m_context =
-        std::make_unique<ProgramContext>(m_dataDirectory, m_settings, m_catalogue, m_browserProfile.get());
+    // Its own connection to the file: it serves the photo pages still open once the
+    // main window has closed and the catalogue with it.
+    m_photoSearch = std::make_unique<OnlinePhotoSearch>(m_cataloguePath, m_settings,
+                                                        QCoreApplication::applicationVersion());
+    m_context = std::make_unique<ProgramContext>(m_dataDirectory, m_settings, m_catalogue,
+                                                 m_browserProfile.get(), m_photoSearch.get());
     m_mainWindow = std::make_unique<LookupWindow>(*m_context);
     m_mainWindow->noteReadOnlyCatalogue();
     const QStringList& leftovers = m_catalogue.blockingLeftovers();

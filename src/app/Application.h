@@ -14,6 +14,7 @@
 class BrowserProfile;
 class InstanceGuard;
 class LookupWindow;
+class OnlinePhotoSearch;
 class ProgramContext;
 class QMessageBox;
 class QObject;
@@ -28,8 +29,9 @@ struct StartOptions
     QString catalogue;
 };
 
-// The running program: its data folder, settings, catalogue and browser profile, the
-// context that hands them to the windows, and the main window. Make it once the
+// The running program: its data folder, settings, catalogue, browser profile and the
+// photo pages' online lookups, the context that hands them to the windows, and the
+// main window. Make it once the
 // QApplication exists.
 class Application final
 {
@@ -77,6 +79,7 @@ private:
     // Before the main window, whose result sets read it.
     Database m_catalogue;
     std::unique_ptr<BrowserProfile> m_browserProfile;
+    std::unique_ptr<OnlinePhotoSearch> m_photoSearch;
     std::unique_ptr<ProgramContext> m_context;
     std::unique_ptr<LookupWindow> m_mainWindow;
     // Shown beside the main window when the catalogue's leftovers keep it read-only.

@@ -39,7 +39,8 @@ done
 contents=$(dpkg-deb -c "$deb")
 for path in usr/bin/verdalis usr/bin/verdalis-photos usr/share/applications/org.verdalis.Verdalis.desktop \
     usr/share/metainfo/org.verdalis.Verdalis.metainfo.xml usr/share/man/man1/verdalis.1.gz \
-    usr/share/man/man1/verdalis-photos.1.gz \
+    usr/share/man/man1/verdalis-photos.1.gz usr/share/man/zh_CN/man1/verdalis.1.gz \
+    usr/share/man/zh_CN/man1/verdalis-photos.1.gz \
     usr/share/doc/verdalis/copyright usr/share/doc/verdalis/changelog.gz; do
     grep -q " \./$path\$" <<<"$contents" || fail "the package lacks /$path"
 done

@@ -31,6 +31,8 @@ expected=(
     "share/icons/hicolor/scalable/apps/$id.svg"
     share/man/man1/verdalis.1.gz
     share/man/man1/verdalis-photos.1.gz
+    share/man/zh_CN/man1/verdalis.1.gz
+    share/man/zh_CN/man1/verdalis-photos.1.gz
     share/doc/verdalis/copyright
     share/doc/verdalis/changelog.gz
 )
@@ -86,17 +88,25 @@ if [ -f "$metainfo" ]; then
     grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
 fi
 
-for page in verdalis verdalis-photos; do
-    manpage=share/man/man1/$page.1.gz
+# The Chinese pages are read through preconv (-k), and mandoc's style remark on lines
+# over 80 bytes is left out for them: it counts each Chinese character as its escape,
+# eight bytes.
+for manpage in share/man/man1/verdalis.1.gz share/man/man1/verdalis-photos.1.gz \
+    share/man/zh_CN/man1/verdalis.1.gz share/man/zh_CN/man1/verdalis-photos.1.gz; do
+    page=$(basename "$manpage" .1.gz)
     title=$(tr '[:lower:]' '[:upper:]' <<<"$page")
+    groff_input=() mandoc_level=()
+    if [[ $manpage == */zh_CN/* ]]; then
+        groff_input=(-k) mandoc_level=(-W warning)
+    fi
     if [ -f "$manpage" ]; then
-        report=$(zcat "$manpage" | LC_ALL=C.UTF-8 groff -man -z -ww -Tutf8 2>&1) && [ -z "$report" ] ||
-            fail "groff warns about the manual page:"$'\n'"$report"
+        report=$(zcat "$manpage" | LC_ALL=C.UTF-8 groff "${groff_input[@]}" -man -z -ww -Tutf8 2>&1) &&
+            [ -z "$report" ] || fail "groff warns about the manual page $manpage:"$'\n'"$report"
         # Style remarks too: they are what makes a page read badly in a terminal.
-        report=$(mandoc -Tlint "$manpage" 2>&1) && [ -z "$report" ] ||
+        report=$(mandoc -Tlint "${mandoc_level[@]}" "$manpage" 2>&1) && [ -z "$report" ] ||
             fail "mandoc -Tlint:"$'\n'"$report"
         zcat "$manpage" | grep -q "^\.TH $title 1 .*\"Verdalis $version\"" ||
-            fail "the manual page $page.1's title line does not name Verdalis $version"
+            fail "the manual page $manpage's title line does not name Verdalis $version"
     fi
 done
 

@@ -16,6 +16,8 @@
 #include <QHash>
 #include <QUrl>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace PhotoPage {
@@ -228,6 +230,58 @@ bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QS
                   credit, copies.value(row.path));
     }
     return complete;
+}
+
+int photoCount(const QList<Row>& rows)
+{
+    return static_cast<int>(
+        std::count_if(rows.cbegin(), rows.cend(), [](const Row& row) { return !row.path.isEmpty(); }));
+}
+
+QString lookupBlock(int photoCount, Settings::OnlineLookups consent, bool offer, const QString& note)
+{
+    // Three photos are what a page shows well; a plant with them needs no more.
+    constexpr int enoughPhotos = 3;
+    const bool button = offer && photoCount < enoughPhotos && consent != Settings::OnlineLookups::Refused;
+    if (!button && note.isEmpty())
+        return QString();
+    QString text = u"<div id=\""_s + lookupBlockId() + u"\" class=\"lookup\">\r\n"_s;
+    if (!note.isEmpty())
+        text += u"<p class=\"lookup-note\" role=\"status\">"_s + escaped(note) + u"</p>\r\n"_s;
+    if (button)
+        text += u"<p><a class=\"lookup-button\" role=\"button\" href=\""_s + findPhotosAddress() + u"\">"_s +
+                findPhotosLabel() + u"</a></p>\r\n"_s;
+    return text + u"</div>\r\n"_s;
+}
+
+QString lookupBlockId()
+{
+    return u"verdalis-lookup"_s;
+}
+
+QString findPhotosAddress()
+{
+    return u"verdalis-page:find-photos"_s;
+}
+
+QString findPhotosLabel()
+{
+    return u"在线查找公开照片"_s;
+}
+
+QString searchingText()
+{
+    return u"查找中…"_s;
+}
+
+QString foundText(int photos)
+{
+    return u"找到 %1 张，已加入目录"_s.arg(photos);
+}
+
+QString noneFoundText()
+{
+    return u"没有找到公开授权的照片"_s;
 }
 
 QString windowTitle(const QString& name, const QList<Row>& rows)

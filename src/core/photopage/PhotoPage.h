@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "core/settings/Settings.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -91,6 +93,26 @@ QString card(const Plant& plant);
 // photo_sources, no links without its column source_page.
 bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QString* text,
               QString* error = nullptr);
+
+// The photos among `rows`: those with a path (a plant's 暂无照片 row has none).
+int photoCount(const QList<Row>& rows);
+
+// Below the photos, a page may offer to look more up online: the button
+// findPhotosLabel(), a link to findPhotosAddress() that the window takes for the
+// request. Offered when `offer` is set, the plant has fewer than three photos and the
+// user has not refused online lookups; `note` (a lookup's outcome, or that one is
+// under way) goes above it. Empty when there is neither. The block is the element
+// lookupBlockId(), so that a window can put another in its place. Escaped.
+QString lookupBlock(int photoCount, Settings::OnlineLookups consent, bool offer, const QString& note = {});
+QString lookupBlockId();
+// The address the button goes to. It carries nothing of the page: the window knows
+// which plant it shows.
+QString findPhotosAddress();
+QString findPhotosLabel();
+// What the block says while a lookup runs, and after it.
+QString searchingText();
+QString foundText(int photos);
+QString noneFoundText();
 
 // "name-family", the family being that of the first row (none without rows).
 QString windowTitle(const QString& name, const QList<Row>& rows);

@@ -11,11 +11,27 @@
 // are part of it. A value that is not set there has its default here.
 //
 // Each value is read from the file when asked for, so an edit applies to the next
-// window that reads it.
+// window that reads it. The program writes one value itself, the user's answer on
+// online lookups, leaving every other line of the file as it was.
 class Settings final
 {
 public:
     explicit Settings(QString fileName = defaultFileName());
+
+    // [photos] online_lookups: whether the program may send a plant's Latin name to
+    // the photo services (iNaturalist, Wikimedia Commons) when the user asks a page
+    // for more photos. Unasked until the user answers.
+    enum class OnlineLookups
+    {
+        Unasked,
+        Allowed,
+        Refused
+    };
+    OnlineLookups onlineLookups() const;
+    // Keeps the answer in the file (made when missing); the error names the file.
+    bool setOnlineLookups(OnlineLookups answer, QString* error = nullptr) const;
+    // [photos] inaturalist_api: the iNaturalist API the pages ask; empty: iNaturalist's own.
+    QString inaturalistApi() const;
 
     // [photos] base: the gallery a photo's stored path is appended to, unless the
     // path is an absolute address of its own.
@@ -44,6 +60,10 @@ public:
 
 private:
     QString value(const QString& key, const QString& fallback) const;
+    // Sets `key` ("section/name") to `value` in the file: its last line for the key is
+    // rewritten and the others dropped, or a line is added at the end of the section
+    // (the section at the end of the file), the rest kept as written.
+    bool setValue(const QString& key, const QString& value, QString* error) const;
 
     QString m_fileName;
 };

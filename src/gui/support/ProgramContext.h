@@ -10,20 +10,21 @@
 #include <utility>
 
 class Database;
+class OnlinePhotoSearch;
 class QWebEngineProfile;
 class Settings;
 
 // What the windows need of the running program, handed to each window that needs it
 // instead of reached through globals: the per-user data folder, the settings, the
-// open catalogue and the browser profile. The application owns them all and they
-// outlive every window.
+// open catalogue, the browser profile and the photo pages' online lookups. The
+// application owns them all and they outlive every window.
 class ProgramContext final
 {
 public:
     ProgramContext(QString dataDirectory, const Settings& settings, Database& catalogue,
-                   BrowserProfile* browserProfile = nullptr)
+                   BrowserProfile* browserProfile = nullptr, OnlinePhotoSearch* photoSearch = nullptr)
         : m_dataDirectory(std::move(dataDirectory)), m_settings(settings), m_catalogue(catalogue),
-          m_browserProfile(browserProfile)
+          m_browserProfile(browserProfile), m_photoSearch(photoSearch)
     {}
 
     // The per-user data folder, without a trailing separator: the live catalogue,
@@ -38,9 +39,14 @@ public:
         return m_browserProfile ? m_browserProfile->profile() : nullptr;
     }
 
+    // Looks up more photos for a photo page, and keeps the user's answer on that;
+    // nullptr in a program that offers none. Its photosAdded() tells the main window.
+    OnlinePhotoSearch* photoSearch() const { return m_photoSearch; }
+
 private:
     QString m_dataDirectory;
     const Settings& m_settings;
     Database& m_catalogue;
     BrowserProfile* m_browserProfile;
+    OnlinePhotoSearch* m_photoSearch;
 };

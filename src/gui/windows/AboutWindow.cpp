@@ -3,15 +3,18 @@
 
 #include "AboutWindow.h"
 
-#include "core/settings/Settings.h"
+#include "core/photopage/PhotoPage.h"
 #include "core/support/Errors.h"
+#include "core/support/Logging.h"
 #include "gui/browser/WebBrowser.h"
 #include "gui/support/Accessibility.h"
 #include "gui/support/ErrorLine.h"
+#include "gui/support/OnlinePhotoSearch.h"
 #include "gui/support/ProgramContext.h"
 #include "gui/support/ProgramResources.h"
 #include "gui/support/Twips.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -45,16 +48,23 @@ QString opensInBrowser(const QString& address)
 }
 
 // Under the chat picture and the button, across the window: two lines of the window's
-// font. The window is taller than it was by this line and a margin.
+// font. The window is taller than it was by this line, the photos' lines below and a
+// margin.
 constexpr int plantNamesTop = 1710;
 constexpr int plantNamesHeight = 540;
+// Below: where photos come from and how to get more (four lines at most), then the
+// check box that allows online lookups.
+constexpr int morePhotosTop = plantNamesTop + plantNamesHeight;
+constexpr int morePhotosHeight = 1080;
+constexpr int onlineLookupsTop = morePhotosTop + morePhotosHeight;
+constexpr int onlineLookupsHeight = 300;
 
 } // namespace
 
 AboutWindow::AboutWindow(const ProgramContext& context, QWidget* mainWindow)
     // A dialog of the main window: no task bar entry of its own.
     : CompanionWindow(mainWindow, mainWindow, Qt::Dialog, u"关于"_s,
-                      QSize(3900, plantNamesTop + plantNamesHeight + 60)),
+                      QSize(3900, onlineLookupsTop + onlineLookupsHeight + 60)),
       m_context(context), m_hand(ProgramResources::handCursor())
 {
     setObjectName(u"frmAbout"_s);
@@ -112,6 +122,33 @@ AboutWindow::AboutWindow(const ProgramContext& context, QWidget* mainWindow)
     plantNames->setGeometry(twipsRect(60, plantNamesTop, 3780, plantNamesHeight));
     plantNames->setToolTip(plantNamesDoi());
 
+    auto* morePhotos = new QLabel(morePhotosText(), this);
+    morePhotos->setObjectName(u"lblMorePhotos"_s);
+    morePhotos->setTextFormat(Qt::PlainText);
+    morePhotos->setWordWrap(true);
+    morePhotos->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    morePhotos->setGeometry(twipsRect(60, morePhotosTop, 3780, morePhotosHeight));
+
+    // Without the lookups (a program that offers none) there is nothing to allow.
+    m_onlineLookups = new QCheckBox(u"允许在线查找照片"_s, this);
+    m_onlineLookups->setObjectName(u"chkOnlineLookups"_s);
+    m_onlineLookups->setGeometry(twipsRect(60, onlineLookupsTop, 3780, onlineLookupsHeight));
+    m_onlineLookups->setToolTip(onlineLookupsHint());
+    OnlinePhotoSearch* search = m_context.photoSearch();
+    m_onlineLookups->setEnabled(search != nullptr);
+    showOnlineLookups(search ? search->consent() : Settings::OnlineLookups::Unasked);
+    if (search) {
+        // The answer may also come from a photo page while this window is open.
+        connect(search, &OnlinePhotoSearch::consentChanged, this, &AboutWindow::showOnlineLookups);
+        connect(m_onlineLookups, &QCheckBox::clicked, this, [this, search](bool allowed) {
+            QString error;
+            if (!search->setConsent(
+                    allowed ? Settings::OnlineLookups::Allowed : Settings::OnlineLookups::Refused, &error))
+                qCWarning(lcPhotos).noquote()
+                    << "the answer on online lookups is not kept for the next run:" << error;
+        });
+    }
+
     auto* icon = new QLabel(this);
     icon->setObjectName(u"Image1"_s);
     icon->setGeometry(twipsRect(60, 60, 720, 720));
@@ -128,6 +165,7 @@ AboutWindow::AboutWindow(const ProgramContext& context, QWidget* mainWindow)
     Accessibility::describe(sponsorButton, sponsorButton->text(), u"打开赞助窗口"_s);
     Accessibility::describe(icon, u"Verdalis 图标"_s);
     Accessibility::describe(plantNames, plantNamesCredit().remove(u'\n'), plantNamesDoi());
+    Accessibility::describe(morePhotos, morePhotosText());
     sponsorButton->setFocus();
 
     // Moves that only track the mouse reach none but the control under it, and only
@@ -147,6 +185,28 @@ QString AboutWindow::plantNamesCredit()
 QString AboutWindow::plantNamesDoi()
 {
     return u"DOI 10.12282/plantdata.1390"_s;
+}
+
+QString AboutWindow::morePhotosText()
+{
+    return u"照片来自维基共享资源（Wikimedia Commons）和 iNaturalist。更多照片：照片页的“"_s +
+           PhotoPage::findPhotosLabel() + u"”按钮、查询结果的右键菜单，或 verdalis-photos 命令。"_s;
+}
+
+QString AboutWindow::onlineLookupsHint()
+{
+    return u"允许后，照片页可以把植物的学名发送给 "_s + OnlinePhotoSearch::servicesText() +
+           u"，查找公开授权的照片"_s;
+}
+
+void AboutWindow::showOnlineLookups(Settings::OnlineLookups answer)
+{
+    m_onlineLookups->setChecked(answer == Settings::OnlineLookups::Allowed);
+    // Not yet answered is told apart from refused, for screen readers too.
+    Accessibility::describe(m_onlineLookups, m_onlineLookups->text(),
+                            onlineLookupsHint() + (answer == Settings::OnlineLookups::Unasked
+                                                       ? u"。尚未选择：第一次查找时会询问"_s
+                                                       : QString()));
 }
 
 void AboutWindow::prepare()

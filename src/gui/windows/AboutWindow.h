@@ -3,15 +3,19 @@
 
 #pragma once
 
+#include "core/settings/Settings.h"
 #include "gui/windows/CompanionWindow.h"
 
 #include <QCursor>
 
 class ProgramContext;
+class QCheckBox;
 class QLabel;
 
 // "关于": the program's name, the maker's home page and the photos' source, the chat
-// button, the way to the sponsorship window, and where the plant names come from.
+// button, the way to the sponsorship window, where the plant names come from, where
+// photos come from and how to get more, and whether photo pages may look photos up
+// online (the user's answer, changed here as well).
 class AboutWindow final : public CompanionWindow
 {
     Q_OBJECT
@@ -24,6 +28,10 @@ public:
     // tooltip and accessible description).
     static QString plantNamesCredit();
     static QString plantNamesDoi();
+    // The photos' sources and the ways to more photos; what the check box allowing
+    // online lookups says of them.
+    static QString morePhotosText();
+    static QString onlineLookupsHint();
 
 Q_SIGNALS:
     // Its 支持中国自由软件 button: the sponsorship window is to show instead of this one.
@@ -41,6 +49,7 @@ private:
     void openLink(const QObject* link);
     void openChat();
     void showSponsorship();
+    void showOnlineLookups(Settings::OnlineLookups answer);
 
     const ProgramContext& m_context;
     // The name, the maker's home page (a link), the photos' source (its second part a
@@ -49,6 +58,7 @@ private:
     QLabel* m_homePageLink = nullptr;
     QLabel* m_photoSourceLink = nullptr;
     QLabel* m_chatLink = nullptr;
+    QCheckBox* m_onlineLookups = nullptr;
     QCursor m_hand;
     // The link pressed on, until the button is released.
     QObject* m_pressed = nullptr;

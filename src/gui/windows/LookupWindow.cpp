@@ -13,6 +13,7 @@
 #include "core/settings/Settings.h"
 #include "core/support/Logging.h"
 #include "gui/support/Accessibility.h"
+#include "gui/support/OnlinePhotoSearch.h"
 #include "gui/support/PhotoMark.h"
 #include "gui/support/ProgramContext.h"
 #include "gui/support/Twips.h"
@@ -238,6 +239,9 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     connect(&m_lookups, &Lookups::exportFailed, this,
             [this](const QString& reason) { setStatus(exportFailedText(reason)); });
     connect(&m_lookups, &Lookups::historyNotWritten, this, &LookupWindow::onHistoryNotWritten);
+    // Photos a photo page found: the plant's mark shows in the list at once.
+    if (OnlinePhotoSearch* search = context.photoSearch())
+        connect(search, &OnlinePhotoSearch::photosAdded, m_resultModel, &LookupWindowModel::markPhotos);
     m_familyBox->installEventFilter(this);
     m_nameBox->installEventFilter(this);
     m_resultList->installEventFilter(this);
@@ -578,7 +582,10 @@ void LookupWindow::openPhotoPage(const QString& name)
     if (!PhotoPage::pageText(catalogue, rows, m_context.settings().photoBase(), &text, &error))
         qCWarning(lcPhotos).noquote() << "a photo's credit cannot be read:" << error;
     m_familyBox->setEditText(rows.isEmpty() ? QString() : rows.first().family);
-    PhotoWindow::open(m_context.browserProfile(), PhotoPage::windowTitle(name, rows), text);
+    const PhotoWindow::Lookup lookup{m_context.photoSearch(), name, PhotoPage::photoCount(rows)};
+    if (lookup.search && !rows.isEmpty())
+        text += PhotoPage::lookupBlock(lookup.photos, lookup.search->consent(), true);
+    PhotoWindow::open(m_context.browserProfile(), PhotoPage::windowTitle(name, rows), text, lookup);
 }
 
 void LookupWindow::listFamilyPlants(const QString& family)

@@ -51,3 +51,15 @@ void LookupWindowModel::replace(const ListedRows& rows)
     m_rows = rows;
     endResetModel();
 }
+
+void LookupWindowModel::markPhotos(const QString& name)
+{
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).name != name || m_rows.at(row).hasPhotos)
+            continue;
+        m_rows[row].hasPhotos = true;
+        const QModelIndex changed = index(static_cast<int>(row));
+        Q_EMIT dataChanged(changed, changed,
+                           {Qt::DecorationRole, Qt::AccessibleDescriptionRole, HasPhotosRole});
+    }
+}

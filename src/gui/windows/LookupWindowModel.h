@@ -27,6 +27,8 @@ public:
     void append(const ListedRows& rows);
     void replace(const ListedRows& rows);
     void clear() { replace({}); }
+    // Plant `name` has photos now: its rows show the mark.
+    void markPhotos(const QString& name);
     QString name(int row) const { return row >= 0 && row < m_rows.size() ? m_rows.at(row).name : QString(); }
 
 private:

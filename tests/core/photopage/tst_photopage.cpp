@@ -74,6 +74,9 @@ private Q_SLOTS:
     void plantWithoutRows_data();
     void plantWithoutRows();
     void failedStatementKeepsTheResultSet();
+    void lookupBlock_data();
+    void lookupBlock();
+    void photoCount();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -520,6 +523,66 @@ void TestPhotoPage::failedStatementKeepsTheResultSet()
     QVERIFY(!error.isEmpty());
     QCOMPARE(plantRows.get(), before);
     QVERIFY(rows.isEmpty());
+}
+
+void TestPhotoPage::lookupBlock_data()
+{
+    using Consent = Settings::OnlineLookups;
+    QTest::addColumn<int>("photos");
+    QTest::addColumn<Consent>("consent");
+    QTest::addColumn<bool>("offer");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("expected");
+
+    const QString button =
+        u"<p><a class=\"lookup-button\" role=\"button\" href=\"verdalis-page:find-photos\">"
+        "在线查找公开照片</a></p>\r\n"_s;
+    const QString open = u"<div id=\"verdalis-lookup\" class=\"lookup\">\r\n"_s;
+    const QString close = u"</div>\r\n"_s;
+    QTest::newRow("no photos, not yet asked")
+        << 0 << Consent::Unasked << true << QString() << open + button + close;
+    QTest::newRow("no photos, allowed")
+        << 0 << Consent::Allowed << true << QString() << open + button + close;
+    QTest::newRow("no photos, refused") << 0 << Consent::Refused << true << QString() << QString();
+    QTest::newRow("two photos") << 2 << Consent::Allowed << true << QString() << open + button + close;
+    QTest::newRow("three photos are enough") << 3 << Consent::Allowed << true << QString() << QString();
+    QTest::newRow("not offered: the note alone")
+        << 0 << Consent::Allowed << false << u"查找中…"_s
+        << open + u"<p class=\"lookup-note\" role=\"status\">查找中…</p>\r\n"_s + close;
+    QTest::newRow("a note over the button")
+        << 1 << Consent::Unasked << true << u"网络不通"_s
+        << open + u"<p class=\"lookup-note\" role=\"status\">网络不通</p>\r\n"_s + button + close;
+    QTest::newRow("a note stays with three photos")
+        << 3 << Consent::Allowed << true << u"找到 3 张，已加入目录"_s
+        << open + u"<p class=\"lookup-note\" role=\"status\">找到 3 张，已加入目录</p>\r\n"_s + close;
+    QTest::newRow("a note shows as text")
+        << 0 << Consent::Refused << true << u"<a href=\"verdalis-page:find-photos\">x</a> & y"_s
+        << open +
+               u"<p class=\"lookup-note\" role=\"status\">&lt;a "
+               u"href=&quot;verdalis-page:find-photos&quot;&gt;x"
+               "&lt;/a&gt; &amp; y</p>\r\n"_s +
+               close;
+}
+
+void TestPhotoPage::lookupBlock()
+{
+    QFETCH(int, photos);
+    QFETCH(Settings::OnlineLookups, consent);
+    QFETCH(bool, offer);
+    QFETCH(QString, note);
+    QFETCH(QString, expected);
+    QCOMPARE(PhotoPage::lookupBlock(photos, consent, offer, note), expected);
+}
+
+void TestPhotoPage::photoCount()
+{
+    std::unique_ptr<ResultSet> plantRows;
+    QList<PhotoPage::Row> rows;
+    QVERIFY(PhotoPage::readRows(*m_db, u"莲"_s, &plantRows, &rows));
+    // Two photos and a row without a path.
+    QCOMPARE(PhotoPage::photoCount(rows), 2);
+    QVERIFY(PhotoPage::readRows(*m_db, u"菊花"_s, &plantRows, &rows));
+    QCOMPARE(PhotoPage::photoCount(rows), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPhotoPage)

@@ -9,6 +9,7 @@
 #include "core/catalogue/Database.h"
 #include "core/settings/Settings.h"
 #include "gui/browser/BrowserProfile.h"
+#include "gui/support/OnlinePhotoSearch.h"
 #include "gui/support/ProgramContext.h"
 
 #include <QApplication>
@@ -24,13 +25,22 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 
 // A catalogue (the test opens it when it needs one), the settings file the tests
-// write, a data folder and, for tests with web views, the browser profile.
+// write, a data folder and, for tests with web views, the browser profile; for tests
+// of the photo pages' online lookups, those lookups on the catalogue file
+// `photoSearchCatalogue`.
 struct TestProgram
 {
-    explicit TestProgram(const QString& dataDirectory = QString(), BrowserProfile* browserProfile = nullptr)
-        : context(dataDirectory, settings, catalogue, browserProfile), m_browserProfile(browserProfile)
+    explicit TestProgram(const QString& dataDirectory = QString(), BrowserProfile* browserProfile = nullptr,
+                         const QString& photoSearchCatalogue = QString())
+        : photoSearch(photoSearchCatalogue.isEmpty()
+                          ? nullptr
+                          : std::make_unique<OnlinePhotoSearch>(photoSearchCatalogue, settings,
+                                                                QStringLiteral("test"))),
+          context(dataDirectory, settings, catalogue, browserProfile, photoSearch.get()),
+          m_browserProfile(browserProfile)
     {
         if (browserProfile)
             browserProfile->servePhotos(&catalogue, dataDirectory);
@@ -45,6 +55,7 @@ struct TestProgram
 
     Database catalogue;
     Settings settings;
+    std::unique_ptr<OnlinePhotoSearch> photoSearch;
     ProgramContext context;
 
 private:

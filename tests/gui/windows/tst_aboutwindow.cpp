@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFontInfo>
 #include <QKeySequence>
@@ -115,6 +116,20 @@ QPoint pointOf(AboutWindow* about, const QString& target)
     return centreOf(about->findChild<QWidget*>(target));
 }
 
+// `control` shows all it holds, inside the window, over no other control.
+void verifyWholeAndApart(const AboutWindow* about, const QWidget* control)
+{
+    QVERIFY(about->rect().contains(control->geometry()));
+    if (control->hasHeightForWidth())
+        QVERIFY2(control->heightForWidth(control->width()) <= control->height(),
+                 qPrintable(QString::number(control->heightForWidth(control->width()))));
+    const QList<QWidget*> others = about->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (const QWidget* other : others) {
+        if (other != control && !other->isWindow() && other->isVisible())
+            QVERIFY2(!other->geometry().intersects(control->geometry()), qPrintable(other->objectName()));
+    }
+}
+
 QString labelColours(const AboutWindow* about)
 {
     QString letters;
@@ -146,6 +161,7 @@ private Q_SLOTS:
     void controls_data();
     void controls();
     void plantNamesCreditFits();
+    void morePhotosAndOnlineLookups();
     void loadPlacesAndWritesPicture();
     void pictureNotWritable();
     void hover_data();
@@ -199,7 +215,8 @@ void TestAboutWindow::initTestCase()
     QVERIFY2(CatalogueFile::systemDirectory(&dataDirectory, &error), qPrintable(error));
     QCOMPARE(dataDirectory, m_dataDirectory);
     m_browserProfile = std::make_unique<BrowserProfile>(dataDirectory + u"/browser"_s);
-    m_program = std::make_unique<TestProgram>(dataDirectory, m_browserProfile.get());
+    m_program =
+        std::make_unique<TestProgram>(dataDirectory, m_browserProfile.get(), dataDirectory + u"/db.dat"_s);
 }
 
 void TestAboutWindow::cleanup()
@@ -230,10 +247,11 @@ void TestAboutWindow::window()
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-    // 3900 by 2310 twips: taller than it was (1725) by the plant names' credit.
-    QCOMPARE(about->size(), QSize(260, 154));
+    // 3900 by 3690 twips: taller than it was (1725) by the plant names' credit, the
+    // photos' sources and the check box of online lookups.
+    QCOMPARE(about->size(), QSize(260, 246));
     about->resize(500, 300);
-    QCOMPARE(about->size(), QSize(260, 154));
+    QCOMPARE(about->size(), QSize(260, 246));
     QList<QSize> sizes = about->windowIcon().availableSizes();
     std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
     QCOMPARE(sizes, (QList<QSize>{QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48)}));
@@ -263,6 +281,10 @@ void TestAboutWindow::controls_data()
         << u"lblPlantNames"_s << "QLabel"_ba
         << u"植物名称来自《中国植物物种名录2023版》\n（中国科学院植物科学数据中心）"_s
         << twipsRect(60, 1710, 3780, 540);
+    QTest::newRow("lblMorePhotos") << u"lblMorePhotos"_s << "QLabel"_ba << AboutWindow::morePhotosText()
+                                   << twipsRect(60, 2250, 3780, 1080);
+    QTest::newRow("chkOnlineLookups")
+        << u"chkOnlineLookups"_s << "QCheckBox"_ba << u"允许在线查找照片"_s << twipsRect(60, 3330, 3780, 300);
 }
 
 void TestAboutWindow::controls()
@@ -282,7 +304,7 @@ void TestAboutWindow::controls()
     QVERIFY(control);
     QCOMPARE(QByteArray(control->metaObject()->className()), className);
     QCOMPARE(control->geometry(), geometry);
-    if (auto* button = qobject_cast<QPushButton*>(control)) {
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         QCOMPARE(button->text(), text);
         return;
     }
@@ -319,14 +341,42 @@ void TestAboutWindow::plantNamesCreditFits()
     QCOMPARE(credit->toolTip(), u"DOI 10.12282/plantdata.1390"_s);
     QCOMPARE(credit->textFormat(), Qt::PlainText);
     QVERIFY(credit->wordWrap());
-    QVERIFY(about->rect().contains(credit->geometry()));
-    QVERIFY2(credit->heightForWidth(credit->width()) <= credit->height(),
-             qPrintable(QString::number(credit->heightForWidth(credit->width()))));
-    const QList<QWidget*> others = about->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (const QWidget* other : others) {
-        if (other != credit && !other->isWindow() && other->isVisible())
-            QVERIFY2(!other->geometry().intersects(credit->geometry()), qPrintable(other->objectName()));
-    }
+    verifyWholeAndApart(about, credit);
+}
+
+void TestAboutWindow::morePhotosAndOnlineLookups()
+{
+    // Both sources and the three ways to more photos, whole, over no other control.
+    setSetting(u"photos/online_lookups"_s, QString());
+    LookupWindow form(m_program->context);
+    form.show();
+    AboutWindow* about = showAbout(&form);
+    QVERIFY(about);
+    const auto* text = control<QLabel>(about, u"lblMorePhotos"_s);
+    QVERIFY(text);
+    for (const QString& part :
+         {u"维基共享资源"_s, u"iNaturalist"_s, u"在线查找公开照片"_s, u"右键菜单"_s, u"verdalis-photos"_s})
+        QVERIFY2(text->text().contains(part), qPrintable(part));
+    verifyWholeAndApart(about, text);
+    auto* allow = control<QCheckBox>(about, u"chkOnlineLookups"_s);
+    QVERIFY(allow);
+    verifyWholeAndApart(about, allow);
+
+    // Not yet answered: not allowed, and the check box says the question is still to come.
+    QVERIFY(allow->isEnabled());
+    QVERIFY(!allow->isChecked());
+    QVERIFY(allow->accessibleDescription().contains(u"尚未选择"_s));
+    // On its box, at the left: the check box takes clicks on its box and text.
+    const QPoint box(8, allow->height() / 2);
+    QTest::mouseClick(allow, Qt::LeftButton, {}, box);
+    QCOMPARE(m_program->settings.onlineLookups(), Settings::OnlineLookups::Allowed);
+    QTest::mouseClick(allow, Qt::LeftButton, {}, box);
+    QCOMPARE(m_program->settings.onlineLookups(), Settings::OnlineLookups::Refused);
+    QVERIFY(!allow->accessibleDescription().contains(u"尚未选择"_s));
+    // An answer given on a photo page shows here at once.
+    QVERIFY(m_program->photoSearch->setConsent(Settings::OnlineLookups::Allowed));
+    QVERIFY(allow->isChecked());
+    setSetting(u"photos/online_lookups"_s, QString());
 }
 
 void TestAboutWindow::loadPlacesAndWritesPicture()
@@ -691,11 +741,12 @@ void TestAboutWindow::tabReachesTheLinks()
 
     // The focus starts on the button, as before; Tab goes round in reading order.
     QStringList visited{QApplication::focusWidget()->objectName()};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.append(QApplication::focusWidget()->objectName());
     }
-    QCOMPARE(visited, (QStringList{u"Command2"_s, u"lbl1_1"_s, u"lbl1_3"_s, u"img1"_s, u"Command2"_s}));
+    QCOMPARE(visited, (QStringList{u"Command2"_s, u"chkOnlineLookups"_s, u"lbl1_1"_s, u"lbl1_3"_s, u"img1"_s,
+                                   u"Command2"_s}));
 
     // A click on a link takes no focus: the mouse works as it did.
     m_chats.clear();
@@ -769,7 +820,9 @@ void TestAboutWindow::focusFrameByKeyboard()
     QWidget* homePage = control(about, u"lbl1_1"_s);
     const QImage plain = homePage->grab().toImage();
 
-    // Tab puts the focus there, and a frame shows it; the colours stay the pointer's.
+    // Tab puts the focus there (past the check box below the button), and a frame
+    // shows it; the colours stay the pointer's.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), homePage);
     QVERIFY(homePage->grab().toImage() != plain);

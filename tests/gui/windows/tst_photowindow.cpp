@@ -11,6 +11,7 @@
 #include "gui/browser/WebBrowser.h"
 #include "gui/windows/LookupWindow.h"
 #include "gui/windows/PhotoWindow.h"
+#include "gui/windows/PhotoWindowTestSupport.h"
 #include "gui/windows/TestProgram.h"
 #include "support/Files.h"
 #include "support/SettingsFile.h"
@@ -124,37 +125,6 @@ QByteArray photo(int width, int height, QColor color, const char* format)
 
 using XvfbTest::evaluate;
 
-QList<QWidget*> browserWindows()
-{
-    QList<QWidget*> windows;
-    const QWidgetList all = QApplication::topLevelWidgets();
-    for (QWidget* window : all) {
-        if (window->property("verdalisBrowserWindow").toBool() && window->isVisible())
-            windows.append(window);
-    }
-    return windows;
-}
-
-QWebEngineView* viewOf(QWidget* window)
-{
-    auto* browser = window->findChild<WebBrowser*>();
-    return browser ? browser->view() : nullptr;
-}
-
-constexpr int pageWait = 30000;
-
-// Whether the photo page in `window` has its title and text, once its blank page
-// has loaded. An event loop of its own for the wait: the web engine's steps each pass
-// through this thread's events, and polling would hold every one of them up.
-bool waitUntilFilled(QWidget* window)
-{
-    PhotoWindow* photos = window->findChild<PhotoWindow*>();
-    if (!photos)
-        return false;
-    QSignalSpy filled(photos, &PhotoWindow::filled);
-    return photos->isFilled() || filled.wait(pageWait);
-}
-
 } // namespace
 
 class TestPhotoWindow final : public QObject
@@ -189,7 +159,6 @@ private Q_SLOTS:
 
 private:
     QWidget* click(const QString& name, bool select = true);
-    void clickOn(QWidget* window, const QString& selector);
     QString html(QWidget* window);
     QString loadedWidths(QWidget* window);
 
@@ -733,22 +702,6 @@ void TestPhotoWindow::pageReadsNoFileOutsideItsFolders()
     QCOMPARE(load(link->view(), m_server.address(u"photos/lily.jpg"_s)), u"50"_s);
     QTRY_VERIFY_WITH_TIMEOUT(evaluate(link->view(), u"window.framed"_s).toString() != u"loading"_s, pageWait);
     QCOMPARE(evaluate(link->view(), u"window.framed"_s).toString(), u"error"_s);
-}
-
-// A real click of the mouse on the middle of the page's element `selector`.
-void TestPhotoWindow::clickOn(QWidget* window, const QString& selector)
-{
-    QWebEngineView* view = viewOf(window);
-    const QVariantList box =
-        evaluate(view, u"(r => [r.left + r.width / 2, r.top + r.height / 2])"
-                       "(document.querySelector('%1').getBoundingClientRect())"_s.arg(selector))
-            .toList();
-    QCOMPARE(box.size(), 2);
-    QWidget* surface = view->focusProxy();
-    QVERIFY(surface);
-    const QPoint centre(box[0].toInt(), box[1].toInt());
-    QTest::mouseMove(surface, centre);
-    QTest::mouseClick(surface, Qt::LeftButton, {}, centre);
 }
 
 // Three photos: a strip of thumbnails, a click enlarges one, the arrow keys step, the

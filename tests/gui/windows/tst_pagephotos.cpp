@@ -1,0 +1,319 @@
+// SPDX-FileCopyrightText: 2026 The Verdalis developers
+// SPDX-License-Identifier: GPL-2.0-or-later
+
+// A photo page's button that looks more photos up online, in real windows under an
+// Xvfb of the test's own, against a local stand-in for iNaturalist: the question asked
+// first, what each answer does, and the page with the photos found.
+#include "InaturalistServer.h"
+#include "core/catalogue/ResultSet.h"
+#include "core/photopage/PhotoPage.h"
+#include "gui/browser/WebBrowser.h"
+#include "gui/windows/LookupWindow.h"
+#include "gui/windows/LookupWindowModel.h"
+#include "gui/windows/OnlineLookupConsent.h"
+#include "gui/windows/PhotoWindow.h"
+#include "gui/windows/PhotoWindowTestSupport.h"
+#include "gui/windows/TestProgram.h"
+#include "support/SettingsFile.h"
+#include "support/TestCatalogue.h"
+#include "support/XvfbTest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using XvfbTest::evaluate;
+
+QByteArray search(const QByteArray& name)
+{
+    return "/v1/taxa?q=" + name + "&rank=species,variety,subspecies";
+}
+
+// What the page's lookup block says, and whether it offers the button; "none" without
+// a block.
+QString blockOf(QWidget* window)
+{
+    return evaluate(viewOf(window), u"(b => b ? b.innerText.trim().replace(/\\s+/g, ' ') : 'none')"
+                                    "(document.getElementById('verdalis-lookup'))"_s)
+        .toString();
+}
+
+OnlineLookupConsent* consentDialog()
+{
+    const QWidgetList all = QApplication::topLevelWidgets();
+    for (QWidget* widget : all) {
+        auto* dialog = qobject_cast<OnlineLookupConsent*>(widget);
+        if (dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestPagePhotos final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestPagePhotos(QString home)
+        : m_home(std::move(home)), m_browserProfile(m_home + u"/XDG_DATA_HOME/Verdalis/Verdalis/browser"_s)
+    {}
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void allowedFindsPhotosAndIsNotAskedAgain();
+    void refusedSendsNothing();
+    void unreachableServiceSaysSo();
+    void windowsGoOnWhileLooking();
+    void noButtonWithEnoughPhotosOrOnceRefused_data();
+    void noButtonWithEnoughPhotosOrOnceRefused();
+
+private:
+    QWidget* open(const QString& name);
+    int photosOf(const QString& name);
+
+    QString m_home;
+    QString m_catalogue;
+    std::unique_ptr<InaturalistServer> m_server;
+    BrowserProfile m_browserProfile;
+    std::unique_ptr<TestProgram> m_program;
+    std::unique_ptr<LookupWindow> m_form;
+};
+
+void TestPagePhotos::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+}
+
+void TestPagePhotos::init()
+{
+    m_server = std::make_unique<InaturalistServer>();
+    QVERIFY(m_server->listen());
+    // The fixture's photos, from this server.
+    const QByteArray store = m_server->address(u"/photos/"_s).toUtf8();
+    m_server->json(search("Rosa chinensis"),
+                   InaturalistServer::fixtureBytes(u"taxa-search-rosa-chinensis.json"_s));
+    m_server->json("/v1/taxa/100",
+                   InaturalistServer::fixtureBytes(u"taxon-100-rosa-chinensis.json"_s)
+                       .replace("https://inaturalist-open-data.s3.amazonaws.com/photos/", store));
+    for (const QByteArray photo : {"1001", "1004", "1005"}) {
+        for (const QByteArray size : {"square", "small", "medium", "large", "original"})
+            m_server->image("/photos/" + photo + "/" + size + ".jpg");
+    }
+    m_server->json(search("Ginkgo biloba"), "{\"total_results\":0,\"results\":[]}");
+    SettingsFile::setValue(u"photos/inaturalist_api"_s, m_server->api().toString());
+    SettingsFile::setValue(u"photos/online_lookups"_s, QString());
+
+    m_catalogue =
+        QDir(m_home).filePath(u"db-%1.dat"_s.arg(QString::fromLatin1(QTest::currentTestFunction())));
+    QFile::remove(m_catalogue);
+    m_program = std::make_unique<TestProgram>(m_home, &m_browserProfile, m_catalogue);
+    const QList<ListRow> rows = {
+        {u"月季花"_s, u"蔷薇科"_s, u"暂无照片"_s, u""_s},
+        {u"银杏"_s, u"银杏科"_s, u"暂无照片"_s, u""_s},
+        {u"莲"_s, u"睡莲科"_s, u"花"_s, m_server->address(u"/photos/lotus-1.jpg"_s)},
+        {u"莲"_s, u"睡莲科"_s, u"叶"_s, m_server->address(u"/photos/lotus-2.jpg"_s)},
+        {u"莲"_s, u"睡莲科"_s, u"果"_s, m_server->address(u"/photos/lotus-3.jpg"_s)},
+    };
+    QString error;
+    QVERIFY2(createTestCatalogue(m_catalogue, rows, &m_program->catalogue, &error), qPrintable(error));
+    for (const auto& [name, family, latin] : {std::tuple{u"月季花"_s, u"蔷薇科"_s, u"Rosa chinensis"_s},
+                                              {u"银杏"_s, u"银杏科"_s, u"Ginkgo biloba"_s},
+                                              {u"莲"_s, u"睡莲科"_s, u"Nelumbo nucifera"_s}}) {
+        QVERIFY(m_program->catalogue.execute(
+            {u"insert into plant_names (中文名, 科名, latin_name) values (?, ?, ?)"_s,
+             {name, family, latin}}));
+    }
+    m_form = std::make_unique<LookupWindow>(m_program->context);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void TestPagePhotos::cleanup()
+{
+    m_form.reset();
+    for (QWidget* window : browserWindows())
+        window->close();
+    QTRY_VERIFY(browserWindows().isEmpty());
+    if (OnlineLookupConsent* dialog = consentDialog())
+        dialog->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_program.reset();
+    m_server.reset();
+}
+
+// Lists `name` and clicks it: the window that opened, its page filled.
+QWidget* TestPagePhotos::open(const QString& name)
+{
+    m_form->showResults({name}, LookupWindow::ListContent::Plants);
+    auto* list = m_form->findChild<QListView*>(u"List"_s);
+    setCurrentRow(list, 0);
+    const QList<QWidget*> before = browserWindows();
+    m_form->onResultClicked();
+    QWidget* opened = nullptr;
+    for (QWidget* window : browserWindows()) {
+        if (!before.contains(window))
+            opened = window;
+    }
+    return opened && waitUntilFilled(opened) && QTest::qWaitForWindowExposed(opened) ? opened : nullptr;
+}
+
+int TestPagePhotos::photosOf(const QString& name)
+{
+    auto rows = m_program->catalogue.query(
+        {u"select count(*) from list where 中文名 = ? and URL is not null and URL <> ''"_s, {name}});
+    return rows && !rows->atEnd() ? rows->value(0).toInt() : -1;
+}
+
+// The first press asks; 允许 is kept, the page says it is looking, then shows the
+// photos found with their credits, and the main window marks the plant. The next
+// page's button asks no more.
+void TestPagePhotos::allowedFindsPhotosAndIsNotAskedAgain()
+{
+    QWidget* window = open(u"月季花"_s);
+    QVERIFY(window);
+    QCOMPARE(blockOf(window), PhotoPage::findPhotosLabel());
+    clickOn(window, u"a.lookup-button"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(consentDialog(), pageWait);
+    OnlineLookupConsent* dialog = consentDialog();
+    QVERIFY(dialog->findChild<QLabel*>()->text().contains(u"iNaturalist"_s));
+    QCOMPARE(m_server->requests(), 0);
+    auto* page = window->findChild<PhotoWindow*>();
+    QSignalSpy noted(page, &PhotoWindow::lookupNoted);
+    dialog->findChild<QPushButton*>(u"allow"_s)->click();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!noted.isEmpty() && noted.last().first() != PhotoPage::searchingText(),
+                             pageWait);
+    QCOMPARE(noted.last().first().toString(), PhotoPage::foundText(3));
+    QCOMPARE(m_program->settings.onlineLookups(), Settings::OnlineLookups::Allowed);
+    QCOMPARE(photosOf(u"月季花"_s), 3);
+    QCOMPARE(blockOf(window), PhotoPage::foundText(3));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        evaluate(viewOf(window), u"document.querySelectorAll('body > p > img').length"_s).toInt(), 3,
+        pageWait);
+    const QString credits =
+        evaluate(viewOf(window),
+                 u"Array.from(document.querySelectorAll('p.credit')).map(p => p.innerText).join('|')"_s)
+            .toString();
+    QVERIFY2(credits.contains(u"作者：Jane Doe · cc-by · iNaturalist"_s), qPrintable(credits));
+    auto* list = m_form->findChild<QListView*>(u"List"_s);
+    QVERIFY(list->model()->index(0, 0).data(LookupWindowModel::HasPhotosRole).toBool());
+
+    // Allowed once: the next page looks at once, and says when nothing was found.
+    QWidget* other = open(u"银杏"_s);
+    QVERIFY(other);
+    auto* otherPage = other->findChild<PhotoWindow*>();
+    QSignalSpy otherNoted(otherPage, &PhotoWindow::lookupNoted);
+    const int before = m_server->requests();
+    clickOn(other, u"a.lookup-button"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(otherNoted.contains(QVariantList{PhotoPage::noneFoundText()}), pageWait);
+    QVERIFY(!consentDialog());
+    QVERIFY(m_server->requests() > before);
+    QCOMPARE(blockOf(other), PhotoPage::noneFoundText());
+    QCOMPARE(photosOf(u"银杏"_s), 0);
+}
+
+// 不允许: nothing reaches the service, the button goes, and the answer is kept.
+void TestPagePhotos::refusedSendsNothing()
+{
+    QWidget* window = open(u"月季花"_s);
+    QVERIFY(window);
+    clickOn(window, u"a.lookup-button"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(consentDialog(), pageWait);
+    auto* page = window->findChild<PhotoWindow*>();
+    QSignalSpy noted(page, &PhotoWindow::lookupNoted);
+    consentDialog()->findChild<QPushButton*>(u"refuse"_s)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(noted.size(), 1, pageWait);
+    QCOMPARE(noted.first().first().toString(), QString());
+    QCOMPARE(blockOf(window), u"none"_s);
+    QCOMPARE(m_program->settings.onlineLookups(), Settings::OnlineLookups::Refused);
+    QCOMPARE(m_server->requests(), 0);
+    QCOMPARE(photosOf(u"月季花"_s), 0);
+}
+
+// No network: the page says so in the library's words, and offers the button again.
+void TestPagePhotos::unreachableServiceSaysSo()
+{
+    SettingsFile::setValue(u"photos/online_lookups"_s, u"allowed"_s);
+    m_server.reset();
+    QWidget* window = open(u"月季花"_s);
+    QVERIFY(window);
+    auto* page = window->findChild<PhotoWindow*>();
+    QSignalSpy noted(page, &PhotoWindow::lookupNoted);
+    clickOn(window, u"a.lookup-button"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(noted.size(), 2, pageWait);
+    QCOMPARE(noted.first().first().toString(), PhotoPage::searchingText());
+    const QString failure = noted.last().first().toString();
+    QVERIFY2(!failure.isEmpty() && failure != PhotoPage::noneFoundText(), qPrintable(failure));
+    QCOMPARE(blockOf(window), failure + u' ' + PhotoPage::findPhotosLabel());
+    QCOMPARE(photosOf(u"月季花"_s), 0);
+}
+
+// While the service has yet to answer, the page says it is looking and the windows go
+// on with their events: the lookup runs in the event loop, not in a loop of its own.
+void TestPagePhotos::windowsGoOnWhileLooking()
+{
+    SettingsFile::setValue(u"photos/online_lookups"_s, u"allowed"_s);
+    InaturalistServer::Answer held;
+    held.hold = true;
+    m_server->answer(search("Rosa chinensis"), held);
+    QWidget* window = open(u"月季花"_s);
+    QVERIFY(window);
+    auto* page = window->findChild<PhotoWindow*>();
+    clickOn(window, u"a.lookup-button"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests(), 1, pageWait);
+    QVERIFY(page->isSearching());
+    QCOMPARE(blockOf(window), PhotoPage::searchingText());
+    // Another page opens and fills meanwhile.
+    QVERIFY(open(u"莲"_s));
+    QVERIFY(page->isSearching());
+
+    // The server goes: the lookup ends with the network's failure.
+    QSignalSpy noted(page, &PhotoWindow::lookupNoted);
+    m_server.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isSearching(), pageWait);
+    QTRY_COMPARE_WITH_TIMEOUT(noted.size(), 1, pageWait);
+    QVERIFY(noted.first().first().toString() != PhotoPage::searchingText());
+}
+
+void TestPagePhotos::noButtonWithEnoughPhotosOrOnceRefused_data()
+{
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("block");
+    QTest::newRow("no photos, not yet asked") << u"月季花"_s << QString() << PhotoPage::findPhotosLabel();
+    QTest::newRow("no photos, refused") << u"月季花"_s << u"refused"_s << u"none"_s;
+    QTest::newRow("three photos") << u"莲"_s << u"allowed"_s << u"none"_s;
+}
+
+void TestPagePhotos::noButtonWithEnoughPhotosOrOnceRefused()
+{
+    QFETCH(QString, plant);
+    QFETCH(QString, answer);
+    QFETCH(QString, block);
+    SettingsFile::setValue(u"photos/online_lookups"_s, answer);
+    QWidget* window = open(plant);
+    QVERIFY(window);
+    QCOMPARE(blockOf(window), block);
+}
+
+int main(int argc, char** argv)
+{
+    return XvfbTest::runUnderXvfb<TestPagePhotos>(argc, argv);
+}
+
+#include "tst_pagephotos.moc"
