@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -492,6 +493,11 @@ int PhotoTool::reportFetch(const FetchSummary& summary)
         break;
     case FetchSummary::Stop::Cancelled:
         printError(u"已停止；已取得的照片已保存，下次运行会从这里继续。"_s);
+        exitCode = Failed;
+        break;
+    case FetchSummary::Stop::DailyLimit:
+        printError(u"今天向 iNaturalist 的请求已近每日上限（%1 次），已停止；明天再运行会从这里继续。"_s.arg(
+            QLocale(QLocale::English).toString(InaturalistClient::dailyRequestLimit)));
         exitCode = Failed;
         break;
     }

@@ -143,8 +143,9 @@ inline QString createStatements()
 // Our tables for photos brought in after the catalogue was built (verdalis-photos):
 // the copies kept for use offline, a file each in the folder `photos` beside the
 // catalogue file, named relative to it; the plants a photo service was already asked
-// about, so that a run that stopped goes on where it was; and the photos the user took
-// out, which a newer bundled catalogue then does not bring back.
+// about, so that a run that stopped goes on where it was; the requests made to a
+// service each day (UTC, "2026-12-13"), so that runs keep within its daily limit; and
+// the photos the user took out, which a newer bundled catalogue then does not bring back.
 
 inline QString offlinePhotosTable()
 {
@@ -153,6 +154,10 @@ inline QString offlinePhotosTable()
 inline QString fetchAttemptsTable()
 {
     return QStringLiteral("fetch_attempts");
+}
+inline QString fetchRequestsTable()
+{
+    return QStringLiteral("fetch_requests");
 }
 inline QString removedPhotosTable()
 {
@@ -164,6 +169,8 @@ inline QString createPhotoToolStatements()
         "CREATE TABLE IF NOT EXISTS offline_photos (URL TEXT PRIMARY KEY, file TEXT, bytes INTEGER);"
         "CREATE TABLE IF NOT EXISTS fetch_attempts (source TEXT, latin_name TEXT, outcome TEXT, "
         "time TEXT, PRIMARY KEY (source, latin_name));"
+        "CREATE TABLE IF NOT EXISTS fetch_requests (source TEXT, day TEXT, requests INTEGER, "
+        "PRIMARY KEY (source, day));"
         "CREATE TABLE IF NOT EXISTS removed_photos (URL TEXT PRIMARY KEY);");
 }
 // The folder beside the catalogue file that holds the offline copies.

@@ -49,7 +49,7 @@ bool PhotoStore::open(Use use, QString* error)
     const bool hasSources = m_db.hasTable(photoSourcesTable());
     const bool hasPage = hasSources && m_db.hasColumn(photoSourcesTable(), sourcePageColumn());
     m_hasToolTables = m_db.hasTable(offlinePhotosTable()) && m_db.hasTable(fetchAttemptsTable()) &&
-                      m_db.hasTable(removedPhotosTable());
+                      m_db.hasTable(fetchRequestsTable()) && m_db.hasTable(removedPhotosTable());
     const bool complete = hasPage && m_hasToolTables;
     if (use == Use::Read || complete)
         return readPlants(error);
@@ -243,13 +243,15 @@ void PhotoStore::plan(Prepared* prepared) const
 }
 
 bool PhotoStore::prepare(const QList<IncomingPhoto>& photos, Prepared* prepared, QString* error,
-                         const QString& triedSource, const QStringList& triedNames)
+                         const QString& triedSource, const QStringList& triedNames,
+                         const RequestCounts& requests)
 {
     if (!readPlantsIfChanged(error))
         return false;
     prepared->photos = photos;
     prepared->triedSource = triedSource;
     prepared->triedNames = triedNames;
+    prepared->requests = requests;
     plan(prepared);
     return true;
 }
@@ -289,6 +291,14 @@ bool PhotoStore::write(Prepared* prepared, StoreReport* report, QString* error)
                         why))
                     return false;
             }
+            for (auto day = prepared->requests.cbegin(); day != prepared->requests.cend(); ++day) {
+                if (!m_db.execute({u"insert into fetch_requests (source, day, requests) values (?, ?, ?) "
+                                   u"on conflict (source, day) do update set requests = requests + "
+                                   u"excluded.requests"_s,
+                                   {prepared->triedSource, day.key(), day.value()}},
+                                  why))
+                    return false;
+            }
             return true;
         },
         error);
@@ -308,10 +318,11 @@ bool PhotoStore::write(Prepared* prepared, StoreReport* report, QString* error)
 }
 
 bool PhotoStore::add(const QList<IncomingPhoto>& photos, StoreReport* report, QString* error,
-                     const QString& triedSource, const QStringList& triedNames)
+                     const QString& triedSource, const QStringList& triedNames, const RequestCounts& requests)
 {
     Prepared prepared;
-    return prepare(photos, &prepared, error, triedSource, triedNames) && write(&prepared, report, error);
+    return prepare(photos, &prepared, error, triedSource, triedNames, requests) &&
+           write(&prepared, report, error);
 }
 
 bool PhotoStore::remove(const QStringList& addresses, int* removed, QStringList* files, QString* error)
@@ -435,6 +446,20 @@ bool PhotoStore::triedNames(const QString& source, QSet<QString>* names, QString
         if (!rows->next(error))
             return false;
     }
+    return true;
+}
+
+bool PhotoStore::requestsOn(const QString& source, const QString& day, qint64* requests, QString* error)
+{
+    *requests = 0;
+    if (!m_hasToolTables)
+        return true;
+    auto rows = m_db.query(
+        {u"select requests from fetch_requests where source = ? and day = ?"_s, {source, day}}, error);
+    if (!rows)
+        return false;
+    if (!rows->atEnd())
+        *requests = rows->value(0).toLongLong();
     return true;
 }
 

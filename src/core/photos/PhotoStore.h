@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QSet>
 #include <QString>
@@ -40,6 +41,9 @@ struct StoreReport
     int unmatched = 0;
     QStringList unmatchedNames;
 };
+
+// Requests made to a photo service, by UTC day ("2026-12-13").
+using RequestCounts = QMap<QString, qint64>;
 
 // What the catalogue holds in photos (verdalis-photos status).
 struct PhotoStatus
@@ -93,11 +97,13 @@ public:
     std::optional<PlantRef> match(const QStringList& names) const;
 
     // Stores `photos` in one transaction; with `triedSource`, also notes `triedNames`
-    // as asked of that photo service in the same transaction. Matching and sorting out
-    // what to write happen first, without the write lock (a running program's searches
-    // and their history go on meanwhile); the lock is held only for the writes.
+    // as asked of that photo service, and adds `requests` to its daily counts, in the
+    // same transaction. Matching and sorting out what to write happen first, without
+    // the write lock (a running program's searches and their history go on meanwhile);
+    // the lock is held only for the writes.
     bool add(const QList<IncomingPhoto>& photos, StoreReport* report, QString* error = nullptr,
-             const QString& triedSource = QString(), const QStringList& triedNames = QStringList());
+             const QString& triedSource = QString(), const QStringList& triedNames = QStringList(),
+             const RequestCounts& requests = RequestCounts());
 
     // add() in its two steps, for whoever wants to see them apart (the benchmark times
     // the second, the time the write lock is held): prepare() matches and sorts out,
@@ -109,13 +115,15 @@ public:
         QList<IncomingPhoto> photos;
         QString triedSource;
         QStringList triedNames;
+        RequestCounts requests;
         // The photos to write, by their place in `photos`, with the plant of each.
         QList<std::pair<qsizetype, PlantRef>> toStore;
         StoreReport report;
         qint64 dataVersion = -1;
     };
     bool prepare(const QList<IncomingPhoto>& photos, Prepared* prepared, QString* error = nullptr,
-                 const QString& triedSource = QString(), const QStringList& triedNames = QStringList());
+                 const QString& triedSource = QString(), const QStringList& triedNames = QStringList(),
+                 const RequestCounts& requests = RequestCounts());
     bool write(Prepared* prepared, StoreReport* report, QString* error = nullptr);
 
     // Called as add() goes, with the number of photos it has gone through.
@@ -134,6 +142,8 @@ public:
 
     // The Latin names already asked of photo service `source`.
     bool triedNames(const QString& source, QSet<QString>* names, QString* error = nullptr);
+    // The requests made to photo service `source` on UTC day `day` ("2026-12-13").
+    bool requestsOn(const QString& source, const QString& day, qint64* requests, QString* error = nullptr);
     // The plants of the checklist with a Latin name, in checklist order, each once;
     // with `withoutPhotos`, only those without any photo.
     bool plantsWithLatinNames(bool withoutPhotos, QList<PlantRef>* plants, QString* error = nullptr);

@@ -6,6 +6,7 @@
 #include "core/support/Logging.h"
 #include "core/support/WebAddress.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,18 +96,14 @@ InaturalistPhotos taxonNamed(const QString& latinName, const QJsonArray& results
     return found;
 }
 
-// The photos a taxon's results show, of the allowed licences, up to `limit`.
-InaturalistPhotos photosIn(const QJsonArray& results, qint64 taxonId, const QString& latinName, int limit,
+// The photos a taxon of a details answer shows, of the allowed licences, up to `limit`.
+InaturalistPhotos photosIn(const QJsonObject& taxon, const QString& latinName, int limit,
                            const QStringList& allowedLicences)
 {
     InaturalistPhotos found;
-    if (results.isEmpty()) {
-        found.outcome = InaturalistPhotos::Outcome::NotFound;
-        return found;
-    }
     found.outcome = InaturalistPhotos::Outcome::Found;
-    found.taxonId = taxonId;
-    const QJsonArray taxonPhotos = results.first().toObject().value("taxon_photos"_L1).toArray();
+    found.taxonId = taxon.value("id"_L1).toInteger();
+    const QJsonArray taxonPhotos = taxon.value("taxon_photos"_L1).toArray();
     for (const QJsonValue& value : taxonPhotos) {
         if (found.photos.size() >= limit)
             break;
@@ -120,7 +117,7 @@ InaturalistPhotos photosIn(const QJsonArray& results, qint64 taxonId, const QStr
         const QUrl medium(photo.value("medium_url"_L1).toString(), QUrl::StrictMode);
         if (id <= 0 || !WebAddress::isHttpUrl(medium)) {
             qCWarning(lcPhotos).noquote()
-                << "iNaturalist photo without an id or an http(s) address, taxon" << taxonId;
+                << "iNaturalist photo without an id or an http(s) address, taxon" << found.taxonId;
             continue;
         }
         IncomingPhoto incoming;
@@ -133,6 +130,13 @@ InaturalistPhotos photosIn(const QJsonArray& results, qint64 taxonId, const QStr
         found.photos.append(incoming);
     }
     return found;
+}
+
+InaturalistPhotos notFound()
+{
+    InaturalistPhotos gone;
+    gone.outcome = InaturalistPhotos::Outcome::NotFound;
+    return gone;
 }
 
 } // namespace
@@ -169,39 +173,68 @@ void InaturalistClient::findTaxon(const QString& latinName, QObject* context, Do
     search.setQuery(u"q="_s + QString::fromLatin1(QUrl::toPercentEncoding(latinName.simplified())) +
                         u"&rank=species,variety,subspecies"_s,
                     QUrl::StrictMode);
-    m_http.get(
-        search, context,
-        [latinName, done](const HttpAnswer& answer) {
-            QJsonArray results;
-            InaturalistPhotos failure;
-            if (!readResults(answer, &results, &failure))
-                done(failure);
-            else
-                done(taxonNamed(latinName, results));
-        },
-        json);
+    m_http.get(search, context, counted([latinName, done](const HttpAnswer& answer) {
+                   QJsonArray results;
+                   InaturalistPhotos failure;
+                   if (!readResults(answer, &results, &failure))
+                       done(failure);
+                   else
+                       done(taxonNamed(latinName, results));
+               }),
+               json);
 }
 
 void InaturalistClient::taxonPhotos(qint64 taxonId, const QString& latinName, int limit,
                                     const QStringList& allowedLicences, QObject* context, Done done)
 {
-    m_http.get(
-        address(u"/taxa/%1"_s.arg(taxonId)), context,
-        [taxonId, latinName, limit, allowedLicences, done](const HttpAnswer& answer) {
-            QJsonArray results;
-            InaturalistPhotos failure;
-            if (readResults(answer, &results, &failure)) {
-                done(photosIn(results, taxonId, latinName, limit, allowedLicences));
-            } else if (answer.outcome == HttpAnswer::Outcome::HttpError && answer.status == 404) {
-                // A taxon gone since it was found is no failure.
-                InaturalistPhotos gone;
-                gone.outcome = InaturalistPhotos::Outcome::NotFound;
-                done(gone);
-            } else {
-                done(failure);
-            }
-        },
-        json);
+    taxaPhotos({{taxonId, latinName}}, limit, allowedLicences, context,
+               [done](const QList<InaturalistPhotos>& found) { done(found.constFirst()); });
+}
+
+void InaturalistClient::taxaPhotos(const QList<Taxon>& taxa, int limit, const QStringList& allowedLicences,
+                                   QObject* context, DoneEach done)
+{
+    Q_ASSERT(!taxa.isEmpty() && taxa.size() <= maxTaxaPerRequest);
+    QStringList ids;
+    for (const Taxon& taxon : taxa) {
+        const QString id = QString::number(taxon.id);
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    m_http.get(address(u"/taxa/"_s + ids.join(u',')), context,
+               counted([taxa, limit, allowedLicences, done](const HttpAnswer& answer) {
+                   QList<InaturalistPhotos> each;
+                   QJsonArray results;
+                   InaturalistPhotos failure;
+                   if (readResults(answer, &results, &failure)) {
+                       QHash<qint64, QJsonObject> byId;
+                       for (const QJsonValue& value : std::as_const(results)) {
+                           const QJsonObject taxon = value.toObject();
+                           byId.insert(taxon.value("id"_L1).toInteger(), taxon);
+                       }
+                       for (const Taxon& taxon : taxa) {
+                           const auto details = byId.constFind(taxon.id);
+                           // A taxon gone since it was found is no failure.
+                           each.append(details == byId.cend()
+                                           ? notFound()
+                                           : photosIn(*details, taxon.latinName, limit, allowedLicences));
+                       }
+                   } else if (answer.outcome == HttpAnswer::Outcome::HttpError && answer.status == 404) {
+                       each.fill(notFound(), taxa.size());
+                   } else {
+                       each.fill(failure, taxa.size());
+                   }
+                   done(each);
+               }),
+               json);
+}
+
+PoliteHttp::Done InaturalistClient::counted(PoliteHttp::Done done)
+{
+    return [this, done = std::move(done)](const HttpAnswer& answer) {
+        m_requestsSent += answer.attempts;
+        done(answer);
+    };
 }
 
 bool InaturalistClient::sameName(const QString& latinName, const QString& name)

@@ -42,10 +42,11 @@ struct InaturalistPhotos
 };
 
 // The iNaturalist API v1, as far as photos of plants go: a taxon by its Latin name,
-// then the photos its page shows with their licences and authors.
+// then the photos its page shows with their licences and authors, for up to 30 taxa
+// at a time (the most one answer holds). A search takes one name only.
 //
 //     GET {api}/taxa?q=Rosa%20chinensis&rank=species,variety,subspecies
-//     GET {api}/taxa/{id}
+//     GET {api}/taxa/{id},{id},…
 //
 // Asynchronous, over one PoliteHttp: each call returns at once and its callback gets
 // the outcome from the event loop, unless `context` is destroyed first. Calls are
@@ -54,6 +55,18 @@ class InaturalistClient
 {
 public:
     using Done = std::function<void(const InaturalistPhotos&)>;
+    using DoneEach = std::function<void(const QList<InaturalistPhotos>&)>;
+
+    // A taxon found for a plant, whose photos are asked for.
+    struct Taxon
+    {
+        qint64 id = 0;
+        QString latinName; // the plant's, for its photos
+    };
+    // The most taxa one details request asks for: the API answers no more.
+    static constexpr int maxTaxaPerRequest = 30;
+    // The requests a day iNaturalist asks its users to keep below.
+    static constexpr int dailyRequestLimit = 10000;
 
     explicit InaturalistClient(const QString& version = QString());
     InaturalistClient(const InaturalistClient&) = delete;
@@ -74,6 +87,13 @@ public:
     void findTaxon(const QString& latinName, QObject* context, Done done);
     void taxonPhotos(qint64 taxonId, const QString& latinName, int limit, const QStringList& allowedLicences,
                      QObject* context, Done done);
+    // The photos of several taxa (1 to maxTaxaPerRequest) in one request: an outcome for
+    // each, in the order given. A taxon the answer lacks is NotFound (gone since it was
+    // found); a failed request fails each. A taxon may be given twice, for two plants.
+    void taxaPhotos(const QList<Taxon>& taxa, int limit, const QStringList& allowedLicences, QObject* context,
+                    DoneEach done);
+    // Requests sent to the API and answered, retries included, since this was made.
+    qint64 requestsSent() const { return m_requestsSent; }
     // Drops what was asked and not yet answered; no callback of it is called.
     void cancelAll() { m_http.cancelAll(); }
 
@@ -90,6 +110,10 @@ public:
 private:
     QUrl address(const QString& path) const;
 
+    // Takes in the answer's requests, then hands it on.
+    PoliteHttp::Done counted(PoliteHttp::Done done);
+
     PoliteHttp m_http;
     QUrl m_api = defaultApi();
+    qint64 m_requestsSent = 0;
 };

@@ -6,11 +6,14 @@
 #include "core/catalogue/Database.h"
 #include "photos/fetch/InaturalistClient.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,6 +30,12 @@ bool isThisComputer(const QUrl& address)
 constexpr int batchSize = 10;
 // Failed answers in a row after which the service is taken to be failing.
 constexpr int failuresToStop = 5;
+
+// The UTC day requests are counted under.
+QString today()
+{
+    return QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+}
 
 } // namespace
 
@@ -71,6 +80,10 @@ void PhotoFetchRun::begin()
     m_failuresInARow = 0;
     m_batch.clear();
     m_batchNames.clear();
+    m_found.clear();
+    m_unsavedRequests.clear();
+    m_requestsCounted = 0;
+    m_day = today();
     // Said before the service is asked anything it could not keep.
     if (m_db.isReadOnly()) {
         fail(u"目录文件只读，照片无法保存。"_s);
@@ -81,7 +94,8 @@ void PhotoFetchRun::begin()
     QString error;
     if (!m_store->open(PhotoStore::Use::Write, &error) ||
         !m_store->plantsWithLatinNames(m_options.onlyMissing, &m_plants, &error) ||
-        (!m_options.again && !m_store->triedNames(sourceName(), &tried, &error))) {
+        (!m_options.again && !m_store->triedNames(sourceName(), &tried, &error)) ||
+        !m_store->requestsOn(sourceName(), m_day, &m_requestsToday, &error)) {
         fail(error);
         return;
     }
@@ -111,68 +125,124 @@ void PhotoFetchRun::begin()
 void PhotoFetchRun::askNext()
 {
     if (m_cancelled) {
+        // The plants found and not asked the details of are not noted: the next run
+        // asks them again.
         end(FetchSummary::Stop::Cancelled);
+        return;
+    }
+    // A plant is looked up only with room for its details too; the batch goes once
+    // full, or once no more plants are to join it.
+    const bool room = roomFor(2);
+    if (!m_found.isEmpty() &&
+        (m_found.size() >= InaturalistClient::maxTaxaPerRequest || m_next >= m_plants.size() || !room)) {
+        askDetails();
         return;
     }
     if (m_next >= m_plants.size()) {
         end(FetchSummary::Stop::None);
         return;
     }
+    if (!room) {
+        end(FetchSummary::Stop::DailyLimit);
+        return;
+    }
     const PlantRef plant = m_plants.at(m_next++);
-    // The two requests one at a time, so that a cancel stops between them.
     m_client->findTaxon(plant.latinName, this, [this, plant](const InaturalistPhotos& taxon) {
         if (taxon.outcome != InaturalistPhotos::Outcome::Found) {
-            answered(plant, taxon);
-        } else if (m_cancelled) {
-            // Not asked to the end: not noted, so the next run asks again.
-            end(FetchSummary::Stop::Cancelled);
-        } else {
-            m_client->taxonPhotos(taxon.taxonId, plant.latinName, m_options.photosPerPlant,
-                                  m_options.licences, this,
-                                  [this, plant](const InaturalistPhotos& found) { answered(plant, found); });
+            answered({plant}, {taxon});
+            return;
         }
+        m_failuresInARow = 0;
+        m_found.append({plant, taxon.taxonId});
+        askNext();
     });
 }
 
-void PhotoFetchRun::answered(const PlantRef& plant, const InaturalistPhotos& found)
+void PhotoFetchRun::askDetails()
 {
-    ++m_summary.asked;
-    if (found.unreachable()) {
-        ++m_summary.failures;
-        end(FetchSummary::Stop::Unreachable, found.error);
-        return;
+    QList<PlantRef> plants;
+    QList<InaturalistClient::Taxon> taxa;
+    for (const auto& [plant, taxonId] : std::as_const(m_found)) {
+        plants.append(plant);
+        taxa.append({taxonId, plant.latinName});
     }
-    if (found.outcome == InaturalistPhotos::Outcome::Failed) {
-        ++m_summary.failures;
-        // Not noted as tried: the next run asks again.
-        if (++m_failuresInARow >= failuresToStop) {
-            end(FetchSummary::Stop::ServiceFailing, found.error);
+    m_found.clear();
+    m_client->taxaPhotos(
+        taxa, m_options.photosPerPlant, m_options.licences, this,
+        [this, plants](const QList<InaturalistPhotos>& answers) { answered(plants, answers); });
+}
+
+void PhotoFetchRun::answered(const QList<PlantRef>& plants, const QList<InaturalistPhotos>& answers)
+{
+    // Every plant of a batch is counted before the run may stop.
+    std::optional<std::pair<FetchSummary::Stop, QString>> stop;
+    for (qsizetype i = 0; i < plants.size(); ++i) {
+        const PlantRef& plant = plants.at(i);
+        const InaturalistPhotos& found = answers.at(i);
+        ++m_summary.asked;
+        if (found.outcome == InaturalistPhotos::Outcome::Failed) {
+            ++m_summary.failures;
+            // Not noted as tried: the next run asks again.
+            if (found.unreachable())
+                stop = {FetchSummary::Stop::Unreachable, found.error};
+            else if (++m_failuresInARow >= failuresToStop && !stop)
+                stop = {FetchSummary::Stop::ServiceFailing, found.error};
+        } else {
+            m_failuresInARow = 0;
+            if (found.outcome == InaturalistPhotos::Outcome::NotFound)
+                ++m_summary.notFound;
+            m_summary.leftOutForLicence += found.leftOutForLicence;
+            for (IncomingPhoto photo : found.photos) {
+                // Filed under the plant asked about, whatever iNaturalist calls it.
+                photo.names = QStringList{plant.latinName, plant.name};
+                m_batch.append(photo);
+            }
+            m_batchNames.append(plant.latinName);
+        }
+        if (stop)
+            continue;
+        if (m_batchNames.size() >= batchSize && !storeBatch())
             return;
-        }
-    } else {
-        m_failuresInARow = 0;
-        if (found.outcome == InaturalistPhotos::Outcome::NotFound)
-            ++m_summary.notFound;
-        m_summary.leftOutForLicence += found.leftOutForLicence;
-        for (IncomingPhoto photo : found.photos) {
-            // Filed under the plant asked about, whatever iNaturalist calls it.
-            photo.names = QStringList{plant.latinName, plant.name};
-            m_batch.append(photo);
-        }
-        m_batchNames.append(plant.latinName);
+        Q_EMIT progress(m_summary.asked, m_plants.size(),
+                        m_summary.stored.added + static_cast<int>(m_batch.size()));
     }
-    if (m_batchNames.size() >= batchSize && !storeBatch())
-        return;
-    Q_EMIT progress(m_summary.asked, m_plants.size(),
-                    m_summary.stored.added + static_cast<int>(m_batch.size()));
-    askNext();
+    if (stop)
+        end(stop->first, stop->second);
+    else
+        askNext();
+}
+
+bool PhotoFetchRun::roomFor(int requests)
+{
+    countRequests();
+    // Before the limit's own request: iNaturalist asks for fewer than it.
+    const qint64 left = InaturalistClient::dailyRequestLimit - 1 - m_requestsToday;
+    // Near the end a busy answer is not asked again: each request is then one.
+    if (left < qint64(requests) * (1 + m_client->http().retries()))
+        m_client->http().setRetries(0, std::chrono::milliseconds(0));
+    return left >= requests;
+}
+
+void PhotoFetchRun::countRequests()
+{
+    const qint64 sent = m_client->requestsSent();
+    m_requestsToday += sent - m_requestsCounted;
+    m_unsavedRequests[m_day] += sent - m_requestsCounted;
+    m_requestsCounted = sent;
+    // A run past midnight (UTC) counts the new day from nothing.
+    const QString day = today();
+    if (day != m_day) {
+        m_day = day;
+        m_requestsToday = 0;
+    }
 }
 
 bool PhotoFetchRun::storeBatch()
 {
     StoreReport report;
     QString error;
-    if (!m_store->add(m_batch, &report, &error, sourceName(), m_batchNames)) {
+    countRequests();
+    if (!m_store->add(m_batch, &report, &error, sourceName(), m_batchNames, m_unsavedRequests)) {
         fail(u"照片没有保存：%1"_s.arg(error));
         return false;
     }
@@ -181,6 +251,7 @@ bool PhotoFetchRun::storeBatch()
     m_summary.stored.plantsGained += report.plantsGained;
     m_batch.clear();
     m_batchNames.clear();
+    m_unsavedRequests.clear();
     return true;
 }
 
@@ -188,7 +259,11 @@ void PhotoFetchRun::end(FetchSummary::Stop stop, const QString& error)
 {
     m_summary.stop = stop;
     m_summary.stopError = error;
-    if (!m_batchNames.isEmpty() && !storeBatch())
+    m_found.clear();
+    countRequests();
+    const bool requestsToCount = std::any_of(m_unsavedRequests.cbegin(), m_unsavedRequests.cend(),
+                                             [](qint64 requests) { return requests > 0; });
+    if ((!m_batchNames.isEmpty() || requestsToCount) && !storeBatch())
         return;
     m_store.reset();
     m_running = false;

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 class Database;
 class InaturalistClient;
@@ -49,7 +50,10 @@ struct FetchSummary
         // The service failed for several plants in a row.
         ServiceFailing,
         // Stopped by cancel(): the plants answered so far are stored.
-        Cancelled
+        Cancelled,
+        // Stopped before the service's daily request limit (UTC days, counted in the
+        // catalogue across runs); the next day's run goes on from here.
+        DailyLimit
     };
 
     qsizetype plants = 0;
@@ -68,8 +72,13 @@ struct FetchSummary
 };
 
 // Photos of the catalogue's plants from iNaturalist, stored a few plants at a time.
-// Each plant asked about is noted (fetch_attempts), so a run that stops leaves the
-// next one to go on from there; a plant whose answer failed is asked again. Runs in
+// Each plant is looked up by its Latin name; the details of the taxa found are asked
+// for in batches (InaturalistClient::maxTaxaPerRequest). Each plant asked about is
+// noted (fetch_attempts), so a run that stops leaves the next one to go on from there;
+// a plant whose answer failed is asked again, and so is one found but not yet asked
+// the details of when the run stops. The requests of each day are counted in the
+// catalogue (fetch_requests) with the batches, and a run stops before the day's
+// limit (InaturalistClient::dailyRequestLimit). Runs in
 // the event loop of its thread, which also writes to the catalogue, and reports as it
 // goes by signals, for the command line and the windows alike.
 class PhotoFetchRun final : public QObject
@@ -104,7 +113,13 @@ Q_SIGNALS:
 private:
     void begin();
     void askNext();
-    void answered(const PlantRef& plant, const InaturalistPhotos& found);
+    // Asks the details of the taxa found so far.
+    void askDetails();
+    void answered(const QList<PlantRef>& plants, const QList<InaturalistPhotos>& answers);
+    // Whether `requests` more fit in the day's allowance.
+    bool roomFor(int requests);
+    // Takes in the requests the client sent since last looked, under the day's count.
+    void countRequests();
     bool storeBatch();
     void end(FetchSummary::Stop stop, const QString& error = QString());
     void fail(const QString& reason);
@@ -122,4 +137,12 @@ private:
     // Answered since the last batch was stored.
     QList<IncomingPhoto> m_batch;
     QStringList m_batchNames;
+    // Found, their details not asked for yet.
+    QList<std::pair<PlantRef, qint64>> m_found;
+    // The UTC day counted, its requests (stored and this run's), and this run's not
+    // stored yet.
+    QString m_day;
+    qint64 m_requestsToday = 0;
+    qint64 m_requestsCounted = 0;
+    RequestCounts m_unsavedRequests;
 };

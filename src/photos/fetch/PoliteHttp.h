@@ -90,6 +90,7 @@ public:
     // 60 s) ends the retries: the server asks for more patience than a run has.
     void setRetries(int retries, std::chrono::milliseconds base,
                     std::chrono::milliseconds longest = std::chrono::seconds(60));
+    int retries() const { return m_retries; }
     // The most bytes of an answer's body kept (default 8 MiB); more is TooLarge.
     void setBodyLimit(qint64 bytes) { m_bodyLimit = std::clamp<qint64>(bytes, 0, qint64(1) << 40); }
     qint64 bodyLimit() const { return m_bodyLimit; }

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -243,6 +245,29 @@ private Q_SLOTS:
         QCOMPARE(report.added, 2);
         QVERIFY(store.triedNames(u"iNaturalist"_s, &tried));
         QCOMPARE(tried, QSet<QString>{u"Rosa chinensis"_s});
+    }
+
+    // The requests made to a service each day, added up across batches in their own
+    // transactions; a catalogue the tool wrote before they were counted gains the table.
+    void countsRequestsByDay()
+    {
+        build();
+        QString error;
+        QVERIFY(m_db.execute({u"drop table fetch_requests"_s, {}}, &error));
+        PhotoStore store(m_db);
+        QVERIFY2(store.open(PhotoStore::Use::Write, &error), qPrintable(error));
+        const RequestCounts twoDays = {{u"2026-12-12"_s, 3}, {u"2026-12-13"_s, 2}};
+        QVERIFY2(store.add({}, nullptr, &error, u"iNaturalist"_s, {}, twoDays), qPrintable(error));
+        QVERIFY2(store.add({}, nullptr, &error, u"iNaturalist"_s, {}, {{u"2026-12-13"_s, 5}}),
+                 qPrintable(error));
+        qint64 requests = -1;
+        for (const auto& [source, day, expected] : {std::tuple{u"iNaturalist"_s, u"2026-12-12"_s, 3},
+                                                    std::tuple{u"iNaturalist"_s, u"2026-12-13"_s, 7},
+                                                    std::tuple{u"iNaturalist"_s, u"2026-12-14"_s, 0},
+                                                    std::tuple{u"Commons"_s, u"2026-12-13"_s, 0}}) {
+            QVERIFY(store.requestsOn(source, day, &requests, &error));
+            QCOMPARE(requests, qint64(expected));
+        }
     }
 
     // A catalogue of an older version, without the photo tables: they are added, and

@@ -6,6 +6,9 @@
 #include "SteppedClock.h"
 #include "photos/fetch/InaturalistClient.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -50,6 +53,7 @@ private Q_SLOTS:
     void photos();
     void photoRecord();
     void noOpenPhotos();
+    void severalTaxaInOneRequest();
     void failures_data();
     void failures();
     void unreachable();
@@ -202,6 +206,41 @@ void TestInaturalistClient::noOpenPhotos()
     QVERIFY(found.photos.isEmpty());
     QCOMPARE(found.leftOutForLicence, 2);
     QCOMPARE(m_server.requests("/v1/taxa/101"), 1);
+}
+
+// One request for several taxa, each answered from its own entry whatever the order;
+// a taxon the answer lacks is gone, and one asked for two plants is asked once.
+void TestInaturalistClient::severalTaxaInOneRequest()
+{
+    QJsonArray results;
+    for (const QString& fixture :
+         {u"taxon-101-rosa-chinensis-spontanea.json"_s, u"taxon-100-rosa-chinensis.json"_s})
+        results.append(QJsonDocument::fromJson(InaturalistServer::fixtureBytes(fixture))["results"_L1][0]);
+    m_server.json("/v1/taxa/100,999,101",
+                  QJsonDocument(QJsonObject{{"total_results"_L1, 2}, {"results"_L1, results}}).toJson());
+
+    const QList<InaturalistPhotos> found =
+        awaited<QList<InaturalistPhotos>>([&](QObject* context, auto done) {
+            m_client->taxaPhotos({{100, u"Rosa chinensis"_s},
+                                  {999, u"Rosa gone"_s},
+                                  {101, u"Rosa chinensis var. spontanea"_s},
+                                  {100, u"Rosa sinensis"_s}},
+                                 2, openLicences, context, done);
+        });
+    QCOMPARE(m_server.received().last().target, "/v1/taxa/100,999,101");
+    QCOMPARE(found.size(), 4);
+    const QList<Outcome> outcomes = {found[0].outcome, found[1].outcome, found[2].outcome, found[3].outcome};
+    QCOMPARE(outcomes, (QList<Outcome>{Outcome::Found, Outcome::NotFound, Outcome::Found, Outcome::Found}));
+    QCOMPARE(found[0].photos.size(), 2);
+    QCOMPARE(found[0].photos[1].sourcePage, u"https://www.inaturalist.org/photos/1004"_s);
+    QCOMPARE(found[0].leftOutForLicence, 2);
+    QCOMPARE(found[2].taxonId, qint64(101));
+    QVERIFY(found[2].photos.isEmpty());
+    QCOMPARE(found[2].leftOutForLicence, 2);
+    // Filed under the name each plant was asked by.
+    QCOMPARE(found[3].photos.size(), 2);
+    QCOMPARE(found[3].photos[0].names, QStringList{u"Rosa sinensis"_s});
+    QCOMPARE(m_client->requestsSent(), qint64(1));
 }
 
 void TestInaturalistClient::failures_data()

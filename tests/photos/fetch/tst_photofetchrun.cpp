@@ -6,10 +6,16 @@
 
 #include "InaturalistServer.h"
 #include "core/catalogue/Database.h"
+#include "core/photos/PhotoStore.h"
+#include "photos/fetch/InaturalistClient.h"
 #include "photos/fetch/PhotoFetchRun.h"
 #include "support/BuiltCatalogue.h"
 #include "support/TestCatalogue.h"
 
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -110,6 +116,73 @@ class PhotoFetchRunTest : public QObject
         return options;
     }
 
+    // A catalogue of `count` plants `server` knows, each with one open photo (taxon
+    // 1000 + i): found one by one, their details answered 30 at a time, or failing.
+    void buildKnown(InaturalistServer& server, int count, bool detailsFail = false)
+    {
+        QList<std::pair<QString, QString>> plants;
+        QList<QByteArray> ids;
+        QJsonArray details;
+        const auto answerDetails = [&] {
+            server.json("/v1/taxa/" + ids.join(','),
+                        detailsFail ? QByteArray("{}")
+                                    : QJsonDocument(QJsonObject{{"results"_L1, details}}).toJson(),
+                        detailsFail ? 500 : 200);
+            ids.clear();
+            details = QJsonArray();
+        };
+        for (int i = 0; i < count; ++i) {
+            // Letters only: "Planta aa", "Planta ab"…
+            const QString latin = u"Planta "_s + QChar(u'a' + i / 26) + QChar(u'a' + i % 26);
+            const qint64 id = 1000 + i;
+            plants.append({u"植物"_s + QString::number(i + 1), latin});
+            server.json(
+                search(latin.toUtf8()),
+                QJsonDocument(
+                    QJsonObject{{"results"_L1, QJsonArray{QJsonObject{{"id"_L1, id}, {"name"_L1, latin}}}}})
+                    .toJson());
+            ids.append(QByteArray::number(id));
+            details.append(QJsonObject{
+                {"id"_L1, id},
+                {"taxon_photos"_L1,
+                 QJsonArray{QJsonObject{
+                     {"photo"_L1, QJsonObject{{"id"_L1, id * 10},
+                                              {"license_code"_L1, "cc-by"_L1},
+                                              {"attribution"_L1, "(c) A"_L1},
+                                              {"medium_url"_L1, u"https://x.example/%1.jpg"_s.arg(id)}}}}}}});
+            if (ids.size() == 30)
+                answerDetails();
+        }
+        if (!ids.isEmpty())
+            answerDetails();
+        build(plants);
+    }
+
+    // Requests `server` saw for taxa's details.
+    static int detailRequests(const InaturalistServer& server)
+    {
+        int count = 0;
+        for (const InaturalistServer::Request& request : server.received())
+            count += request.target.startsWith("/v1/taxa/") ? 1 : 0;
+        return count;
+    }
+
+    // The requests the catalogue counts for iNaturalist on `day`.
+    static QStringList counted(Database& db, const QDate& day)
+    {
+        return rowsOf(db, u"select requests from fetch_requests where source = ? and day = ?"_s,
+                      {PhotoFetchRun::sourceName(), day.toString(Qt::ISODate)});
+    }
+
+    // Seeds the count of iNaturalist's requests on `day`.
+    static bool seedRequests(Database& db, const QDate& day, int requests)
+    {
+        PhotoStore store(db);
+        return store.open(PhotoStore::Use::Write) &&
+               db.execute({u"insert into fetch_requests (source, day, requests) values (?, ?, ?)"_s,
+                           {PhotoFetchRun::sourceName(), day.toString(Qt::ISODate), requests}});
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -126,8 +199,10 @@ private Q_SLOTS:
         QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
 
         Heard heard = runOnce(db, options());
+        // The two unknown plants are answered by their search, 月季花 with the details
+        // asked for once no plant is left to join it.
         QCOMPARE(heard.signals,
-                 (QStringList{u"started 3"_s, u"1/3 2"_s, u"2/3 2"_s, u"3/3 2"_s, u"finished"_s}));
+                 (QStringList{u"started 3"_s, u"1/3 0"_s, u"2/3 0"_s, u"3/3 2"_s, u"finished"_s}));
         QCOMPARE(heard.summary.stop, FetchSummary::Stop::None);
         QCOMPARE(heard.summary.asked, 3);
         QCOMPARE(heard.summary.notFound, 2);
@@ -195,7 +270,8 @@ private Q_SLOTS:
     }
 
     // A cancelled run stops, says so, and keeps what it was answered: those plants
-    // are stored and noted, and the next run goes on with the rest.
+    // are stored and noted, and the next run goes on with the rest, 月季花 too when it
+    // was found but its details not yet asked for.
     void cancelKeepsWhatWasAnswered_data()
     {
         QTest::addColumn<QString>("cancelOn");
@@ -205,9 +281,9 @@ private Q_SLOTS:
 
         QTest::newRow("before any plant")
             << u"started 3"_s << QStringList{u"started 3"_s, u"finished"_s} << QStringList{} << 0;
-        QTest::newRow("after the first plant")
-            << u"1/3 2"_s << QStringList{u"started 3"_s, u"1/3 2"_s, u"finished"_s}
-            << QStringList{u"Rosa chinensis"_s} << 2;
+        QTest::newRow("after the first plant answered")
+            << u"1/3 0"_s << QStringList{u"started 3"_s, u"1/3 0"_s, u"finished"_s}
+            << QStringList{u"Ginkgo biloba"_s} << 0;
     }
     void cancelKeepsWhatWasAnswered()
     {
@@ -239,6 +315,138 @@ private Q_SLOTS:
         QCOMPARE(next.summary.stored.added, 2 - added);
         QCOMPARE(rowsOf(db, noteds),
                  (QStringList{u"Ginkgo biloba"_s, u"Osmanthus fragrans"_s, u"Rosa chinensis"_s}));
+    }
+
+    // Each plant is looked up by itself, the details of the taxa found asked for 30 at a
+    // time; every plant gets its photo, and the day's requests are counted.
+    void asksDetailsInBatches_data()
+    {
+        QTest::addColumn<int>("plants");
+        QTest::addColumn<int>("batches");
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("a full batch") << 30 << 1;
+        QTest::newRow("one more") << 31 << 2;
+        QTest::newRow("three batches") << 65 << 3;
+    }
+    void asksDetailsInBatches()
+    {
+        QFETCH(int, plants);
+        QFETCH(int, batches);
+        InaturalistServer server;
+        QVERIFY(server.listen());
+        buildKnown(server, plants);
+        Database db;
+        QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
+        FetchOptions options = this->options();
+        options.api = server.api();
+
+        const Heard heard = runOnce(db, options);
+        QCOMPARE(heard.signals.constLast(), u"finished"_s);
+        QCOMPARE(heard.summary.stop, FetchSummary::Stop::None);
+        QCOMPARE(server.requests("/v1/taxa"), plants);
+        QCOMPARE(detailRequests(server), batches);
+        QCOMPARE(heard.summary.asked, plants);
+        QCOMPARE(heard.summary.notFound, 0);
+        QCOMPARE(heard.summary.stored.added, plants);
+        QCOMPARE(heard.summary.stored.plantsGained, plants);
+        QCOMPARE(rowsOf(db, u"select count(*) from fetch_attempts"_s), QStringList{QString::number(plants)});
+        QCOMPARE(rowsOf(db, u"select count(*) from list where URL = 'https://x.example/' || (999 + "
+                            u"cast(substr(中文名, 3) as integer)) || '.jpg'"_s),
+                 QStringList{QString::number(plants)});
+        QCOMPARE(counted(db, QDateTime::currentDateTimeUtc().date()),
+                 QStringList{QString::number(plants + batches)});
+    }
+
+    // A failed details request fails each of its plants: none is noted, and the next
+    // run asks them all again; five or more of them stop the run as a failing service.
+    void failedBatch_data()
+    {
+        QTest::addColumn<int>("plants");
+        QTest::addColumn<FetchSummary::Stop>("stop");
+        QTest::newRow("three") << 3 << FetchSummary::Stop::None;
+        QTest::newRow("six") << 6 << FetchSummary::Stop::ServiceFailing;
+    }
+    void failedBatch()
+    {
+        QFETCH(int, plants);
+        QFETCH(FetchSummary::Stop, stop);
+        InaturalistServer server;
+        QVERIFY(server.listen());
+        buildKnown(server, plants, true);
+        Database db;
+        QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
+        FetchOptions options = this->options();
+        options.api = server.api();
+
+        Heard heard = runOnce(db, options);
+        QCOMPARE(heard.signals.constLast(), u"finished"_s);
+        QCOMPARE(heard.summary.stop, stop);
+        QCOMPARE(heard.summary.asked, plants);
+        QCOMPARE(heard.summary.failures, plants);
+        QCOMPARE(heard.summary.stored.added, 0);
+        QCOMPARE(rowsOf(db, u"select count(*) from fetch_attempts"_s), QStringList{u"0"_s});
+        heard = runOnce(db, options);
+        QCOMPARE(heard.signals.constFirst(), u"started %1"_s.arg(plants));
+    }
+
+    // The day's requests, counted in the catalogue across runs, stay below
+    // iNaturalist's daily limit: a plant is looked up only with room for its details
+    // too, and near the end a busy answer is not asked again. Yesterday's count does
+    // not hold back today's run.
+    void stopsBeforeTheDailyLimit_data()
+    {
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<int>("seeded");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("answered");
+        QTest::addColumn<FetchSummary::Stop>("stop");
+        QTest::addColumn<int>("countedToday");
+
+        const int limit = InaturalistClient::dailyRequestLimit;
+        QTest::newRow("one request left")
+            << 0 << limit - 2 << false << 0 << 0 << FetchSummary::Stop::DailyLimit << limit - 2;
+        QTest::newRow("room for one plant")
+            << 0 << limit - 3 << false << 2 << 1 << FetchSummary::Stop::DailyLimit << limit - 1;
+        QTest::newRow("room for two, one batch")
+            << 0 << limit - 4 << false << 3 << 2 << FetchSummary::Stop::DailyLimit << limit - 1;
+        QTest::newRow("busy near the limit: not asked again")
+            << 0 << limit - 3 << true << 1 << 1 << FetchSummary::Stop::DailyLimit << limit - 2;
+        QTest::newRow("the limit reached yesterday")
+            << 1 << limit - 2 << false << 4 << 3 << FetchSummary::Stop::None << 4;
+    }
+    void stopsBeforeTheDailyLimit()
+    {
+        QFETCH(int, daysAgo);
+        QFETCH(int, seeded);
+        QFETCH(bool, busy);
+        QFETCH(int, requests);
+        QFETCH(int, answered);
+        QFETCH(FetchSummary::Stop, stop);
+        QFETCH(int, countedToday);
+        InaturalistServer server;
+        QVERIFY(server.listen());
+        buildKnown(server, 3);
+        if (busy)
+            server.json(search("Planta aa"), "{}", 503);
+        Database db;
+        QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
+        const QDate today = QDateTime::currentDateTimeUtc().date();
+        QVERIFY(seedRequests(db, today.addDays(-daysAgo), seeded));
+        FetchOptions options = this->options();
+        options.api = server.api();
+
+        const Heard heard = runOnce(db, options);
+        QCOMPARE(heard.signals.constLast(), u"finished"_s);
+        QCOMPARE(heard.summary.stop, stop);
+        QCOMPARE(server.requests(), requests);
+        QCOMPARE(heard.summary.asked, answered);
+        QCOMPARE(counted(db, today), QStringList{QString::number(countedToday)});
+        if (daysAgo > 0)
+            QCOMPARE(counted(db, today.addDays(-daysAgo)), QStringList{QString::number(seeded)});
+        // Not noted: plants found whose details did not fit are asked again.
+        QCOMPARE(rowsOf(db, u"select count(*) from fetch_attempts"_s),
+                 QStringList{QString::number(busy ? 0 : answered)});
     }
 
     // Named plants only, by their Chinese names.

@@ -14,8 +14,12 @@
 #include "support/Files.h"
 #include "support/TestCatalogue.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,6 +157,16 @@ private:
         if (!db.open(m_catalogue, Database::OpenMode::ReadOnly))
             return {u"cannot open"_s};
         return rowsOf(db, u"select 照片内容, URL from list where 中文名 = ? order by rowid"_s, {name});
+    }
+
+    // The requests to iNaturalist the catalogue counts today.
+    QStringList requestsToday()
+    {
+        Database db;
+        if (!db.open(m_catalogue, Database::OpenMode::ReadOnly))
+            return {u"cannot open"_s};
+        return rowsOf(db, u"select requests from fetch_requests where source = 'iNaturalist' and day = ?"_s,
+                      {QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate)});
     }
 
 private Q_SLOTS:
@@ -298,13 +312,18 @@ private Q_SLOTS:
         m_server.json(search("Ginkgo biloba"),
                       "{\"total_results\":1,\"results\":[{\"id\":200,\"name\":\"Ginkgo "
                       "biloba\",\"rank\":\"species\", \"is_active\":true}]}");
-        m_server.json(
-            "/v1/taxa/200",
-            "{\"total_results\":1,\"results\":[{\"id\":200,\"name\":\"Ginkgo biloba\", "
+        // Both taxa found are asked for in one request.
+        const QByteArray ginkgo =
+            "{\"id\":200,\"name\":\"Ginkgo biloba\", "
             "\"taxon_photos\":[{\"photo\":{\"id\":2001,\"license_code\":null,\"attribution\":\"(c) A, all "
             "rights reserved\",\"medium_url\":\"https://x.example/2001.jpg\"}},{\"photo\":{\"id\":2002, "
             "\"license_code\":\"cc-by-nc\",\"attribution\":\"(c) "
-            "B\",\"medium_url\":\"https://x.example/2002.jpg\"}}]}]}");
+            "B\",\"medium_url\":\"https://x.example/2002.jpg\"}}]}";
+        QJsonArray results = QJsonDocument::fromJson(taxon.body)["results"_L1].toArray();
+        results.append(QJsonDocument::fromJson(ginkgo).object());
+        InaturalistServer::Answer both;
+        both.body = QJsonDocument(QJsonObject{{"results"_L1, results}}).toJson();
+        m_server.answerInTurn("/v1/taxa/100,200", {busy, both});
         m_server.json(search("Osmanthus fragrans"), "{\"total_results\":0,\"results\":[]}");
         m_server.json(search("Rosa multiflora"), "{}", 500);
 
@@ -318,7 +337,9 @@ private Q_SLOTS:
                  (QStringList{u"|https://inaturalist-open-data.s3.amazonaws.com/photos/1001/medium.jpg"_s,
                               u"|https://inaturalist-open-data.s3.amazonaws.com/photos/1004/medium.jpg"_s}));
         QCOMPARE(photosOf(u"银杏"_s), QStringList{u"暂无照片|"_s});
-        QCOMPARE(m_server.requests("/v1/taxa/100"), 2);
+        QCOMPARE(m_server.requests("/v1/taxa/100,200"), 2);
+        // Three searches, and the details asked twice: the day's requests, retries too.
+        QCOMPARE(requestsToday(), QStringList{u"5"_s});
         // Named on the way: the User-Agent says who asks.
         QVERIFY(m_server.received().constFirst().userAgent.startsWith("verdalis-photos/"));
         // Never the plant that has photos, with --only-missing.
@@ -331,6 +352,7 @@ private Q_SLOTS:
         QVERIFY2(done.out.contains(u"查询了 1 种植物（iNaturalist 没有其中 0 种，1 种出错"_s),
                  qPrintable(done.out));
         QCOMPARE(m_server.requests("/v1/taxa"), searches + 4); // Rosa multiflora, three times retried
+        QCOMPARE(requestsToday(), QStringList{u"9"_s});
 
         // --again asks every plant anew, and what is there already stays once.
         done = run({u"fetch"_s, u"--from"_s, u"inaturalist"_s, u"--api"_s, api, u"--again"_s,
@@ -356,6 +378,32 @@ private Q_SLOTS:
         QVERIFY2(done.out.isEmpty(), qPrintable(done.out));
         done = run(offline, true, u"verdalis.photos.warning=true"_s);
         QVERIFY2(done.err.contains(u"verdalis.photos"_s), qPrintable(done.err));
+    }
+
+    // A catalogue that counts 9,998 requests to iNaturalist today: a plant would take
+    // two more, so the run stops at once and says why, in a sentence of its own.
+    void fetchStopsBeforeTheDailyLimit()
+    {
+        build();
+        {
+            Database db;
+            QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
+            PhotoStore store(db);
+            QVERIFY(store.open(PhotoStore::Use::Write));
+            QVERIFY(db.execute(
+                {u"insert into fetch_requests (source, day, requests) values (?, ?, 9998)"_s,
+                 {u"iNaturalist"_s, QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate)}}));
+        }
+        const int before = m_server.requests();
+        const Run done =
+            run({u"fetch"_s, u"--from"_s, u"inaturalist"_s, u"--api"_s, m_server.address(u"/v1"_s)});
+        QCOMPARE(done.exitCode, 1);
+        QCOMPARE(
+            done.err,
+            u"verdalis-photos: 今天向 iNaturalist 的请求已近每日上限（10,000 次），已停止；明天再运行会从这里继续。\n"_s);
+        QVERIFY2(done.out.isEmpty(), qPrintable(done.out));
+        QCOMPARE(m_server.requests(), before);
+        QCOMPARE(requestsToday(), QStringList{u"9998"_s});
     }
 
     // Ctrl+C while a batch is being asked for: nothing of it is stored or noted as
