@@ -345,6 +345,12 @@ QString freeLicence(const QString& shortName, const QString& address)
     return (shareAlike ? u"CC BY-SA"_s : u"CC BY"_s) + version;
 }
 
+bool isLagged(const QByteArray& body)
+{
+    // Most answers are photos, and far from an error: not read twice.
+    return body.contains("\"maxlag\"") && readAnswer(body).outcome == Outcome::Lagged;
+}
+
 CategoryFiles readCategory(const QByteArray& body, const QString& latinName, int limit)
 {
     const Read read = readAnswer(body);

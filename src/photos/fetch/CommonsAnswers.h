@@ -57,6 +57,10 @@ enum class Outcome
     Unreadable, // not an answer of the API
 };
 
+// Whether `body` is the maxlag error: Commons asks to be asked again once its
+// databases have caught up (HTTP 200, a Retry-After header).
+bool isLagged(const QByteArray& body);
+
 struct CategoryFiles
 {
     Outcome outcome = Outcome::Unreadable;

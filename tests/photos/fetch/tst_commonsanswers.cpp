@@ -247,6 +247,8 @@ private Q_SLOTS:
                                  << QString();
         QTest::newRow("a query of the wrong kind")
             << QByteArray("{\"query\":[1]}") << Outcome::Unreadable << QString();
+        QTest::newRow("a page whose title is the error's code")
+            << QByteArray("{\"query\":{\"pages\":[{\"title\":\"maxlag\"}]}}") << Outcome::Found << QString();
         QTest::newRow("no pages") << QByteArray("{\"query\":{}}") << Outcome::Found << QString();
     }
     void answerOutcomes()
@@ -260,6 +262,7 @@ private Q_SLOTS:
         QVERIFY(files.photos.isEmpty());
         const Credits credits = readCredits(body);
         QCOMPARE(credits.outcome, outcome);
+        QCOMPARE(isLagged(body), outcome == Outcome::Lagged);
         QVERIFY(credits.byTitle.isEmpty());
     }
 
