@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <new>
 
 using namespace Qt::Literals::StringLiterals;
@@ -462,12 +463,15 @@ int PhotoTool::runFetch(const QStringList& arguments)
             progress->finish();
         printError(reason);
         exitCode = Failed;
+        QCoreApplication::quit();
     });
     QObject::connect(&fetchRun, &PhotoFetchRun::finished, [&](const FetchSummary& summary) {
         progress->finish();
         exitCode = reportFetch(summary);
+        QCoreApplication::quit();
     });
-    fetchRun.run();
+    fetchRun.start();
+    QCoreApplication::exec();
     return exitCode;
 }
 
@@ -484,6 +488,10 @@ int PhotoTool::reportFetch(const FetchSummary& summary)
         break;
     case FetchSummary::Stop::ServiceFailing:
         printError(sentences(summary.stopError, u"服务接连出错，已停止；下次运行会从这里继续。"_s));
+        exitCode = Failed;
+        break;
+    case FetchSummary::Stop::Cancelled:
+        printError(u"已停止；已取得的照片已保存，下次运行会从这里继续。"_s);
         exitCode = Failed;
         break;
     }
@@ -542,54 +550,74 @@ int PhotoTool::runDownload(const QStringList& arguments)
     int skipped = 0;
     bool full = false;
     bool diskFull = false;
+    bool storeFailed = false;
     // A photo that fails is passed over; a server that cannot be reached is asked
     // once, its other photos passed over too (with no network, every server).
     QSet<QString> unreachableHosts;
     int unreachable = 0;
     QStringList failures; // the first few, for the user
     constexpr qsizetype failuresShown = 5;
-    for (qsizetype i = 0; i < addresses.size(); ++i) {
-        if (limitBytes >= 0 && bytes >= limitBytes) {
-            full = true;
-            skipped += int(addresses.size() - i);
-            break;
-        }
-        const QString& stored = addresses.at(i);
-        const QUrl address(WebAddress::ofPhoto(photoBase, stored));
-        const QString server = address.host() + u':' + QString::number(address.port());
-        if (unreachableHosts.contains(server)) {
-            ++skipped;
-            progress.update(i + 1, megabytes(bytes));
-            continue;
-        }
-        const QString file = copyFileName(stored);
-        const PhotoDownload download = downloader.download(address, folder + u'/' + file);
-        if (download.outcome == PhotoDownload::Outcome::DiskFull) {
-            diskFull = true;
-            skipped += int(addresses.size() - i);
-            progress.finish();
-            printError(download.error + u"。已停止；腾出空间后再次运行会接着保存其余的照片。"_s);
-            break;
-        }
-        if (!download.saved()) {
-            ++failed;
-            if (download.unreachable()) {
-                ++unreachable;
-                unreachableHosts.insert(server);
+    // One photo at a time, each asked for once the last is answered.
+    QObject answers;
+    qsizetype i = 0;
+    std::function<void()> downloadNext = [&] {
+        for (; i < addresses.size(); ++i) {
+            if (limitBytes >= 0 && bytes >= limitBytes) {
+                full = true;
+                skipped += int(addresses.size() - i);
+                break;
             }
-            if (failures.size() < failuresShown)
-                failures.append(u"  "_s + download.error);
-        } else if (!store.recordCopy(stored, file, download.bytes, &error)) {
-            progress.finish();
-            QFile::remove(folder + u'/' + file);
-            printError(error);
-            return Failed;
-        } else {
-            ++saved;
-            bytes += download.bytes;
+            const QString& stored = addresses.at(i);
+            const QUrl address(WebAddress::ofPhoto(photoBase, stored));
+            const QString server = address.host() + u':' + QString::number(address.port());
+            if (unreachableHosts.contains(server)) {
+                ++skipped;
+                progress.update(i + 1, megabytes(bytes));
+                continue;
+            }
+            const QString file = copyFileName(stored);
+            downloader.download(
+                address, folder + u'/' + file, &answers,
+                [&, stored, server, file](const PhotoDownload& download) {
+                    if (download.outcome == PhotoDownload::Outcome::DiskFull) {
+                        diskFull = true;
+                        skipped += int(addresses.size() - i);
+                        progress.finish();
+                        printError(download.error + u"。已停止；腾出空间后再次运行会接着保存其余的照片。"_s);
+                        QCoreApplication::quit();
+                        return;
+                    }
+                    if (!download.saved()) {
+                        ++failed;
+                        if (download.unreachable()) {
+                            ++unreachable;
+                            unreachableHosts.insert(server);
+                        }
+                        if (failures.size() < failuresShown)
+                            failures.append(u"  "_s + download.error);
+                    } else if (QString error; !store.recordCopy(stored, file, download.bytes, &error)) {
+                        progress.finish();
+                        QFile::remove(folder + u'/' + file);
+                        printError(error);
+                        storeFailed = true;
+                        QCoreApplication::quit();
+                        return;
+                    } else {
+                        ++saved;
+                        bytes += download.bytes;
+                    }
+                    progress.update(i + 1, megabytes(bytes));
+                    ++i;
+                    downloadNext();
+                });
+            return;
         }
-        progress.update(i + 1, megabytes(bytes));
-    }
+        QCoreApplication::quit();
+    };
+    QMetaObject::invokeMethod(&answers, downloadNext, Qt::QueuedConnection);
+    QCoreApplication::exec();
+    if (storeFailed)
+        return Failed;
     progress.finish();
     print(u"保存了 %1 张照片（%2），可以离线查看；%3 张没能保存，%4 张跳过。"_s.arg(saved)
               .arg(megabytes(bytes))
