@@ -4,9 +4,10 @@
 #include "PhotoFetchRun.h"
 
 #include "core/catalogue/Database.h"
+#include "photos/fetch/CommonsClient.h"
 #include "photos/fetch/InaturalistClient.h"
+#include "photos/fetch/ServiceAddress.h"
 
-#include <QHostAddress>
 #include <QSet>
 #include <QThread>
 
@@ -16,10 +17,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-bool isThisComputer(const QUrl& address)
+// The pauses spare a public service; a server on this computer (a mirror, a test's
+// stand-in) is asked at once.
+void paceFor(const QUrl& api, PoliteHttp& http)
 {
-    const QHostAddress host(address.host());
-    return address.host() == u"localhost"_s || (!host.isNull() && host.isLoopback());
+    if (ServiceAddress::isThisComputer(api)) {
+        http.setMinimumInterval(std::chrono::milliseconds(0));
+        http.setRetries(3, std::chrono::milliseconds(50));
+    }
 }
 
 // Stored a few plants at a time: a run that stops loses at most the plants since the
@@ -36,7 +41,12 @@ PhotoFetchRun::PhotoFetchRun(Database& db, FetchOptions options, QObject* parent
 
 QString PhotoFetchRun::sourceName()
 {
-    return u"iNaturalist"_s;
+    return sourceName(PhotoSource::Inaturalist);
+}
+
+QString PhotoFetchRun::sourceName(PhotoSource source)
+{
+    return source == PhotoSource::Commons ? CommonsAnswers::sourceName() : u"iNaturalist"_s;
 }
 
 PhotoFetchRun::~PhotoFetchRun() = default;
@@ -66,9 +76,11 @@ void PhotoFetchRun::cancel()
 void PhotoFetchRun::begin()
 {
     m_summary = FetchSummary();
-    m_plants.clear();
-    m_next = 0;
-    m_failuresInARow = 0;
+    m_summary.allAskedBefore = true;
+    m_sources = m_options.source == PhotoSource::All
+                    ? QList<PhotoSource>{PhotoSource::Inaturalist, PhotoSource::Commons}
+                    : QList<PhotoSource>{m_options.source};
+    m_sourceAt = 0;
     m_batch.clear();
     m_batchNames.clear();
     // Said before the service is asked anything it could not keep.
@@ -77,11 +89,28 @@ void PhotoFetchRun::begin()
         return;
     }
     m_store = std::make_unique<PhotoStore>(m_db);
+    QString error;
+    if (!m_store->open(PhotoStore::Use::Write, &error)) {
+        fail(error);
+        return;
+    }
+    beginSource();
+}
+
+void PhotoFetchRun::beginSource()
+{
+    const PhotoSource source = m_sources.at(m_sourceAt);
+    m_plants.clear();
+    m_next = 0;
+    m_failuresInARow = 0;
+    m_counts = SourceCounts();
+    m_counts.source = sourceName(source);
+    // Read for each service: with both, Commons is asked only about the plants
+    // iNaturalist left without photos when only those are wanted.
     QSet<QString> tried;
     QString error;
-    if (!m_store->open(PhotoStore::Use::Write, &error) ||
-        !m_store->plantsWithLatinNames(m_options.onlyMissing, &m_plants, &error) ||
-        (!m_options.again && !m_store->triedNames(sourceName(), &tried, &error))) {
+    if (!m_store->plantsWithLatinNames(m_options.onlyMissing, &m_plants, &error) ||
+        (!m_options.again && !m_store->triedNames(m_counts.source, &tried, &error))) {
         fail(error);
         return;
     }
@@ -92,18 +121,20 @@ void PhotoFetchRun::begin()
     if (m_options.plantLimit >= 0 && m_plants.size() > m_options.plantLimit)
         m_plants.resize(m_options.plantLimit);
 
-    const QUrl api = m_options.api.isEmpty() ? InaturalistClient::defaultApi() : m_options.api;
-    m_client = std::make_unique<InaturalistClient>(m_options.version);
-    m_client->setApi(api);
-    // The pauses spare a public service; a server on this computer (a mirror, a test's
-    // stand-in) is asked at once.
-    if (isThisComputer(api)) {
-        m_client->http().setMinimumInterval(std::chrono::milliseconds(0));
-        m_client->http().setRetries(3, std::chrono::milliseconds(50));
+    if (source == PhotoSource::Commons && !m_commons) {
+        const QUrl api = m_options.commonsApi.isEmpty() ? CommonsClient::defaultApi() : m_options.commonsApi;
+        m_commons = std::make_unique<CommonsClient>(m_options.version);
+        m_commons->setApi(api);
+        paceFor(api, m_commons->http());
+    } else if (source != PhotoSource::Commons && !m_client) {
+        const QUrl api = m_options.api.isEmpty() ? InaturalistClient::defaultApi() : m_options.api;
+        m_client = std::make_unique<InaturalistClient>(m_options.version);
+        m_client->setApi(api);
+        paceFor(api, m_client->http());
     }
 
-    m_summary.plants = m_plants.size();
-    m_summary.allAskedBefore = m_plants.isEmpty() && !tried.isEmpty();
+    m_counts.plants = m_plants.size();
+    m_counts.allAskedBefore = m_plants.isEmpty() && !tried.isEmpty();
     Q_EMIT started(m_plants.size());
     askNext();
 }
@@ -111,51 +142,74 @@ void PhotoFetchRun::begin()
 void PhotoFetchRun::askNext()
 {
     if (m_cancelled) {
-        end(FetchSummary::Stop::Cancelled);
+        sourceDone(FetchSummary::Stop::Cancelled);
         return;
     }
     if (m_next >= m_plants.size()) {
-        end(FetchSummary::Stop::None);
+        sourceDone(FetchSummary::Stop::None);
         return;
     }
     const PlantRef plant = m_plants.at(m_next++);
-    // The two requests one at a time, so that a cancel stops between them.
-    m_client->findTaxon(plant.latinName, this, [this, plant](const InaturalistPhotos& taxon) {
-        if (taxon.outcome != InaturalistPhotos::Outcome::Found) {
-            answered(plant, taxon);
-        } else if (m_cancelled) {
-            // Not asked to the end: not noted, so the next run asks again.
-            end(FetchSummary::Stop::Cancelled);
-        } else {
-            m_client->taxonPhotos(taxon.taxonId, plant.latinName, m_options.photosPerPlant,
-                                  m_options.licences, this,
-                                  [this, plant](const InaturalistPhotos& found) { answered(plant, found); });
-        }
-    });
-}
-
-void PhotoFetchRun::answered(const PlantRef& plant, const InaturalistPhotos& found)
-{
-    ++m_summary.asked;
-    if (found.unreachable()) {
-        ++m_summary.failures;
-        end(FetchSummary::Stop::Unreachable, found.error);
+    if (m_sources.at(m_sourceAt) == PhotoSource::Commons) {
+        m_commons->photosOf(plant.latinName, m_options.photosPerPlant, this,
+                            [this, plant](const CommonsPhotos& found) { answered(plant, answerOf(found)); });
         return;
     }
-    if (found.outcome == InaturalistPhotos::Outcome::Failed) {
-        ++m_summary.failures;
+    const auto fromInaturalist = [this, plant](const InaturalistPhotos& found) {
+        answered(plant, answerOf(found));
+    };
+    // The two requests one at a time, so that a cancel stops between them.
+    m_client->findTaxon(
+        plant.latinName, this, [this, plant, fromInaturalist](const InaturalistPhotos& taxon) {
+            if (taxon.outcome != InaturalistPhotos::Outcome::Found) {
+                fromInaturalist(taxon);
+            } else if (m_cancelled) {
+                // Not asked to the end: not noted, so the next run asks again.
+                sourceDone(FetchSummary::Stop::Cancelled);
+            } else {
+                m_client->taxonPhotos(taxon.taxonId, plant.latinName, m_options.photosPerPlant,
+                                      m_options.licences, this, fromInaturalist);
+            }
+        });
+}
+
+template <typename Found>
+PhotoFetchRun::PlantAnswer PhotoFetchRun::answerOf(const Found& found)
+{
+    using Outcome = typename Found::Outcome;
+    PlantAnswer answer;
+    answer.outcome = found.outcome == Outcome::Found      ? PlantAnswer::Outcome::Found
+                     : found.outcome == Outcome::NotFound ? PlantAnswer::Outcome::NotFound
+                                                          : PlantAnswer::Outcome::Failed;
+    answer.photos = found.photos;
+    answer.leftOutForLicence = found.leftOutForLicence;
+    answer.unreachable = found.unreachable();
+    answer.error = found.error;
+    return answer;
+}
+
+void PhotoFetchRun::answered(const PlantRef& plant, const PlantAnswer& found)
+{
+    ++m_counts.asked;
+    if (found.unreachable) {
+        ++m_counts.failures;
+        sourceDone(FetchSummary::Stop::Unreachable, found.error);
+        return;
+    }
+    if (found.outcome == PlantAnswer::Outcome::Failed) {
+        ++m_counts.failures;
         // Not noted as tried: the next run asks again.
         if (++m_failuresInARow >= failuresToStop) {
-            end(FetchSummary::Stop::ServiceFailing, found.error);
+            sourceDone(FetchSummary::Stop::ServiceFailing, found.error);
             return;
         }
     } else {
         m_failuresInARow = 0;
-        if (found.outcome == InaturalistPhotos::Outcome::NotFound)
-            ++m_summary.notFound;
-        m_summary.leftOutForLicence += found.leftOutForLicence;
+        if (found.outcome == PlantAnswer::Outcome::NotFound)
+            ++m_counts.notFound;
+        m_counts.leftOutForLicence += found.leftOutForLicence;
         for (IncomingPhoto photo : found.photos) {
-            // Filed under the plant asked about, whatever iNaturalist calls it.
+            // Filed under the plant asked about, whatever the service calls it.
             photo.names = QStringList{plant.latinName, plant.name};
             m_batch.append(photo);
         }
@@ -163,16 +217,44 @@ void PhotoFetchRun::answered(const PlantRef& plant, const InaturalistPhotos& fou
     }
     if (m_batchNames.size() >= batchSize && !storeBatch())
         return;
-    Q_EMIT progress(m_summary.asked, m_plants.size(),
+    Q_EMIT progress(m_counts.asked, m_plants.size(),
                     m_summary.stored.added + static_cast<int>(m_batch.size()));
     askNext();
+}
+
+void PhotoFetchRun::sourceDone(FetchSummary::Stop stop, const QString& error)
+{
+    // Stored under the service that gave them, before the next is asked.
+    if (!m_batchNames.isEmpty() && !storeBatch())
+        return;
+    m_summary.sources.append(m_counts);
+    m_summary.plants += m_counts.plants;
+    m_summary.asked += m_counts.asked;
+    m_summary.notFound += m_counts.notFound;
+    m_summary.failures += m_counts.failures;
+    m_summary.leftOutForLicence += m_counts.leftOutForLicence;
+    m_summary.allAskedBefore = m_summary.allAskedBefore && m_counts.allAskedBefore;
+    // A failing service leaves the next one its turn; no network, or the user's
+    // stop, ends the run.
+    if (stop == FetchSummary::Stop::ServiceFailing && m_summary.stop == FetchSummary::Stop::None) {
+        m_summary.stop = stop;
+        m_summary.stopError = error;
+    }
+    const bool goOn = stop == FetchSummary::Stop::None || stop == FetchSummary::Stop::ServiceFailing;
+    if (goOn && m_sourceAt + 1 < m_sources.size()) {
+        ++m_sourceAt;
+        beginSource();
+        return;
+    }
+    end(stop == FetchSummary::Stop::None ? m_summary.stop : stop,
+        stop == FetchSummary::Stop::None ? m_summary.stopError : error);
 }
 
 bool PhotoFetchRun::storeBatch()
 {
     StoreReport report;
     QString error;
-    if (!m_store->add(m_batch, &report, &error, sourceName(), m_batchNames)) {
+    if (!m_store->add(m_batch, &report, &error, m_counts.source, m_batchNames)) {
         fail(u"照片没有保存：%1"_s.arg(error));
         return false;
     }
@@ -188,8 +270,6 @@ void PhotoFetchRun::end(FetchSummary::Stop stop, const QString& error)
 {
     m_summary.stop = stop;
     m_summary.stopError = error;
-    if (!m_batchNames.isEmpty() && !storeBatch())
-        return;
     m_store.reset();
     m_running = false;
     // Last: a listener may delete the run.
@@ -200,6 +280,8 @@ void PhotoFetchRun::fail(const QString& reason)
 {
     if (m_client)
         m_client->cancelAll();
+    if (m_commons)
+        m_commons->cancelAll();
     m_store.reset();
     m_running = false;
     Q_EMIT failed(reason);

@@ -12,15 +12,27 @@
 
 #include <memory>
 
+class CommonsClient;
 class Database;
 class InaturalistClient;
-struct InaturalistPhotos;
+
+// The photo services a fetch run asks.
+enum class PhotoSource
+{
+    Inaturalist,
+    Commons,
+    // iNaturalist, then Wikimedia Commons.
+    All
+};
 
 // What a fetch run asks for.
 struct FetchOptions
 {
-    // The service's API; empty: iNaturalist's own.
+    PhotoSource source = PhotoSource::Inaturalist;
+    // iNaturalist's API; empty: its own.
     QUrl api;
+    // Wikimedia Commons' API; empty: its own.
+    QUrl commonsApi;
     // The program's version, for the User-Agent.
     QString version;
     int photosPerPlant = 3;
@@ -30,11 +42,26 @@ struct FetchOptions
     bool onlyMissing = false;
     // Plants asked about by an earlier run too.
     bool again = false;
-    // The licences whose photos are taken (Licences' short names).
+    // The licences whose photos iNaturalist gives are taken under (Licences' short
+    // names). Commons' are its free ones: CC0, public domain, CC BY and CC BY-SA.
     QStringList licences{QStringLiteral("cc0"), QStringLiteral("cc-by"), QStringLiteral("cc-by-sa")};
     // Only these plants (Chinese names); empty: the plants the other options choose.
     // The other options still apply: a plant asked about before is asked with `again`.
     QStringList plants;
+};
+
+// How the plants went with one service.
+struct SourceCounts
+{
+    // The service, as plants asked about are noted under it ("iNaturalist",
+    // "Wikimedia Commons").
+    QString source;
+    qsizetype plants = 0;
+    qsizetype asked = 0;
+    int notFound = 0;
+    int failures = 0;
+    int leftOutForLicence = 0;
+    bool allAskedBefore = false;
 };
 
 // How a fetch run went, at its end.
@@ -52,6 +79,8 @@ struct FetchSummary
         Cancelled
     };
 
+    // Each service asked, in turn; the counts below are their sums.
+    QList<SourceCounts> sources;
     qsizetype plants = 0;
     qsizetype asked = 0;
     // Plants the service does not know.
@@ -60,16 +89,18 @@ struct FetchSummary
     int failures = 0;
     int leftOutForLicence = 0;
     StoreReport stored;
-    // Nothing was left to ask, as every plant had been asked before.
+    // Nothing was left to ask, as every plant had been asked of every service before.
     bool allAskedBefore = false;
     Stop stop = Stop::None;
-    // The service's last error when the run stopped early.
+    // The service's last error when the run stopped early (with both services, a
+    // failing iNaturalist stops only its part: Commons is asked then too).
     QString stopError;
 };
 
-// Photos of the catalogue's plants from iNaturalist, stored a few plants at a time.
-// Each plant asked about is noted (fetch_attempts), so a run that stops leaves the
-// next one to go on from there; a plant whose answer failed is asked again. Runs in
+// Photos of the catalogue's plants from iNaturalist, Wikimedia Commons or both in
+// turn, stored a few plants at a time. Each plant asked about is noted under its
+// service (fetch_attempts), so a run that stops leaves the next one to go on from
+// there; a plant whose answer failed is asked again. Runs in
 // the event loop of its thread, which also writes to the catalogue, and reports as it
 // goes by signals, for the command line and the windows alike.
 class PhotoFetchRun final : public QObject
@@ -81,8 +112,8 @@ public:
     PhotoFetchRun(Database& db, FetchOptions options, QObject* parent = nullptr);
     ~PhotoFetchRun() override;
 
-    // Returns at once; the run goes on in the event loop: started, then progress for
-    // each plant, then finished or failed.
+    // Returns at once; the run goes on in the event loop: for each service started,
+    // then progress for each plant; then finished or failed.
     void start();
     // Stops after the request in flight; what was stored stays, and the plants
     // answered so far are stored too. Then finished() with FetchSummary::Stop::Cancelled.
@@ -90,8 +121,9 @@ public:
     void cancel();
     bool isRunning() const { return m_running; }
 
-    // The name plants asked about are noted under.
+    // The name plants asked about are noted under: iNaturalist's, or `source`'s.
     static QString sourceName();
+    static QString sourceName(PhotoSource source);
 
 Q_SIGNALS:
     void started(qsizetype plants);
@@ -102,9 +134,33 @@ Q_SIGNALS:
     void failed(const QString& reason);
 
 private:
+    // What a service said of one plant.
+    struct PlantAnswer
+    {
+        enum class Outcome
+        {
+            Found,
+            NotFound,
+            Failed
+        };
+        Outcome outcome = Outcome::Failed;
+        QList<IncomingPhoto> photos;
+        int leftOutForLicence = 0;
+        bool unreachable = false;
+        QString error;
+    };
+
+    // What InaturalistPhotos and CommonsPhotos say, alike.
+    template <typename Found>
+    static PlantAnswer answerOf(const Found& found);
+
     void begin();
+    // The plants the service at m_sourceAt is to be asked about, and the first of them.
+    void beginSource();
     void askNext();
-    void answered(const PlantRef& plant, const InaturalistPhotos& found);
+    void answered(const PlantRef& plant, const PlantAnswer& found);
+    // The service at m_sourceAt is done with: the next one's turn, or the end.
+    void sourceDone(FetchSummary::Stop stop, const QString& error = QString());
     bool storeBatch();
     void end(FetchSummary::Stop stop, const QString& error = QString());
     void fail(const QString& reason);
@@ -115,6 +171,10 @@ private:
     bool m_cancelled = false;
     std::unique_ptr<PhotoStore> m_store;
     std::unique_ptr<InaturalistClient> m_client;
+    std::unique_ptr<CommonsClient> m_commons;
+    QList<PhotoSource> m_sources;
+    qsizetype m_sourceAt = 0;
+    SourceCounts m_counts; // of the service being asked
     QList<PlantRef> m_plants;
     qsizetype m_next = 0;
     FetchSummary m_summary;
