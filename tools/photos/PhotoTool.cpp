@@ -472,31 +472,37 @@ int PhotoTool::runFetch(const QStringList& arguments)
     options.again = parser.isSet(again);
     options.licences = QStringList(allowed.cbegin(), allowed.cend());
     PhotoFetchRun fetchRun(db, options);
+    return runToTheEnd(fetchRun, u"株"_s, u"新照片 %1"_s, &PhotoTool::reportFetch);
+}
 
+template <typename Run, typename Summary>
+int PhotoTool::runToTheEnd(Run& run, const QString& unit, const QString& note,
+                           int (PhotoTool::*report)(const Summary&))
+{
     std::optional<ProgressLine> progress;
     int exitCode = Failed;
-    // A line for each service asked.
-    QObject::connect(&fetchRun, &PhotoFetchRun::started, [&](qsizetype plants) {
+    // A line for each part that says how much it has to do (each service of a fetch).
+    QObject::connect(&run, &Run::started, [&](qsizetype total) {
         if (progress)
             progress->finish();
-        progress.emplace(m_err, m_terminal, plants, u"株"_s);
+        progress.emplace(m_err, m_terminal, total, unit);
     });
-    QObject::connect(&fetchRun, &PhotoFetchRun::progress, [&](qsizetype done, qsizetype, int newPhotos) {
-        progress->update(done, u"新照片 %1"_s.arg(newPhotos));
-    });
-    QObject::connect(&fetchRun, &PhotoFetchRun::failed, [&](const QString& reason) {
+    QObject::connect(&run, &Run::progress,
+                     [&](qsizetype done, qsizetype, int found) { progress->update(done, note.arg(found)); });
+    QObject::connect(&run, &Run::failed, [&](const QString& reason) {
         if (progress)
             progress->finish();
         printError(reason);
         exitCode = Failed;
         QCoreApplication::quit();
     });
-    QObject::connect(&fetchRun, &PhotoFetchRun::finished, [&](const FetchSummary& summary) {
-        progress->finish();
-        exitCode = reportFetch(summary);
+    QObject::connect(&run, &Run::finished, [&](const Summary& summary) {
+        if (progress)
+            progress->finish();
+        exitCode = (this->*report)(summary);
         QCoreApplication::quit();
     });
-    fetchRun.start();
+    run.start();
     QCoreApplication::exec();
     return exitCode;
 }
@@ -577,28 +583,7 @@ int PhotoTool::runCredits(const QStringList& arguments)
         return Failed;
     }
     CommonsCreditRun creditRun(db, apiAddress, QCoreApplication::applicationVersion());
-    std::optional<ProgressLine> progress;
-    int exitCode = Failed;
-    QObject::connect(&creditRun, &CommonsCreditRun::started,
-                     [&](qsizetype files) { progress.emplace(m_err, m_terminal, files, u"个文件"_s); });
-    QObject::connect(&creditRun, &CommonsCreditRun::progress, [&](qsizetype done, qsizetype, int credited) {
-        progress->update(done, u"有了作者的照片 %1"_s.arg(credited));
-    });
-    QObject::connect(&creditRun, &CommonsCreditRun::failed, [&](const QString& reason) {
-        if (progress)
-            progress->finish();
-        printError(reason);
-        exitCode = Failed;
-        QCoreApplication::quit();
-    });
-    QObject::connect(&creditRun, &CommonsCreditRun::finished, [&](const CreditsSummary& summary) {
-        progress->finish();
-        exitCode = reportCredits(summary);
-        QCoreApplication::quit();
-    });
-    creditRun.start();
-    QCoreApplication::exec();
-    return exitCode;
+    return runToTheEnd(creditRun, u"个文件"_s, u"有了作者的照片 %1"_s, &PhotoTool::reportCredits);
 }
 
 int PhotoTool::reportCredits(const CreditsSummary& summary)

@@ -57,6 +57,12 @@ private:
     int runFetch(const QStringList& arguments);
     // Says how a fetch run went; the status to exit with.
     int reportFetch(const FetchSummary& summary);
+    // Runs a fetch or credits run in the event loop to its end, with a progress line
+    // (`note` counts what it found so far), and reports its summary; the status to
+    // exit with.
+    template <typename Run, typename Summary>
+    int runToTheEnd(Run& run, const QString& unit, const QString& note,
+                    int (PhotoTool::*report)(const Summary&));
     int runCredits(const QStringList& arguments);
     int reportCredits(const CreditsSummary& summary);
     int runDownload(const QStringList& arguments);

@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "core/photos/IncomingPhoto.h"
 #include "photos/fetch/CommonsAnswers.h"
 #include "photos/fetch/PoliteHttp.h"
+#include "photos/fetch/ServicePhotos.h"
 
 #include <QHash>
 #include <QList>
@@ -16,28 +16,9 @@
 
 #include <functional>
 
-// What Commons gives for one plant.
-struct CommonsPhotos
-{
-    enum class Outcome
-    {
-        Found,    // its category holds files; `photos` may still be empty
-        NotFound, // no category of that name, or none with files: a normal outcome
-        Failed,   // see `failure` and `error`
-    };
-
-    Outcome outcome = Outcome::Failed;
-    QList<IncomingPhoto> photos;
-    int leftOutForLicence = 0;
-    // The answer that failed. Its outcome is Success when it came but could not be used.
-    HttpAnswer failure;
-    QString error; // for the user, Chinese; empty unless Failed
-
-    bool unreachable() const
-    {
-        return outcome == Outcome::Failed && failure.outcome == HttpAnswer::Outcome::Unreachable;
-    }
-};
+// What Commons gives for one plant: Found when its category holds files, NotFound
+// when there is no category of that name (or none with files).
+using CommonsPhotos = ServicePhotos;
 
 // What Commons says of the files of one credits request.
 struct CommonsCredits

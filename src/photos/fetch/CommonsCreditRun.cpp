@@ -12,7 +12,6 @@
 
 #include <QSet>
 
-#include <chrono>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -92,11 +91,7 @@ void CommonsCreditRun::begin()
 
     m_client = std::make_unique<CommonsClient>(m_version);
     m_client->setApi(m_api);
-    // The pauses spare a public service; one on this computer is asked at once.
-    if (ServiceAddress::isThisComputer(m_api)) {
-        m_client->http().setMinimumInterval(std::chrono::milliseconds(0));
-        m_client->http().setRetries(3, std::chrono::milliseconds(50));
-    }
+    ServiceAddress::paceFor(m_api, m_client->http());
     Q_EMIT started(titles.size());
     askNext();
 }

@@ -17,16 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The pauses spare a public service; a server on this computer (a mirror, a test's
-// stand-in) is asked at once.
-void paceFor(const QUrl& api, PoliteHttp& http)
-{
-    if (ServiceAddress::isThisComputer(api)) {
-        http.setMinimumInterval(std::chrono::milliseconds(0));
-        http.setRetries(3, std::chrono::milliseconds(50));
-    }
-}
-
 // Stored a few plants at a time: a run that stops loses at most the plants since the
 // last batch, and asks them again next time.
 constexpr int batchSize = 10;
@@ -125,12 +115,12 @@ void PhotoFetchRun::beginSource()
         const QUrl api = m_options.commonsApi.isEmpty() ? CommonsClient::defaultApi() : m_options.commonsApi;
         m_commons = std::make_unique<CommonsClient>(m_options.version);
         m_commons->setApi(api);
-        paceFor(api, m_commons->http());
+        ServiceAddress::paceFor(api, m_commons->http());
     } else if (source != PhotoSource::Commons && !m_client) {
         const QUrl api = m_options.api.isEmpty() ? InaturalistClient::defaultApi() : m_options.api;
         m_client = std::make_unique<InaturalistClient>(m_options.version);
         m_client->setApi(api);
-        paceFor(api, m_client->http());
+        ServiceAddress::paceFor(api, m_client->http());
     }
 
     m_counts.plants = m_plants.size();
@@ -152,12 +142,10 @@ void PhotoFetchRun::askNext()
     const PlantRef plant = m_plants.at(m_next++);
     if (m_sources.at(m_sourceAt) == PhotoSource::Commons) {
         m_commons->photosOf(plant.latinName, m_options.photosPerPlant, this,
-                            [this, plant](const CommonsPhotos& found) { answered(plant, answerOf(found)); });
+                            [this, plant](const CommonsPhotos& found) { answered(plant, found); });
         return;
     }
-    const auto fromInaturalist = [this, plant](const InaturalistPhotos& found) {
-        answered(plant, answerOf(found));
-    };
+    const auto fromInaturalist = [this, plant](const InaturalistPhotos& found) { answered(plant, found); };
     // The two requests one at a time, so that a cancel stops between them.
     m_client->findTaxon(
         plant.latinName, this, [this, plant, fromInaturalist](const InaturalistPhotos& taxon) {
@@ -173,30 +161,15 @@ void PhotoFetchRun::askNext()
         });
 }
 
-template <typename Found>
-PhotoFetchRun::PlantAnswer PhotoFetchRun::answerOf(const Found& found)
-{
-    using Outcome = typename Found::Outcome;
-    PlantAnswer answer;
-    answer.outcome = found.outcome == Outcome::Found      ? PlantAnswer::Outcome::Found
-                     : found.outcome == Outcome::NotFound ? PlantAnswer::Outcome::NotFound
-                                                          : PlantAnswer::Outcome::Failed;
-    answer.photos = found.photos;
-    answer.leftOutForLicence = found.leftOutForLicence;
-    answer.unreachable = found.unreachable();
-    answer.error = found.error;
-    return answer;
-}
-
-void PhotoFetchRun::answered(const PlantRef& plant, const PlantAnswer& found)
+void PhotoFetchRun::answered(const PlantRef& plant, const ServicePhotos& found)
 {
     ++m_counts.asked;
-    if (found.unreachable) {
+    if (found.unreachable()) {
         ++m_counts.failures;
         sourceDone(FetchSummary::Stop::Unreachable, found.error);
         return;
     }
-    if (found.outcome == PlantAnswer::Outcome::Failed) {
+    if (found.outcome == ServicePhotos::Outcome::Failed) {
         ++m_counts.failures;
         // Not noted as tried: the next run asks again.
         if (++m_failuresInARow >= failuresToStop) {
@@ -205,7 +178,7 @@ void PhotoFetchRun::answered(const PlantRef& plant, const PlantAnswer& found)
         }
     } else {
         m_failuresInARow = 0;
-        if (found.outcome == PlantAnswer::Outcome::NotFound)
+        if (found.outcome == ServicePhotos::Outcome::NotFound)
             ++m_counts.notFound;
         m_counts.leftOutForLicence += found.leftOutForLicence;
         for (IncomingPhoto photo : found.photos) {

@@ -15,6 +15,7 @@
 class CommonsClient;
 class Database;
 class InaturalistClient;
+struct ServicePhotos;
 
 // The photo services a fetch run asks.
 enum class PhotoSource
@@ -134,31 +135,11 @@ Q_SIGNALS:
     void failed(const QString& reason);
 
 private:
-    // What a service said of one plant.
-    struct PlantAnswer
-    {
-        enum class Outcome
-        {
-            Found,
-            NotFound,
-            Failed
-        };
-        Outcome outcome = Outcome::Failed;
-        QList<IncomingPhoto> photos;
-        int leftOutForLicence = 0;
-        bool unreachable = false;
-        QString error;
-    };
-
-    // What InaturalistPhotos and CommonsPhotos say, alike.
-    template <typename Found>
-    static PlantAnswer answerOf(const Found& found);
-
     void begin();
     // The plants the service at m_sourceAt is to be asked about, and the first of them.
     void beginSource();
     void askNext();
-    void answered(const PlantRef& plant, const PlantAnswer& found);
+    void answered(const PlantRef& plant, const ServicePhotos& found);
     // The service at m_sourceAt is done with: the next one's turn, or the end.
     void sourceDone(FetchSummary::Stop stop, const QString& error = QString());
     bool storeBatch();
