@@ -11,7 +11,7 @@
 #include "photos/fetch/ServiceAddress.h"
 
 #include <QSet>
-
+#include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -45,8 +45,24 @@ void CommonsCreditRun::start()
 
 void CommonsCreditRun::cancel()
 {
-    if (m_running)
-        m_cancelled = true;
+    // A window may ask from its own thread; the run's state is its thread's.
+    if (thread() != QThread::currentThread()) {
+        QMetaObject::invokeMethod(this, &CommonsCreditRun::cancel, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_running)
+        return;
+    // Each answer is stored as it comes: the one under way is dropped, nothing is lost.
+    m_cancelled = true;
+    if (m_client)
+        m_client->cancelAll();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_running && m_client)
+                end(CreditsSummary::Stop::Cancelled);
+        },
+        Qt::QueuedConnection);
 }
 
 void CommonsCreditRun::begin()

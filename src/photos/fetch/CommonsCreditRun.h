@@ -69,7 +69,8 @@ public:
 
     // Returns at once: started, then progress for each answer, then finished or failed.
     void start();
-    // Stops once the request in flight is answered (and stored).
+    // Stops at once: what was answered is stored, the request under way dropped; then
+    // finished() with CreditsSummary::Stop::Cancelled. May be called from any thread.
     void cancel();
     bool isRunning() const { return m_running; }
 

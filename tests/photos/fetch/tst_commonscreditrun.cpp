@@ -16,6 +16,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -82,7 +85,10 @@ struct Heard
     QString reason;
 };
 
-Heard runOnce(Database& db, const QUrl& api, const QStringList& addresses = {})
+// Starts a run and waits for its end; `onProgress` may act on the run (cancel it) as a
+// window would.
+Heard runOnce(Database& db, const QUrl& api, const QStringList& addresses = {},
+              const std::function<void(CommonsCreditRun&)>& onProgress = {})
 {
     CommonsCreditRun run(db, api, u"9.9"_s);
     if (!addresses.isEmpty())
@@ -92,6 +98,8 @@ Heard runOnce(Database& db, const QUrl& api, const QStringList& addresses = {})
                      [&](qsizetype files) { heard.signals.append(u"started %1"_s.arg(files)); });
     QObject::connect(&run, &CommonsCreditRun::progress, [&](qsizetype done, qsizetype total, int credited) {
         heard.signals.append(u"%1/%2 %3"_s.arg(done).arg(total).arg(credited));
+        if (onProgress)
+            onProgress(run);
     });
     QObject::connect(&run, &CommonsCreditRun::finished, [&](const CreditsSummary& summary) {
         heard.summary = summary;
@@ -206,6 +214,33 @@ private Q_SLOTS:
         QCOMPARE(heard.summary.failures, 1);
         QCOMPARE(heard.summary.credited, 0);
         QCOMPARE(rowsOf(db, u"select count(*) from photo_sources where author = ''"_s), QStringList{u"61"_s});
+    }
+
+    // Cancelled after the first answer, from another thread: that answer is stored, the
+    // second request dropped before it is made.
+    void cancelStopsAfterTheAnswerInFlight()
+    {
+        build();
+        m_commons.credits(titlesOf(1, 50), {creditsAnswer(numbers(1, 50))});
+        m_commons.credits(titlesOf(51, 60), {creditsAnswer(numbers(51, 60))});
+        const int second = m_commons.creditsRequests(titlesOf(51, 60));
+        Database db;
+        QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
+        QThread other;
+        QObject inOther;
+        inOther.moveToThread(&other);
+        other.start();
+        const Heard heard = runOnce(db, m_commons.api(), {}, [&inOther](CommonsCreditRun& run) {
+            QMetaObject::invokeMethod(
+                &inOther, [&run] { run.cancel(); }, Qt::BlockingQueuedConnection);
+        });
+        other.quit();
+        other.wait();
+        QCOMPARE(heard.signals, (QStringList{u"started 60"_s, u"50/60 50"_s, u"finished"_s}));
+        QCOMPARE(heard.summary.stop, CreditsSummary::Stop::Cancelled);
+        QCOMPARE(m_commons.creditsRequests(titlesOf(51, 60)), second);
+        QCOMPARE(rowsOf(db, u"select count(*) from photo_sources where author <> ''"_s),
+                 QStringList{u"51"_s});
     }
 
     void readOnlyCatalogueIsSaidFirst()

@@ -144,6 +144,22 @@ private Q_SLOTS:
         QCOMPARE(done.exitCode, 0);
         QVERIFY2(done.out.contains(u"目录中没有作者不详的 Wikimedia Commons 照片。"_s), qPrintable(done.out));
     }
+
+    // No network: said once, with the status of its own, and nothing stored.
+    void creditsWithoutANetwork()
+    {
+        build();
+        CommonsServer closed;
+        QVERIFY(closed.listen());
+        const QString nowhere = closed.api().toString();
+        closed.server().close();
+        const Run done = run({u"credits"_s, u"--from"_s, u"commons"_s, u"--api"_s, nowhere});
+        QCOMPARE(done.exitCode, 3);
+        QVERIFY2(done.err.contains(u"没有网络时无法查询作者"_s), qPrintable(done.err));
+        QCOMPARE(done.err.count(u'\n'), 1);
+        QVERIFY2(done.out.isEmpty(), qPrintable(done.out));
+        QCOMPARE(rows(u"select author from photo_sources"_s), QStringList{QString()});
+    }
 };
 
 QTEST_GUILESS_MAIN(CommonsCommandsTest)
