@@ -13,6 +13,8 @@
 #include "core/settings/Settings.h"
 #include "core/support/Errors.h"
 #include "core/support/WebAddress.h"
+#include "photos/fetch/CommonsClient.h"
+#include "photos/fetch/CommonsCreditRun.h"
 #include "photos/fetch/InaturalistClient.h"
 #include "photos/fetch/PhotoDownloader.h"
 #include "photos/fetch/PhotoFetchRun.h"
@@ -46,7 +48,8 @@ QString commandsText()
            u"\n"
            u"命令：\n"
            u"  import     从文件夹、GBIF 下载包或 iNaturalist 导出文件加入照片\n"
-           u"  fetch      从 iNaturalist 取得目录中植物的开放许可照片\n"
+           u"  fetch      从 iNaturalist 或 Wikimedia Commons 取得目录中植物的开放许可照片\n"
+           u"  credits    向 Wikimedia Commons 查询作者不详的照片的作者\n"
            u"  download   把照片保存到本机，供没有网络时查看\n"
            u"  status     目录中照片的情况\n"
            u"  remove     从目录中移去照片\n"
@@ -179,6 +182,8 @@ int PhotoTool::run(const QStringList& arguments)
         return runImport(rest);
     if (command == u"fetch"_s)
         return runFetch(rest);
+    if (command == u"credits"_s)
+        return runCredits(rest);
     if (command == u"download"_s)
         return runDownload(rest);
     if (command == u"status"_s)
@@ -396,15 +401,22 @@ int PhotoTool::runImport(const QStringList& arguments)
 
 int PhotoTool::runFetch(const QStringList& arguments)
 {
-    const QCommandLineOption from(u"from"_s, u"照片服务；目前只有 inaturalist。"_s, u"服务"_s);
-    const QCommandLineOption api(u"api"_s, u"服务的 API 地址（默认 https://api.inaturalist.org/v1）。"_s,
-                                 u"地址"_s);
+    const QCommandLineOption from(
+        u"from"_s,
+        u"照片服务：inaturalist（默认）、commons（Wikimedia Commons）或 all（先 iNaturalist，再 Commons）。"_s,
+        u"服务"_s);
+    const QCommandLineOption api(
+        u"api"_s,
+        u"服务的 API 地址（默认 iNaturalist 的 %1，Commons 的 %2）；只用于一个服务。"_s.arg(
+            InaturalistClient::defaultApi().toString(), CommonsClient::defaultApi().toString()),
+        u"地址"_s);
     const QCommandLineOption onlyMissing(u"only-missing"_s, u"只为还没有照片的植物取照片。"_s);
     const QCommandLineOption perPlant(u"per-plant"_s, u"每种植物最多取 <N> 张照片（默认 3）。"_s, u"N"_s);
     const QCommandLineOption limit(u"limit"_s, u"这次最多查询 <N> 种植物。"_s, u"N"_s);
     const QCommandLineOption licences(u"licences"_s,
-                                      u"另外接受这些许可协议的照片，以逗号分隔（如 cc-by-nc）。"
-                                      u"默认只接受 cc0、cc-by、cc-by-sa。"_s,
+                                      u"另外接受这些许可协议的 iNaturalist 照片，以逗号分隔（如 cc-by-nc）。"
+                                      u"默认只接受 cc0、cc-by、cc-by-sa；Commons 的照片只取 cc0、公有领域、"
+                                      u"cc-by 和 cc-by-sa。"_s,
                                       u"列表"_s);
     const QCommandLineOption again(u"again"_s, u"也查询以前已经查询过的植物。"_s);
     CommandParser command(u"verdalis-photos fetch：为目录中的植物取得开放许可的照片。每秒最多一次请求；"
@@ -413,9 +425,18 @@ int PhotoTool::runFetch(const QStringList& arguments)
     QCommandLineParser& parser = command.parser;
     if (const std::optional<int> ended = begin(command.parser, command.help, arguments, u"fetch"_s))
         return *ended;
-    if (parser.value(from).compare(u"inaturalist"_s, Qt::CaseInsensitive) != 0 ||
-        !parser.positionalArguments().isEmpty()) {
-        printError(u"fetch 要写明照片服务：--from inaturalist。见 verdalis-photos fetch --help"_s);
+    const QString service = parser.isSet(from) ? parser.value(from).toLower() : u"inaturalist"_s;
+    static const QHash<QString, PhotoSource> services = {{u"inaturalist"_s, PhotoSource::Inaturalist},
+                                                         {u"commons"_s, PhotoSource::Commons},
+                                                         {u"all"_s, PhotoSource::All}};
+    if (!services.contains(service) || !parser.positionalArguments().isEmpty()) {
+        printError(
+            u"fetch 的照片服务是 --from inaturalist、commons 或 all。见 verdalis-photos fetch --help"_s);
+        return Usage;
+    }
+    const PhotoSource source = services.value(service);
+    if (source == PhotoSource::All && parser.isSet(api)) {
+        printError(u"--api 只能用于一个照片服务：--from inaturalist 或 --from commons。"_s);
         return Usage;
     }
     int photosPerPlant = 3;
@@ -428,8 +449,8 @@ int PhotoTool::runFetch(const QStringList& arguments)
         printError(error);
         return Usage;
     }
-    const QUrl apiAddress(parser.isSet(api) ? parser.value(api) : InaturalistClient::defaultApi().toString());
-    if (!WebAddress::isHttpUrl(apiAddress)) {
+    const QUrl apiAddress(parser.value(api));
+    if (parser.isSet(api) && !WebAddress::isHttpUrl(apiAddress)) {
         printError(u"--api 要一个 http 或 https 地址，而不是“%1”。"_s.arg(parser.value(api)));
         return Usage;
     }
@@ -443,7 +464,8 @@ int PhotoTool::runFetch(const QStringList& arguments)
         return Failed;
     }
     FetchOptions options;
-    options.api = apiAddress;
+    options.source = source;
+    (source == PhotoSource::Commons ? options.commonsApi : options.api) = apiAddress;
     options.version = QCoreApplication::applicationVersion();
     options.photosPerPlant = photosPerPlant;
     options.plantLimit = plantLimit;
@@ -451,27 +473,37 @@ int PhotoTool::runFetch(const QStringList& arguments)
     options.again = parser.isSet(again);
     options.licences = QStringList(allowed.cbegin(), allowed.cend());
     PhotoFetchRun fetchRun(db, options);
+    return runToTheEnd(fetchRun, u"株"_s, u"新照片 %1"_s, &PhotoTool::reportFetch);
+}
 
+template <typename Run, typename Summary>
+int PhotoTool::runToTheEnd(Run& run, const QString& unit, const QString& note,
+                           int (PhotoTool::*report)(const Summary&))
+{
     std::optional<ProgressLine> progress;
     int exitCode = Failed;
-    QObject::connect(&fetchRun, &PhotoFetchRun::started,
-                     [&](qsizetype plants) { progress.emplace(m_err, m_terminal, plants, u"株"_s); });
-    QObject::connect(&fetchRun, &PhotoFetchRun::progress, [&](qsizetype done, qsizetype, int newPhotos) {
-        progress->update(done, u"新照片 %1"_s.arg(newPhotos));
+    // A line for each part that says how much it has to do (each service of a fetch).
+    QObject::connect(&run, &Run::started, [&](qsizetype total) {
+        if (progress)
+            progress->finish();
+        progress.emplace(m_err, m_terminal, total, unit);
     });
-    QObject::connect(&fetchRun, &PhotoFetchRun::failed, [&](const QString& reason) {
+    QObject::connect(&run, &Run::progress,
+                     [&](qsizetype done, qsizetype, int found) { progress->update(done, note.arg(found)); });
+    QObject::connect(&run, &Run::failed, [&](const QString& reason) {
         if (progress)
             progress->finish();
         printError(reason);
         exitCode = Failed;
         QCoreApplication::quit();
     });
-    QObject::connect(&fetchRun, &PhotoFetchRun::finished, [&](const FetchSummary& summary) {
-        progress->finish();
-        exitCode = reportFetch(summary);
+    QObject::connect(&run, &Run::finished, [&](const Summary& summary) {
+        if (progress)
+            progress->finish();
+        exitCode = (this->*report)(summary);
         QCoreApplication::quit();
     });
-    fetchRun.start();
+    run.start();
     QCoreApplication::exec();
     return exitCode;
 }
@@ -504,14 +536,99 @@ int PhotoTool::reportFetch(const FetchSummary& summary)
     // A run that stopped before any plant was answered has said all there is to say.
     if (exitCode != Done && summary.asked == summary.failures)
         return exitCode;
-    print(u"查询了 %1 种植物（iNaturalist 没有其中 %2 种，%3 种出错，下次再试）。"_s.arg(summary.asked)
-              .arg(summary.notFound)
-              .arg(summary.failures));
+    for (const SourceCounts& counts : summary.sources) {
+        print(u"查询了 %1 种植物（%2 没有其中 %3 种，%4 种出错，下次再试）。"_s.arg(counts.asked)
+                  .arg(counts.source)
+                  .arg(counts.notFound)
+                  .arg(counts.failures));
+    }
     printStored(summary.stored);
-    if (summary.leftOutForLicence > 0)
-        print(u"%1 张照片的许可协议不在接受之列，没有取（见 --licences）。"_s.arg(summary.leftOutForLicence));
+    for (const SourceCounts& counts : summary.sources) {
+        if (counts.leftOutForLicence == 0)
+            continue;
+        if (counts.source == PhotoFetchRun::sourceName(PhotoSource::Commons))
+            print(u"%1 张照片的许可协议不在接受之列（Commons 只取 CC0、公有领域、CC BY 和 CC BY-SA 的照片），"
+                  u"没有取。"_s.arg(counts.leftOutForLicence));
+        else
+            print(u"%1 张照片的许可协议不在接受之列，没有取（见 --licences）。"_s.arg(
+                counts.leftOutForLicence));
+    }
     if (summary.allAskedBefore)
         print(u"所有植物都已查询过；要再查询一遍，请加 --again。"_s);
+    return exitCode;
+}
+
+int PhotoTool::runCredits(const QStringList& arguments)
+{
+    const QCommandLineOption from(u"from"_s, u"照片来源；目前只有 commons。"_s, u"来源"_s);
+    const QCommandLineOption api(
+        u"api"_s, u"Commons 的 API 地址（默认 %1）。"_s.arg(CommonsClient::defaultApi().toString()),
+        u"地址"_s);
+    CommandParser command(u"verdalis-photos credits：向 Wikimedia Commons 查询目录中作者不详的 Commons "
+                          u"照片的作者和许可协议，每次请求 50 个文件，查到就保存；照片页随后显示作者。"
+                          u"已有的作者不会改动。"_s,
+                          {from, api});
+    QCommandLineParser& parser = command.parser;
+    if (const std::optional<int> ended = begin(command.parser, command.help, arguments, u"credits"_s))
+        return *ended;
+    if ((parser.isSet(from) && parser.value(from).compare(u"commons"_s, Qt::CaseInsensitive) != 0) ||
+        !parser.positionalArguments().isEmpty()) {
+        printError(
+            u"credits 目前只能查询 Wikimedia Commons：--from commons。见 verdalis-photos credits --help"_s);
+        return Usage;
+    }
+    const QUrl apiAddress(parser.isSet(api) ? parser.value(api) : CommonsClient::defaultApi().toString());
+    if (!WebAddress::isHttpUrl(apiAddress)) {
+        printError(u"--api 要一个 http 或 https 地址，而不是“%1”。"_s.arg(parser.value(api)));
+        return Usage;
+    }
+    Database db;
+    QString error;
+    if (!openCatalogue(parser.value(command.catalogue), &db, &error)) {
+        printError(error);
+        return Failed;
+    }
+    CommonsCreditRun creditRun(db, apiAddress, QCoreApplication::applicationVersion());
+    return runToTheEnd(creditRun, u"个文件"_s, u"有了作者的照片 %1"_s, &PhotoTool::reportCredits);
+}
+
+int PhotoTool::reportCredits(const CreditsSummary& summary)
+{
+    int exitCode = Done;
+    switch (summary.stop) {
+    case CreditsSummary::Stop::None:
+        break;
+    case CreditsSummary::Stop::Unreachable:
+        printError(sentences(summary.stopError,
+                             u"没有网络时无法查询作者；已查到的作者已保存，下次运行会接着查询。"_s));
+        exitCode = Unreachable;
+        break;
+    case CreditsSummary::Stop::ServiceFailing:
+        printError(sentences(summary.stopError, u"服务接连出错，已停止；下次运行会接着查询。"_s));
+        exitCode = Failed;
+        break;
+    case CreditsSummary::Stop::Cancelled:
+        printError(u"已停止；已查到的作者已保存，下次运行会接着查询。"_s);
+        exitCode = Failed;
+        break;
+    }
+    if (summary.files == 0) {
+        print(u"目录中没有作者不详的 Wikimedia Commons 照片。"_s);
+        return exitCode;
+    }
+    // A run that stopped before any answer came has said all there is to say.
+    if (exitCode != Done && summary.asked == 0)
+        return exitCode;
+    print(u"查询了 %1 个文件（共 %2 个，%3 张照片）：%4 张照片有了作者。"_s.arg(summary.asked)
+              .arg(summary.files)
+              .arg(summary.photos)
+              .arg(summary.credited));
+    if (summary.noAuthor > 0)
+        print(u"%1 个文件在 Commons 上也没有注明作者。"_s.arg(summary.noAuthor));
+    if (summary.missing > 0)
+        print(u"%1 个文件已不在 Commons 上。"_s.arg(summary.missing));
+    if (summary.failures > 0)
+        print(u"%1 次请求出错，这些文件下次再查询。"_s.arg(summary.failures));
     return exitCode;
 }
 

@@ -13,6 +13,7 @@ class Database;
 class QCommandLineOption;
 class QCommandLineParser;
 class PhotoStore;
+struct CreditsSummary;
 struct FetchSummary;
 struct StoreReport;
 
@@ -20,7 +21,8 @@ struct StoreReport;
 // --catalogue names another.
 //
 //     import --folder DIR | --dwca PATH | --inat-csv FILE
-//     fetch --from inaturalist      photos of the catalogue's plants from iNaturalist
+//     fetch --from inaturalist|commons|all   photos of the catalogue's plants
+//     credits --from commons        authors of the Commons photos that name none
 //     download                      copies of the photos, for use offline
 //     status                        what the catalogue holds in photos
 //     remove --source NAME | --address URL   photos the user brought in
@@ -55,6 +57,14 @@ private:
     int runFetch(const QStringList& arguments);
     // Says how a fetch run went; the status to exit with.
     int reportFetch(const FetchSummary& summary);
+    // Runs a fetch or credits run in the event loop to its end, with a progress line
+    // (`note` counts what it found so far), and reports its summary; the status to
+    // exit with.
+    template <typename Run, typename Summary>
+    int runToTheEnd(Run& run, const QString& unit, const QString& note,
+                    int (PhotoTool::*report)(const Summary&));
+    int runCredits(const QStringList& arguments);
+    int reportCredits(const CreditsSummary& summary);
     int runDownload(const QStringList& arguments);
     int runStatus(const QStringList& arguments);
     int runRemove(const QStringList& arguments);

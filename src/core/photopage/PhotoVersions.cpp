@@ -69,21 +69,32 @@ QString commonsThumbnail(const QString& prefix, const QString& folders, const QS
            (tiff ? u"lossy-page1-"_s : QString()) + size + encodedName(thumbName);
 }
 
-} // namespace
-
-QString sized(const QString& address, Use use)
+// A Commons original: its prefix, its folders (the first one and two hex digits of the
+// name's hash) and its file name as the address writes it.
+const QRegularExpression& commonsOriginal()
 {
-    // Commons: the original's folders are the first one and two hex digits of the
-    // name's hash.
     static const QRegularExpression commons(
         u"^(https?://upload\\.wikimedia\\.org/wikipedia/commons/)([0-9a-f]/[0-9a-f]{2}/)([^/?#]+)$"_s,
         QRegularExpression::CaseInsensitiveOption);
+    return commons;
+}
+
+} // namespace
+
+QString commonsFileName(const QString& address)
+{
+    const QRegularExpressionMatch original = commonsOriginal().match(address);
+    return original.hasMatch() ? decodedName(original.captured(3)) : QString();
+}
+
+QString sized(const QString& address, Use use)
+{
     static const QRegularExpression inaturalist(
         u"^(https?://(?:[a-z0-9-]+\\.)*(?:inaturalist\\.org|inaturalist-open-data\\.s3\\.amazonaws\\.com)"
         u"/photos/\\d+/)(square|thumb|small|medium|large|original)(\\.[a-z]+(?:[?#].*)?)$"_s,
         QRegularExpression::CaseInsensitiveOption);
 
-    const QRegularExpressionMatch fromCommons = commons.match(address);
+    const QRegularExpressionMatch fromCommons = commonsOriginal().match(address);
     if (fromCommons.hasMatch()) {
         const QString thumbnail =
             commonsThumbnail(fromCommons.captured(1), fromCommons.captured(2), fromCommons.captured(3),

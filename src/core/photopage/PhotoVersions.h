@@ -27,4 +27,9 @@ inline constexpr int commonsEnlargedWidth = 1280;
 // - anything else (one's own files, other servers) as it is; the page scales it.
 QString sized(const QString& address, Use use);
 
+// The file name in a Wikimedia Commons original's address, percent-decoded and its
+// underscores kept ("Dill_blüht.jpg" of …/commons/a/ab/Dill_bl%C3%BCht.jpg); empty for
+// any other address.
+QString commonsFileName(const QString& address);
+
 } // namespace PhotoVersions

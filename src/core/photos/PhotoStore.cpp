@@ -11,6 +11,7 @@
 #include "core/photos/LatinName.h"
 #include "core/photos/Licences.h"
 #include "core/support/Errors.h"
+#include "core/support/WebAddress.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -126,11 +127,13 @@ bool PhotoStore::readPlants(QString* error)
     }
     rows.reset();
     if (m_db.hasTable(CatalogueSchema::photoSourcesTable())) {
-        auto sources = m_db.query({u"select URL from photo_sources"_s, {}}, error);
+        auto sources = m_db.query({u"select URL, base_address from photo_sources"_s, {}}, error);
         if (!sources)
             return false;
         while (!sources->atEnd()) {
             m_addresses.insert(sources->text(0));
+            // A bundled photo by the address a service gives it, too: stored once.
+            m_addresses.insert(WebAddress::ofPhoto(sources->text(1), sources->text(0)));
             if (!sources->next(error))
                 return false;
         }
@@ -431,6 +434,53 @@ bool PhotoStore::countListed(const QStringList& addresses, PhotoCount* count, QS
     }
     count->plants = int(plants.size());
     return true;
+}
+
+bool PhotoStore::photosWithoutAuthor(const QString& source, QList<StoredPhoto>* photos, QString* error)
+{
+    photos->clear();
+    if (!m_db.hasTable(CatalogueSchema::photoSourcesTable()))
+        return true;
+    auto rows = m_db.query({u"select URL, base_address from photo_sources where source = ? collate nocase "
+                            u"and (author is null or author = '') order by rowid"_s,
+                            {source}},
+                           error);
+    if (!rows)
+        return false;
+    while (!rows->atEnd()) {
+        photos->append({rows->text(0), WebAddress::ofPhoto(rows->text(1), rows->text(0))});
+        if (!rows->next(error))
+            return false;
+    }
+    return true;
+}
+
+bool PhotoStore::storeCredits(const QList<PhotoCredit>& credits, int* credited, QString* error)
+{
+    int gained = 0;
+    const bool ok = m_db.writeTransaction(
+        [&](QString* why) {
+            for (const PhotoCredit& credit : credits) {
+                if (credit.author.isEmpty() && credit.licence.isEmpty())
+                    continue;
+                if (!m_db.execute({u"update photo_sources set author = ?, licence = coalesce(nullif(?, ''), "
+                                   u"licence) where URL = ? and (author is null or author = '')"_s,
+                                   {credit.author, credit.licence, credit.address}},
+                                  why))
+                    return false;
+                if (credit.author.isEmpty())
+                    continue;
+                const std::unique_ptr<ResultSet> changed = m_db.query({u"select changes()"_s, {}}, why);
+                if (!changed)
+                    return false;
+                gained += changed->value(0).toInt();
+            }
+            return true;
+        },
+        error);
+    if (ok && credited)
+        *credited = gained;
+    return ok;
 }
 
 bool PhotoStore::triedNames(const QString& source, QSet<QString>* names, QString* error)

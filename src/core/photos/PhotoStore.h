@@ -45,6 +45,24 @@ struct StoreReport
 // Requests made to a photo service, by UTC day ("2026-12-13").
 using RequestCounts = QMap<QString, qint64>;
 
+// A photo the catalogue holds, by the address its credit is kept under (a bundled
+// photo's path) and the address it is loaded from.
+struct StoredPhoto
+{
+    QString address;
+    QString loadedFrom;
+};
+
+// A photo's author and licence as its source states them.
+struct PhotoCredit
+{
+    // As the catalogue keeps it (StoredPhoto::address).
+    QString address;
+    QString author;
+    // Empty: the licence stored stays.
+    QString licence;
+};
+
 // What the catalogue holds in photos (verdalis-photos status).
 struct PhotoStatus
 {
@@ -139,6 +157,14 @@ public:
     // What remove() would take out for `addresses`: the photos the list shows at them
     // and how many plants those are of.
     bool countListed(const QStringList& addresses, PhotoCount* count, QString* error = nullptr);
+
+    // The photos credited to `source` (its letters in either case) that name no author,
+    // in the order they were stored.
+    bool photosWithoutAuthor(const QString& source, QList<StoredPhoto>* photos, QString* error = nullptr);
+    // Gives photos that name no author the author (and licence) of `credits`, in one
+    // transaction; an author already stored stays. `credited`: the photos that gained
+    // an author.
+    bool storeCredits(const QList<PhotoCredit>& credits, int* credited, QString* error = nullptr);
 
     // The Latin names already asked of photo service `source`.
     bool triedNames(const QString& source, QSet<QString>* names, QString* error = nullptr);

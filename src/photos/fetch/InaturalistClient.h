@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "core/photos/IncomingPhoto.h"
 #include "photos/fetch/PoliteHttp.h"
+#include "photos/fetch/ServicePhotos.h"
 
 #include <QJsonArray>
 #include <QList>
@@ -14,31 +14,11 @@
 
 #include <functional>
 
-// What iNaturalist gives for one plant.
-struct InaturalistPhotos
+// What iNaturalist gives for one plant: Found when the taxon is known, NotFound when
+// iNaturalist has no taxon of that name.
+struct InaturalistPhotos : ServicePhotos
 {
-    enum class Outcome
-    {
-        Found,    // the taxon is known; `photos` may still be empty
-        NotFound, // iNaturalist has no taxon of that name: a normal outcome
-        Failed,   // see `failure` and `error`
-    };
-
-    Outcome outcome = Outcome::Failed;
     qint64 taxonId = 0;
-    // Openly licensed photos, in iNaturalist's order, at most as many as asked for.
-    QList<IncomingPhoto> photos;
-    // Photos passed over for their licence before the limit was reached.
-    int leftOutForLicence = 0;
-    // The answer that failed. Its outcome is Success when it came but could not be read.
-    HttpAnswer failure;
-    QString error; // for the user, Chinese; empty unless Failed
-
-    // No use going on with the next plant: the network or the service is down.
-    bool unreachable() const
-    {
-        return outcome == Outcome::Failed && failure.outcome == HttpAnswer::Outcome::Unreachable;
-    }
 };
 
 // The iNaturalist API v1, as far as photos of plants go: a taxon by its Latin name,

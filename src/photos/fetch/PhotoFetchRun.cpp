@@ -4,26 +4,20 @@
 #include "PhotoFetchRun.h"
 
 #include "core/catalogue/Database.h"
+#include "photos/fetch/CommonsClient.h"
 #include "photos/fetch/InaturalistClient.h"
+#include "photos/fetch/ServiceAddress.h"
 
 #include <QDateTime>
-#include <QHostAddress>
 #include <QSet>
 #include <QThread>
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-bool isThisComputer(const QUrl& address)
-{
-    const QHostAddress host(address.host());
-    return address.host() == u"localhost"_s || (!host.isNull() && host.isLoopback());
-}
 
 // Stored a few plants at a time: a run that stops loses at most the plants since the
 // last batch, and asks them again next time.
@@ -45,7 +39,12 @@ PhotoFetchRun::PhotoFetchRun(Database& db, FetchOptions options, QObject* parent
 
 QString PhotoFetchRun::sourceName()
 {
-    return u"iNaturalist"_s;
+    return sourceName(PhotoSource::Inaturalist);
+}
+
+QString PhotoFetchRun::sourceName(PhotoSource source)
+{
+    return source == PhotoSource::Commons ? CommonsAnswers::sourceName() : u"iNaturalist"_s;
 }
 
 PhotoFetchRun::~PhotoFetchRun() = default;
@@ -75,9 +74,11 @@ void PhotoFetchRun::cancel()
 void PhotoFetchRun::begin()
 {
     m_summary = FetchSummary();
-    m_plants.clear();
-    m_next = 0;
-    m_failuresInARow = 0;
+    m_summary.allAskedBefore = true;
+    m_sources = m_options.source == PhotoSource::All
+                    ? QList<PhotoSource>{PhotoSource::Inaturalist, PhotoSource::Commons}
+                    : QList<PhotoSource>{m_options.source};
+    m_sourceAt = 0;
     m_batch.clear();
     m_batchNames.clear();
     m_found.clear();
@@ -90,12 +91,29 @@ void PhotoFetchRun::begin()
         return;
     }
     m_store = std::make_unique<PhotoStore>(m_db);
-    QSet<QString> tried;
     QString error;
     if (!m_store->open(PhotoStore::Use::Write, &error) ||
-        !m_store->plantsWithLatinNames(m_options.onlyMissing, &m_plants, &error) ||
-        (!m_options.again && !m_store->triedNames(sourceName(), &tried, &error)) ||
-        !m_store->requestsOn(sourceName(), m_day, &m_requestsToday, &error)) {
+        !m_store->requestsOn(sourceName(PhotoSource::Inaturalist), m_day, &m_requestsToday, &error)) {
+        fail(error);
+        return;
+    }
+    beginSource();
+}
+
+void PhotoFetchRun::beginSource()
+{
+    const PhotoSource source = m_sources.at(m_sourceAt);
+    m_plants.clear();
+    m_next = 0;
+    m_failuresInARow = 0;
+    m_counts = SourceCounts();
+    m_counts.source = sourceName(source);
+    // Read for each service: with both, Commons is asked only about the plants
+    // iNaturalist left without photos when only those are wanted.
+    QSet<QString> tried;
+    QString error;
+    if (!m_store->plantsWithLatinNames(m_options.onlyMissing, &m_plants, &error) ||
+        (!m_options.again && !m_store->triedNames(m_counts.source, &tried, &error))) {
         fail(error);
         return;
     }
@@ -106,18 +124,20 @@ void PhotoFetchRun::begin()
     if (m_options.plantLimit >= 0 && m_plants.size() > m_options.plantLimit)
         m_plants.resize(m_options.plantLimit);
 
-    const QUrl api = m_options.api.isEmpty() ? InaturalistClient::defaultApi() : m_options.api;
-    m_client = std::make_unique<InaturalistClient>(m_options.version);
-    m_client->setApi(api);
-    // The pauses spare a public service; a server on this computer (a mirror, a test's
-    // stand-in) is asked at once.
-    if (isThisComputer(api)) {
-        m_client->http().setMinimumInterval(std::chrono::milliseconds(0));
-        m_client->http().setRetries(3, std::chrono::milliseconds(50));
+    if (source == PhotoSource::Commons && !m_commons) {
+        const QUrl api = m_options.commonsApi.isEmpty() ? CommonsClient::defaultApi() : m_options.commonsApi;
+        m_commons = std::make_unique<CommonsClient>(m_options.version);
+        m_commons->setApi(api);
+        ServiceAddress::paceFor(api, m_commons->http());
+    } else if (source != PhotoSource::Commons && !m_client) {
+        const QUrl api = m_options.api.isEmpty() ? InaturalistClient::defaultApi() : m_options.api;
+        m_client = std::make_unique<InaturalistClient>(m_options.version);
+        m_client->setApi(api);
+        ServiceAddress::paceFor(api, m_client->http());
     }
 
-    m_summary.plants = m_plants.size();
-    m_summary.allAskedBefore = m_plants.isEmpty() && !tried.isEmpty();
+    m_counts.plants = m_plants.size();
+    m_counts.allAskedBefore = m_plants.isEmpty() && !tried.isEmpty();
     Q_EMIT started(m_plants.size());
     askNext();
 }
@@ -127,11 +147,21 @@ void PhotoFetchRun::askNext()
     if (m_cancelled) {
         // The plants found and not asked the details of are not noted: the next run
         // asks them again.
-        end(FetchSummary::Stop::Cancelled);
+        sourceDone(FetchSummary::Stop::Cancelled);
         return;
     }
-    // A plant is looked up only with room for its details too; the batch goes once
-    // full, or once no more plants are to join it.
+    if (m_sources.at(m_sourceAt) == PhotoSource::Commons) {
+        if (m_next >= m_plants.size()) {
+            sourceDone(FetchSummary::Stop::None);
+            return;
+        }
+        const PlantRef plant = m_plants.at(m_next++);
+        m_commons->photosOf(plant.latinName, m_options.photosPerPlant, this,
+                            [this, plant](const CommonsPhotos& found) { answered({plant}, {found}); });
+        return;
+    }
+    // iNaturalist: a plant is looked up only with room for its details too; the
+    // details are asked for once the batch is full, or once no more plants are to join it.
     const bool room = roomFor(2);
     if (!m_found.isEmpty() &&
         (m_found.size() >= InaturalistClient::maxTaxaPerRequest || m_next >= m_plants.size() || !room)) {
@@ -139,11 +169,11 @@ void PhotoFetchRun::askNext()
         return;
     }
     if (m_next >= m_plants.size()) {
-        end(FetchSummary::Stop::None);
+        sourceDone(FetchSummary::Stop::None);
         return;
     }
     if (!room) {
-        end(FetchSummary::Stop::DailyLimit);
+        sourceDone(FetchSummary::Stop::DailyLimit);
         return;
     }
     const PlantRef plant = m_plants.at(m_next++);
@@ -167,21 +197,22 @@ void PhotoFetchRun::askDetails()
         taxa.append({taxonId, plant.latinName});
     }
     m_found.clear();
-    m_client->taxaPhotos(
-        taxa, m_options.photosPerPlant, m_options.licences, this,
-        [this, plants](const QList<InaturalistPhotos>& answers) { answered(plants, answers); });
+    m_client->taxaPhotos(taxa, m_options.photosPerPlant, m_options.licences, this,
+                         [this, plants](const QList<InaturalistPhotos>& answers) {
+                             answered(plants, QList<ServicePhotos>(answers.cbegin(), answers.cend()));
+                         });
 }
 
-void PhotoFetchRun::answered(const QList<PlantRef>& plants, const QList<InaturalistPhotos>& answers)
+void PhotoFetchRun::answered(const QList<PlantRef>& plants, const QList<ServicePhotos>& answers)
 {
     // Every plant of a batch is counted before the run may stop.
     std::optional<std::pair<FetchSummary::Stop, QString>> stop;
     for (qsizetype i = 0; i < plants.size(); ++i) {
         const PlantRef& plant = plants.at(i);
-        const InaturalistPhotos& found = answers.at(i);
-        ++m_summary.asked;
-        if (found.outcome == InaturalistPhotos::Outcome::Failed) {
-            ++m_summary.failures;
+        const ServicePhotos& found = answers.at(i);
+        ++m_counts.asked;
+        if (found.outcome == ServicePhotos::Outcome::Failed) {
+            ++m_counts.failures;
             // Not noted as tried: the next run asks again.
             if (found.unreachable())
                 stop = {FetchSummary::Stop::Unreachable, found.error};
@@ -189,11 +220,11 @@ void PhotoFetchRun::answered(const QList<PlantRef>& plants, const QList<Inatural
                 stop = {FetchSummary::Stop::ServiceFailing, found.error};
         } else {
             m_failuresInARow = 0;
-            if (found.outcome == InaturalistPhotos::Outcome::NotFound)
-                ++m_summary.notFound;
-            m_summary.leftOutForLicence += found.leftOutForLicence;
+            if (found.outcome == ServicePhotos::Outcome::NotFound)
+                ++m_counts.notFound;
+            m_counts.leftOutForLicence += found.leftOutForLicence;
             for (IncomingPhoto photo : found.photos) {
-                // Filed under the plant asked about, whatever iNaturalist calls it.
+                // Filed under the plant asked about, whatever the service calls it.
                 photo.names = QStringList{plant.latinName, plant.name};
                 m_batch.append(photo);
             }
@@ -203,11 +234,11 @@ void PhotoFetchRun::answered(const QList<PlantRef>& plants, const QList<Inatural
             continue;
         if (m_batchNames.size() >= batchSize && !storeBatch())
             return;
-        Q_EMIT progress(m_summary.asked, m_plants.size(),
+        Q_EMIT progress(m_counts.asked, m_plants.size(),
                         m_summary.stored.added + static_cast<int>(m_batch.size()));
     }
     if (stop)
-        end(stop->first, stop->second);
+        sourceDone(stop->first, stop->second);
     else
         askNext();
 }
@@ -225,6 +256,8 @@ bool PhotoFetchRun::roomFor(int requests)
 
 void PhotoFetchRun::countRequests()
 {
+    if (!m_client)
+        return;
     const qint64 sent = m_client->requestsSent();
     m_requestsToday += sent - m_requestsCounted;
     m_unsavedRequests[m_day] += sent - m_requestsCounted;
@@ -237,12 +270,46 @@ void PhotoFetchRun::countRequests()
     }
 }
 
+void PhotoFetchRun::sourceDone(FetchSummary::Stop stop, const QString& error)
+{
+    m_found.clear();
+    // Stored under the service that gave them, before the next is asked, with the
+    // requests made to it.
+    countRequests();
+    const bool requestsToCount = std::any_of(m_unsavedRequests.cbegin(), m_unsavedRequests.cend(),
+                                             [](qint64 requests) { return requests > 0; });
+    if ((!m_batchNames.isEmpty() || requestsToCount) && !storeBatch())
+        return;
+    m_summary.sources.append(m_counts);
+    m_summary.plants += m_counts.plants;
+    m_summary.asked += m_counts.asked;
+    m_summary.notFound += m_counts.notFound;
+    m_summary.failures += m_counts.failures;
+    m_summary.leftOutForLicence += m_counts.leftOutForLicence;
+    m_summary.allAskedBefore = m_summary.allAskedBefore && m_counts.allAskedBefore;
+    // A failing service, or one asked its day's fill, leaves the next one its turn; no
+    // network, or the user's stop, ends the run.
+    const bool goOn = stop == FetchSummary::Stop::None || stop == FetchSummary::Stop::ServiceFailing ||
+                      stop == FetchSummary::Stop::DailyLimit;
+    if (stop != FetchSummary::Stop::None && goOn && m_summary.stop == FetchSummary::Stop::None) {
+        m_summary.stop = stop;
+        m_summary.stopError = error;
+    }
+    if (goOn && m_sourceAt + 1 < m_sources.size()) {
+        ++m_sourceAt;
+        beginSource();
+        return;
+    }
+    end(stop == FetchSummary::Stop::None ? m_summary.stop : stop,
+        stop == FetchSummary::Stop::None ? m_summary.stopError : error);
+}
+
 bool PhotoFetchRun::storeBatch()
 {
     StoreReport report;
     QString error;
     countRequests();
-    if (!m_store->add(m_batch, &report, &error, sourceName(), m_batchNames, m_unsavedRequests)) {
+    if (!m_store->add(m_batch, &report, &error, m_counts.source, m_batchNames, m_unsavedRequests)) {
         fail(u"照片没有保存：%1"_s.arg(error));
         return false;
     }
@@ -259,12 +326,6 @@ void PhotoFetchRun::end(FetchSummary::Stop stop, const QString& error)
 {
     m_summary.stop = stop;
     m_summary.stopError = error;
-    m_found.clear();
-    countRequests();
-    const bool requestsToCount = std::any_of(m_unsavedRequests.cbegin(), m_unsavedRequests.cend(),
-                                             [](qint64 requests) { return requests > 0; });
-    if ((!m_batchNames.isEmpty() || requestsToCount) && !storeBatch())
-        return;
     m_store.reset();
     m_running = false;
     // Last: a listener may delete the run.
@@ -275,6 +336,8 @@ void PhotoFetchRun::fail(const QString& reason)
 {
     if (m_client)
         m_client->cancelAll();
+    if (m_commons)
+        m_commons->cancelAll();
     m_store.reset();
     m_running = false;
     Q_EMIT failed(reason);

@@ -11,17 +11,31 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
+class CommonsClient;
 class Database;
 class InaturalistClient;
-struct InaturalistPhotos;
+struct ServicePhotos;
+
+// The photo services a fetch run asks.
+enum class PhotoSource
+{
+    Inaturalist,
+    Commons,
+    // iNaturalist, then Wikimedia Commons.
+    All
+};
 
 // What a fetch run asks for.
 struct FetchOptions
 {
-    // The service's API; empty: iNaturalist's own.
+    PhotoSource source = PhotoSource::Inaturalist;
+    // iNaturalist's API; empty: its own.
     QUrl api;
+    // Wikimedia Commons' API; empty: its own.
+    QUrl commonsApi;
     // The program's version, for the User-Agent.
     QString version;
     int photosPerPlant = 3;
@@ -31,11 +45,26 @@ struct FetchOptions
     bool onlyMissing = false;
     // Plants asked about by an earlier run too.
     bool again = false;
-    // The licences whose photos are taken (Licences' short names).
+    // The licences whose photos iNaturalist gives are taken under (Licences' short
+    // names). Commons' are its free ones: CC0, public domain, CC BY and CC BY-SA.
     QStringList licences{QStringLiteral("cc0"), QStringLiteral("cc-by"), QStringLiteral("cc-by-sa")};
     // Only these plants (Chinese names); empty: the plants the other options choose.
     // The other options still apply: a plant asked about before is asked with `again`.
     QStringList plants;
+};
+
+// How the plants went with one service.
+struct SourceCounts
+{
+    // The service, as plants asked about are noted under it ("iNaturalist",
+    // "Wikimedia Commons").
+    QString source;
+    qsizetype plants = 0;
+    qsizetype asked = 0;
+    int notFound = 0;
+    int failures = 0;
+    int leftOutForLicence = 0;
+    bool allAskedBefore = false;
 };
 
 // How a fetch run went, at its end.
@@ -56,6 +85,8 @@ struct FetchSummary
         DailyLimit
     };
 
+    // Each service asked, in turn; the counts below are their sums.
+    QList<SourceCounts> sources;
     qsizetype plants = 0;
     qsizetype asked = 0;
     // Plants the service does not know.
@@ -64,21 +95,23 @@ struct FetchSummary
     int failures = 0;
     int leftOutForLicence = 0;
     StoreReport stored;
-    // Nothing was left to ask, as every plant had been asked before.
+    // Nothing was left to ask, as every plant had been asked of every service before.
     bool allAskedBefore = false;
     Stop stop = Stop::None;
-    // The service's last error when the run stopped early.
+    // The service's last error when the run stopped early (with both services, a
+    // failing iNaturalist stops only its part: Commons is asked then too).
     QString stopError;
 };
 
-// Photos of the catalogue's plants from iNaturalist, stored a few plants at a time.
-// Each plant is looked up by its Latin name; the details of the taxa found are asked
-// for in batches (InaturalistClient::maxTaxaPerRequest). Each plant asked about is
-// noted (fetch_attempts), so a run that stops leaves the next one to go on from there;
-// a plant whose answer failed is asked again, and so is one found but not yet asked
-// the details of when the run stops. The requests of each day are counted in the
-// catalogue (fetch_requests) with the batches, and a run stops before the day's
-// limit (InaturalistClient::dailyRequestLimit). Runs in
+// Photos of the catalogue's plants from iNaturalist, Wikimedia Commons or both in
+// turn, stored a few plants at a time. Each plant asked about is noted under its
+// service (fetch_attempts), so a run that stops leaves the next one to go on from
+// there; a plant whose answer failed is asked again, and so is one found but not yet
+// asked the details of when the run stops. iNaturalist is asked each plant's taxon by
+// its Latin name, then the details of the taxa found in batches
+// (InaturalistClient::maxTaxaPerRequest); its requests of each day are counted in the
+// catalogue (fetch_requests) with the batches, and its part of a run stops before the
+// day's limit (InaturalistClient::dailyRequestLimit). Runs in
 // the event loop of its thread, which also writes to the catalogue, and reports as it
 // goes by signals, for the command line and the windows alike.
 class PhotoFetchRun final : public QObject
@@ -90,8 +123,8 @@ public:
     PhotoFetchRun(Database& db, FetchOptions options, QObject* parent = nullptr);
     ~PhotoFetchRun() override;
 
-    // Returns at once; the run goes on in the event loop: started, then progress for
-    // each plant, then finished or failed.
+    // Returns at once; the run goes on in the event loop: for each service started,
+    // then progress for each plant; then finished or failed.
     void start();
     // Stops after the request in flight; what was stored stays, and the plants
     // answered so far are stored too. Then finished() with FetchSummary::Stop::Cancelled.
@@ -99,8 +132,9 @@ public:
     void cancel();
     bool isRunning() const { return m_running; }
 
-    // The name plants asked about are noted under.
+    // The name plants asked about are noted under: iNaturalist's, or `source`'s.
     static QString sourceName();
+    static QString sourceName(PhotoSource source);
 
 Q_SIGNALS:
     void started(qsizetype plants);
@@ -112,14 +146,19 @@ Q_SIGNALS:
 
 private:
     void begin();
+    // The plants the service at m_sourceAt is to be asked about, and the first of them.
+    void beginSource();
     void askNext();
-    // Asks the details of the taxa found so far.
+    // Asks iNaturalist the details of the taxa found so far.
     void askDetails();
-    void answered(const QList<PlantRef>& plants, const QList<InaturalistPhotos>& answers);
-    // Whether `requests` more fit in the day's allowance.
+    // Takes in the answers for `plants`, one each.
+    void answered(const QList<PlantRef>& plants, const QList<ServicePhotos>& answers);
+    // Whether `requests` more to iNaturalist fit in the day's allowance.
     bool roomFor(int requests);
-    // Takes in the requests the client sent since last looked, under the day's count.
+    // Takes in the requests iNaturalist was sent since last looked, under the day's count.
     void countRequests();
+    // The service at m_sourceAt is done with: the next one's turn, or the end.
+    void sourceDone(FetchSummary::Stop stop, const QString& error = QString());
     bool storeBatch();
     void end(FetchSummary::Stop stop, const QString& error = QString());
     void fail(const QString& reason);
@@ -130,6 +169,10 @@ private:
     bool m_cancelled = false;
     std::unique_ptr<PhotoStore> m_store;
     std::unique_ptr<InaturalistClient> m_client;
+    std::unique_ptr<CommonsClient> m_commons;
+    QList<PhotoSource> m_sources;
+    qsizetype m_sourceAt = 0;
+    SourceCounts m_counts; // of the service being asked
     QList<PlantRef> m_plants;
     qsizetype m_next = 0;
     FetchSummary m_summary;
@@ -137,10 +180,10 @@ private:
     // Answered since the last batch was stored.
     QList<IncomingPhoto> m_batch;
     QStringList m_batchNames;
-    // Found, their details not asked for yet.
+    // Found by iNaturalist, their details not asked for yet.
     QList<std::pair<PlantRef, qint64>> m_found;
-    // The UTC day counted, its requests (stored and this run's), and this run's not
-    // stored yet.
+    // The UTC day counted, its requests to iNaturalist (stored and this run's), and
+    // this run's not stored yet.
     QString m_day;
     qint64 m_requestsToday = 0;
     qint64 m_requestsCounted = 0;

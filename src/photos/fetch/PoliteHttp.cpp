@@ -88,6 +88,9 @@ PoliteHttp::PoliteHttp(const QString& version, QObject* parent)
     if (named.isEmpty())
         named = QString::fromLatin1(Verdalis::version);
     m_userAgent = "verdalis-photos/" + named.toUtf8();
+    // Where the people behind the requests are found, as Wikimedia asks of clients.
+    if (const QByteArray homePage(Verdalis::homePage); !homePage.isEmpty())
+        m_userAgent += " (+" + homePage + ')';
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_deadline->setSingleShot(true);
     connect(m_deadline, &QTimer::timeout, this, [this] {
@@ -192,7 +195,9 @@ void PoliteHttp::pace()
 
 std::optional<milliseconds> PoliteHttp::retryWait(const HttpAnswer& answer, int retry) const
 {
-    if (answer.outcome != HttpAnswer::Outcome::HttpError || !isBusy(answer.status) || retry >= m_retries)
+    const bool busy = (answer.outcome == HttpAnswer::Outcome::HttpError && isBusy(answer.status)) ||
+                      (answer.ok() && m_busyAnswer && m_busyAnswer(answer));
+    if (!busy || retry >= m_retries)
         return std::nullopt;
     milliseconds wait = std::min<milliseconds>(m_retryBase * (1 << retry), m_longestWait);
 

@@ -50,10 +50,11 @@ struct HttpAnswer
 };
 
 // GETs addresses of one public service the way a well-behaved client should: it names
-// itself (verdalis-photos/<version>), asks at most once per minimum interval, gives
-// each request a time limit, retries with growing waits when the server is busy (429,
-// 5xx; a Retry-After it sends is honoured up to a limit) and never holds more than a
-// set number of bytes of an answer. Asynchronous: get() returns at once, the requests
+// itself (verdalis-photos/<version>, and the project's home page when the build names
+// one), asks at most once per minimum interval, gives each request a time limit,
+// retries with growing waits when the server is busy (429, 5xx, or an answer the
+// caller says is busy; a Retry-After it sends is honoured up to a limit) and never
+// holds more than a set number of bytes of an answer. Asynchronous: get() returns at once, the requests
 // go out one at a time in the order asked, and each answer reaches its callback from
 // the event loop of this object's thread. Nothing here blocks or waits in a loop of
 // its own, so a window's thread can run it.
@@ -80,6 +81,11 @@ public:
     qsizetype pending() const { return m_queue.size() + (m_current ? 1 : 0); }
 
     QByteArray userAgent() const { return m_userAgent; }
+
+    // Answers that come as a success but say the service is busy (Commons' maxlag
+    // error): retried as a 429 is, with the same waits and limits. A retried answer
+    // that stays busy reaches the callback as it came.
+    void setBusyAnswer(std::function<bool(const HttpAnswer&)> busy) { m_busyAnswer = std::move(busy); }
 
     // Between the starts of two requests, retries included (default 1 s).
     void setMinimumInterval(std::chrono::milliseconds interval) { m_minimumInterval = interval; }
@@ -141,6 +147,7 @@ private:
     std::chrono::milliseconds m_retryBase{2000};
     std::chrono::milliseconds m_longestWait{60000};
     qint64 m_bodyLimit = 8 * 1024 * 1024;
+    std::function<bool(const HttpAnswer&)> m_busyAnswer;
 
     QList<Request> m_queue;
     // The request under way: waiting for its turn, on its way or waiting to retry.

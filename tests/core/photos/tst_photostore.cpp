@@ -340,6 +340,48 @@ private Q_SLOTS:
                  QStringList{u"2"_s});
     }
 
+    // Credits asked for later fill in an unknown author and keep a known one, and the
+    // page shows them; a bundled photo at the address a service gives it is that photo.
+    void creditsFillInUnknownAuthors()
+    {
+        build();
+        PhotoStore store(m_db);
+        QString error;
+        QVERIFY2(store.open(PhotoStore::Use::Write, &error), qPrintable(error));
+        QVERIFY2(store.add({photo(u"月季花"_s, u"https://p.example/1.jpg"_s)}, nullptr, &error),
+                 qPrintable(error));
+        QList<StoredPhoto> unknown;
+        QVERIFY2(store.photosWithoutAuthor(u"wikimedia commons"_s, &unknown, &error), qPrintable(error));
+        QCOMPARE(unknown.size(), 1);
+        QCOMPARE(unknown.constFirst().address, u"a/b.jpg"_s);
+        QCOMPARE(unknown.constFirst().loadedFrom, u"https://c.example/a/b.jpg"_s);
+
+        int credited = -1;
+        QVERIFY2(store.storeCredits({{u"a/b.jpg"_s, u"O'Brien & <Söhne>"_s, u"CC BY-SA 3.0"_s},
+                                     {u"https://p.example/1.jpg"_s, u"Someone else"_s, u"CC0"_s},
+                                     {u"nowhere.jpg"_s, u"Nobody"_s, QString()}},
+                                    &credited, &error),
+                 qPrintable(error));
+        QCOMPARE(credited, 1);
+        QCOMPARE(rowsOf(m_db, u"select URL, author, licence from photo_sources order by rowid"_s),
+                 (QStringList{u"a/b.jpg|O'Brien & <Söhne>|CC BY-SA 3.0"_s,
+                              u"https://p.example/1.jpg|Jane|cc-by"_s}));
+        QVERIFY(store.photosWithoutAuthor(u"Wikimedia Commons"_s, &unknown, &error));
+        QVERIFY(unknown.isEmpty());
+
+        QList<PhotoPage::Row> rows;
+        std::unique_ptr<ResultSet> cursor;
+        QVERIFY(PhotoPage::readRows(m_db, u"银杏"_s, &cursor, &rows));
+        QString page;
+        QVERIFY(PhotoPage::pageText(m_db, rows, QString(), &page));
+        QVERIFY2(page.contains(u"作者：O'Brien &amp; &lt;Söhne&gt; · CC BY-SA 3.0"_s), qPrintable(page));
+
+        StoreReport report;
+        QVERIFY(store.add({photo(u"Ginkgo biloba"_s, u"https://c.example/a/b.jpg"_s)}, &report, &error));
+        QCOMPARE(report.added, 0);
+        QCOMPARE(report.alreadyStored, 1);
+    }
+
     // A damaged page met halfway through the list while an import reads it: the
     // import fails and writes nothing, instead of taking the plants read so far for
     // all of them.

@@ -4,6 +4,7 @@
 // A fetch run driven without the command line, as a window would drive it: what its
 // signals say, and what it notes in the catalogue for the next run.
 
+#include "CommonsServer.h"
 #include "InaturalistServer.h"
 #include "core/catalogue/Database.h"
 #include "core/photos/PhotoStore.h"
@@ -225,6 +226,45 @@ private Q_SLOTS:
         QCOMPARE(heard.signals, (QStringList{u"started 1"_s, u"1/1 2"_s, u"finished"_s}));
         QCOMPARE(heard.summary.stored.added, 0);
         QCOMPARE(heard.summary.stored.alreadyStored, 2);
+    }
+
+    // Both services in turn: Commons is asked only about the plants iNaturalist left
+    // without photos, each service's plants are noted under its name, and the summary
+    // counts each.
+    void bothServicesInTurn()
+    {
+        buildThree();
+        CommonsServer commons;
+        QVERIFY(commons.listen());
+        commons.category(u"Ginkgo biloba"_s, {CommonsServer::fixture(u"category-rosa-chinensis.json"_s)});
+        commons.category(u"Osmanthus fragrans"_s, {CommonsServer::fixture(u"no-category.json"_s)});
+        Database db;
+        QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
+        FetchOptions both = options();
+        both.source = PhotoSource::All;
+        both.commonsApi = commons.api();
+        both.onlyMissing = true;
+
+        const Heard heard = runOnce(db, both);
+        QCOMPARE(heard.signals, (QStringList{u"started 3"_s, u"1/3 2"_s, u"2/3 2"_s, u"3/3 2"_s,
+                                             u"started 2"_s, u"1/2 4"_s, u"2/2 4"_s, u"finished"_s}));
+        QCOMPARE(heard.summary.sources.size(), 2);
+        const SourceCounts commonsCounts = heard.summary.sources.at(1);
+        QCOMPARE(commonsCounts.source, u"Wikimedia Commons"_s);
+        QCOMPARE(commonsCounts.asked, 2);
+        QCOMPARE(commonsCounts.notFound, 1);
+        QCOMPARE(commonsCounts.leftOutForLicence, 1);
+        QCOMPARE(heard.summary.asked, 5);
+        QCOMPARE(heard.summary.notFound, 3);
+        QCOMPARE(heard.summary.stored.added, 4);
+        QCOMPARE(commons.categoryRequests(u"Rosa chinensis"_s), 0);
+        QCOMPARE(rowsOf(db, u"select source, latin_name from fetch_attempts order by source, latin_name"_s),
+                 (QStringList{u"Wikimedia Commons|Ginkgo biloba"_s, u"Wikimedia Commons|Osmanthus fragrans"_s,
+                              u"iNaturalist|Ginkgo biloba"_s, u"iNaturalist|Osmanthus fragrans"_s,
+                              u"iNaturalist|Rosa chinensis"_s}));
+        QCOMPARE(rowsOf(db, u"select p.source, p.licence from list l join photo_sources p on p.URL = l.URL "
+                            u"where l.中文名 = '银杏' order by l.rowid"_s),
+                 (QStringList{u"Wikimedia Commons|CC BY-SA 4.0"_s, u"Wikimedia Commons|PD"_s}));
     }
 
     // A run that stops early says why in its summary, and leaves the plants it could
