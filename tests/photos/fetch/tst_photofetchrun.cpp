@@ -246,7 +246,9 @@ private Q_SLOTS:
         both.onlyMissing = true;
 
         const Heard heard = runOnce(db, both);
-        QCOMPARE(heard.signals, (QStringList{u"started 3"_s, u"1/3 2"_s, u"2/3 2"_s, u"3/3 2"_s,
+        // iNaturalist answers the plants it does not know at once, the ones it found with
+        // their batch of details.
+        QCOMPARE(heard.signals, (QStringList{u"started 3"_s, u"1/3 0"_s, u"2/3 0"_s, u"3/3 2"_s,
                                              u"started 2"_s, u"1/2 4"_s, u"2/2 4"_s, u"finished"_s}));
         QCOMPARE(heard.summary.sources.size(), 2);
         const SourceCounts commonsCounts = heard.summary.sources.at(1);
