@@ -29,6 +29,9 @@ constexpr qint64 partIntervalMs = 12;
 // two tries.
 constexpr int historyBusyWaitMs = 100;
 constexpr int historyRetryMs = 100;
+// The most of the catalogue file the lookups' connections map: more than a catalogue
+// ten times the bundled one's size.
+constexpr qint64 mappedBytes = qint64(512) << 20;
 
 bool saysBusy(const QString& error)
 {
@@ -50,7 +53,13 @@ bool useFile(Database& db, const QString& path, bool readOnly, QString* error)
     db.close();
     if (path.isEmpty())
         return fail(error, u"no catalogue is open"_s);
-    return db.open(path, readOnly ? Database::OpenMode::ReadOnly : Database::OpenMode::ReadWrite, error);
+    if (!db.open(path, readOnly ? Database::OpenMode::ReadOnly : Database::OpenMode::ReadWrite, error))
+        return false;
+    // Searches and exports read much of the file: mapped, its pages are read where
+    // they lie instead of copied in one by one. Without it they are read as ever.
+    if (!db.execute({u"PRAGMA mmap_size = %1"_s.arg(mappedBytes), {}}))
+        qCInfo(lcLookup) << "the catalogue is read without mapping it";
+    return true;
 }
 
 } // namespace
