@@ -51,8 +51,12 @@ Statement statementFor(Database& db, const SearchRequest& request, bool withForm
     };
     const QString chinese = chineseIn(column);
     const QString order = u" order by 中文名 asc"_s;
+    // Rows with a photo alone, compared as PhotoCounts compares them.
+    const QString photos = request.filter == PlantFilter::WithPhotos && !family
+                               ? u" and list.URL collate binary <> ''"_s
+                               : QString();
     if (!withForms || !SearchForms::hasLatinLetter(keyword))
-        return Statement{u"select * from list where "_s + chinese + order, values};
+        return Statement{u"select * from list where ("_s + chinese + u')' + photos + order, values};
 
     const QString pinyin = pattern(SearchForms::pinyinPattern(keyword));
     const QString latin = pattern(SearchForms::latinPattern(keyword));
@@ -82,15 +86,15 @@ Statement statementFor(Database& db, const SearchRequest& request, bool withForm
     if (hasIndex(db, CatalogueSchema::searchFormsIndex())) {
         return Statement{u"select list.* from search_forms indexed by "_s +
                              CatalogueSchema::searchFormsIndex() +
-                             u" cross join list on list.中文名 = search_forms.中文名 where "_s +
-                             chineseIn(u"search_forms.中文名"_s) + u" or "_s + match +
+                             u" cross join list on list.中文名 = search_forms.中文名 where ("_s +
+                             chineseIn(u"search_forms.中文名"_s) + u" or "_s + match + u')' + photos +
                              u" order by search_forms.中文名 asc"_s,
                          values};
     }
     // Without that index one pass over the forms finds the names first, whose rows
     // then come from the name index in name order, each name once.
     return Statement{u"select * from list where 中文名 in (select 中文名 from search_forms where "_s +
-                         chinese + u" or "_s + match + u")"_s + order,
+                         chinese + u" or "_s + match + u")"_s + photos + order,
                      values};
 }
 
@@ -126,9 +130,10 @@ WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& reque
     return WalkStatus::Done;
 }
 
-QString foundText(int plantCount)
+QString foundText(int plantCount, PlantFilter filter)
 {
-    return u"找到"_s + QString::number(plantCount) + u"种植物"_s;
+    return u"找到"_s + QString::number(plantCount) +
+           (filter == PlantFilter::WithPhotos ? u"种有照片的植物"_s : u"种植物"_s);
 }
 
 QString closingSuffix()
