@@ -3,7 +3,10 @@
 
 #include "Settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStringView>
 
@@ -16,6 +19,26 @@ namespace {
 
 constexpr auto format = QSettings::IniFormat;
 constexpr auto scope = QSettings::UserScope;
+
+// A line of the file as value() reads it: a section's name, or a key's.
+struct LineMeaning
+{
+    std::optional<QStringView> section;
+    std::optional<QStringView> key;
+};
+
+LineMeaning meaningOf(QStringView line)
+{
+    line = line.trimmed();
+    if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+        return {};
+    if (line.startsWith(u'[') && line.endsWith(u']'))
+        return {line.mid(1, line.size() - 2).trimmed(), std::nullopt};
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals > 0)
+        return {std::nullopt, line.left(equals).trimmed()};
+    return {};
+}
 
 } // namespace
 
@@ -37,18 +60,55 @@ QString Settings::value(const QString& key, const QString& fallback) const
     // An empty value is still a value; the last line for a key decides.
     std::optional<QString> found;
     for (QStringView line : QStringView(text).split(u'\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            inSection = line.mid(1, line.size() - 2).trimmed() == section;
-            continue;
-        }
-        const qsizetype equals = line.indexOf(u'=');
-        if (inSection && equals > 0 && line.left(equals).trimmed() == name)
-            found = line.mid(equals + 1).trimmed().toString();
+        const LineMeaning meaning = meaningOf(line);
+        if (meaning.section)
+            inSection = *meaning.section == section;
+        else if (inSection && meaning.key == name)
+            found = line.mid(line.indexOf(u'=') + 1).trimmed().toString();
     }
     return found.value_or(fallback);
+}
+
+bool Settings::setValue(const QString& key, const QString& value) const
+{
+    const qsizetype slash = key.indexOf(u'/');
+    const QStringView section = QStringView(key).left(slash);
+    const QStringView name = QStringView(key).mid(slash + 1);
+    QString text;
+    if (QFile file(m_fileName); file.open(QIODevice::ReadOnly))
+        text = QString::fromUtf8(file.readAll());
+    const QString lineEnd = text.contains(u"\r\n"_s) ? u"\r\n"_s : u"\n"_s;
+    const QString entry = name + u'=' + value;
+    // The line the value is read from is replaced: the last one for the key. Without
+    // one, the value goes after the section's last line, or in a section of its own.
+    QStringList lines = text.split(u'\n');
+    qsizetype keyLine = -1;
+    qsizetype sectionEnd = -1;
+    bool inSection = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const LineMeaning meaning = meaningOf(lines.at(i));
+        if (meaning.section)
+            inSection = *meaning.section == section;
+        else if (inSection && meaning.key == name)
+            keyLine = i;
+        if (inSection && !lines.at(i).trimmed().isEmpty())
+            sectionEnd = i;
+    }
+    const QString carriage = lineEnd.size() > 1 ? u"\r"_s : QString();
+    if (keyLine >= 0) {
+        lines[keyLine] = entry + (lines.at(keyLine).endsWith(u'\r') ? carriage : QString());
+    } else if (sectionEnd >= 0) {
+        lines.insert(sectionEnd + 1, entry + carriage);
+    } else {
+        if (!lines.constLast().isEmpty())
+            lines.append(QString());
+        lines.insert(lines.size() - 1, u'[' + section + u']' + carriage);
+        lines.insert(lines.size() - 1, entry + carriage);
+    }
+    QDir().mkpath(QFileInfo(m_fileName).absolutePath());
+    QSaveFile file(m_fileName);
+    const QByteArray bytes = lines.join(u'\n').toUtf8();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 QString Settings::photoBase() const
@@ -99,6 +159,16 @@ QString Settings::paymentHomePage() const
 QString Settings::paymentSecureHomePage() const
 {
     return value(u"sponsorship/payment_secure_home_page"_s, u"https://www.alipay.com/"_s);
+}
+
+bool Settings::photosOnly() const
+{
+    return value(u"list/photos_only"_s, u"0"_s) == u"1"_s;
+}
+
+bool Settings::setPhotosOnly(bool on) const
+{
+    return setValue(u"list/photos_only"_s, on ? u"1"_s : u"0"_s);
 }
 
 QString Settings::defaultFileName()
