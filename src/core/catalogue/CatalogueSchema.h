@@ -206,6 +206,14 @@ inline QString searchFormsIndex()
     return QStringLiteral("search_forms_name");
 }
 
+// The paths and names of `list` as bytes: the photo counts read the few rows with a
+// path (`URL collate binary > ''`) instead of every row. A whole index, not one of
+// those rows alone: the catalogue's check reads every index without a condition.
+inline QString photoRowsIndex()
+{
+    return QStringLiteral("list_photos");
+}
+
 // Made once the rows are in. A plant's rows come from the name index, and a search's
 // rows stream from it in name order as they are found, instead of after a sort of
 // them all; rows of one name or family still come in stored order.
@@ -217,7 +225,8 @@ inline QString createIndexStatements()
                           "CREATE INDEX history_keyword ON 搜索历史 (关键字);") +
            createFamilyBytesIndexStatement() +
            QStringLiteral(
-               "CREATE INDEX search_forms_name ON search_forms (中文名, pinyin_forms, latin_forms);");
+               "CREATE INDEX search_forms_name ON search_forms (中文名, pinyin_forms, latin_forms);"
+               "CREATE INDEX list_photos ON list (URL COLLATE BINARY, 中文名 COLLATE BINARY);");
 }
 
 } // namespace CatalogueSchema

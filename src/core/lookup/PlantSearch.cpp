@@ -51,9 +51,10 @@ Statement statementFor(Database& db, const SearchRequest& request, bool withForm
     };
     const QString chinese = chineseIn(column);
     const QString order = u" order by 中文名 asc"_s;
-    // Rows with a photo alone, compared as PhotoCounts compares them.
+    // Rows with a photo alone, compared as PhotoCounts compares them; through the name
+    // index still (`+`: not the paths' index, whose order is another).
     const QString photos = request.filter == PlantFilter::WithPhotos && !family
-                               ? u" and list.URL collate binary <> ''"_s
+                               ? u" and +list.URL collate binary <> ''"_s
                                : QString();
     if (!withForms || !SearchForms::hasLatinLetter(keyword))
         return Statement{u"select * from list where ("_s + chinese + u')' + photos + order, values};
