@@ -915,6 +915,24 @@ int main(int argc, char** argv)
     if (args.size() == 3 && args.at(1) == u"--photo-windows"_s)
         return photoWindowsProbe(args.at(2));
 
+    if (args.contains(u"--help"_s)) {
+        std::printf("%s",
+                    "verdalis-bench [--store] [--only PART]...\n"
+                    "  Times the program's work on the bundled catalogue and on one ten times its size\n"
+                    "  (x10), each figure beside its floor, then memory. Run it under an X server\n"
+                    "  (scripts/bench.sh starts one).\n"
+                    "  --store       the photo store's figures alone\n"
+                    "  --only PART   only these parts, given once each: start, upgrade, bundled, x10,\n"
+                    "                store, memory (bundled and x10: the lookups' figures)\n");
+        return 0;
+    }
+    QStringList parts;
+    for (qsizetype i = 1; i + 1 < args.size(); ++i) {
+        if (args.at(i) == u"--only"_s)
+            parts << args.at(i + 1);
+    }
+    const auto wanted = [&parts](const QString& part) { return parts.isEmpty() || parts.contains(part); };
+
     QTemporaryDir scratch;
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.filePath(u"data"_s)));
     std::printf("%-26s %-8s %10s %10s %8s\n", "figure", "catalog", "median ms", "floor ms", "ratio");
@@ -931,7 +949,8 @@ int main(int argc, char** argv)
         benchStore(scratch, bundled);
         return 0;
     }
-    benchStart(scratch);
+    if (wanted(u"start"_s))
+        benchStart(scratch);
     const QString scaled = scratch.filePath(u"scaled.dat"_s);
     if (!makeScaledCatalogue(bundled, scaled))
         qFatal("cannot make the scaled catalogue");
@@ -940,13 +959,20 @@ int main(int argc, char** argv)
         scalarText(bundled, "select 科名 from list group by 科名 order by count(*) desc limit 1");
     const QString most =
         scalarText(bundled, "select 中文名 from list group by 中文名 order by count(*) desc limit 1");
-    benchLaterStart(scratch, u"bundled"_s, bundled);
-    benchLaterStart(scratch, u"x10"_s, scaled);
-    benchUpgrade(scratch, u"bundled"_s, bundled);
-    benchUpgrade(scratch, u"x10"_s, scaled);
-    benchCatalogue(u"bundled"_s, bundled, largest, most);
-    benchCatalogue(u"x10"_s, scaled, largest, most);
-    benchStore(scratch, bundled);
+    if (wanted(u"start"_s)) {
+        benchLaterStart(scratch, u"bundled"_s, bundled);
+        benchLaterStart(scratch, u"x10"_s, scaled);
+    }
+    if (wanted(u"upgrade"_s)) {
+        benchUpgrade(scratch, u"bundled"_s, bundled);
+        benchUpgrade(scratch, u"x10"_s, scaled);
+    }
+    if (wanted(u"bundled"_s))
+        benchCatalogue(u"bundled"_s, bundled, largest, most);
+    if (wanted(u"x10"_s))
+        benchCatalogue(u"x10"_s, scaled, largest, most);
+    if (wanted(u"store"_s))
+        benchStore(scratch, bundled);
 
     // The floor's own growth beside ours: what the machine does with a file ten times
     // the size (caches, page reads) shows in both.
@@ -963,6 +989,8 @@ int main(int argc, char** argv)
         }
     }
 
+    if (!wanted(u"memory"_s))
+        return 0;
     std::printf("\n%-26s %10s %10s %8s\n", "memory (peak MiB)", "value", "floor", "ratio");
     const double bare = memoryOf(u"bare-window"_s);
     const double webview = memoryOf(u"bare-webview"_s);

@@ -204,6 +204,23 @@ inline QString createFamilyBytesIndexStatement()
     return QStringLiteral("CREATE INDEX list_family_bytes ON list (科名 COLLATE BINARY);");
 }
 
+// The search forms in name order, the forms beside each name: a search walks them as
+// the name index has the names, so the rows of the first names found come before the
+// last form is read. Catalogues written before it lack it; a search then reads the
+// forms table whole first.
+inline QString searchFormsIndex()
+{
+    return QStringLiteral("search_forms_name");
+}
+
+// The paths and names of `list` as bytes: the photo counts read the few rows with a
+// path (`URL collate binary > ''`) instead of every row. A whole index, not one of
+// those rows alone: the catalogue's check reads every index without a condition.
+inline QString photoRowsIndex()
+{
+    return QStringLiteral("list_photos");
+}
+
 // Made once the rows are in. A plant's rows come from the name index, and a search's
 // rows stream from it in name order as they are found, instead of after a sort of
 // them all; rows of one name or family still come in stored order.
@@ -213,7 +230,10 @@ inline QString createIndexStatements()
                           "CREATE INDEX list_family ON list (科名);"
                           "CREATE INDEX plant_names_name ON plant_names (中文名);"
                           "CREATE INDEX history_keyword ON 搜索历史 (关键字);") +
-           createFamilyBytesIndexStatement();
+           createFamilyBytesIndexStatement() +
+           QStringLiteral(
+               "CREATE INDEX search_forms_name ON search_forms (中文名, pinyin_forms, latin_forms);"
+               "CREATE INDEX list_photos ON list (URL COLLATE BINARY, 中文名 COLLATE BINARY);");
 }
 
 } // namespace CatalogueSchema

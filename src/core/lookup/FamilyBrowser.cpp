@@ -120,12 +120,15 @@ QString summaryItem(qsizetype familyCount)
 }
 
 WalkStatus listPlants(Database& db, LookupTicket& ticket, const QString& family, PlantOrder order,
-                      QStringList* names, QString* error)
+                      QStringList* names, QString* error, PlantFilter filter)
 {
     names->clear();
-    const QString sql = order == PlantOrder::ByName
-                            ? u"select * from list where 科名 = ?order by 中文名 asc"_s
-                            : u"select * from list where 科名 = ?"_s;
+    // Rows with a photo alone, compared as PhotoCounts compares them; through the
+    // family index still (`+`: not the paths' index, whose order is another).
+    const QString photos =
+        filter == PlantFilter::WithPhotos ? u" and +URL collate binary <> ''"_s : QString();
+    const QString sql = u"select * from list where 科名 = ?"_s + photos +
+                        (order == PlantOrder::ByName ? u" order by 中文名 asc"_s : QString());
     const std::unique_ptr<ResultSet> rows = db.query({sql, {family}}, error);
     if (!rows)
         return WalkStatus::Failed;

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/lookup/PlantFilter.h"
 #include "core/lookup/WalkStatus.h"
 
 #include <QString>
@@ -27,8 +28,9 @@ enum class PlantOrder
     Stored, // a listed family clicked: in the order of each name's first row
 };
 
-// The plants of `family`, each once (a name held in another is listed too).
+// The plants of `family`, each once (a name held in another is listed too); with
+// PlantFilter::WithPhotos only those with photos.
 WalkStatus listPlants(Database& db, LookupTicket& ticket, const QString& family, PlantOrder order,
-                      QStringList* names, QString* error = nullptr);
+                      QStringList* names, QString* error = nullptr, PlantFilter filter = PlantFilter::All);
 
 } // namespace FamilyBrowser

@@ -29,6 +29,9 @@ constexpr qint64 partIntervalMs = 12;
 // two tries.
 constexpr int historyBusyWaitMs = 100;
 constexpr int historyRetryMs = 100;
+// The most of the catalogue file the lookups' connections map: more than a catalogue
+// ten times the bundled one's size.
+constexpr qint64 mappedBytes = qint64(512) << 20;
 
 bool saysBusy(const QString& error)
 {
@@ -50,7 +53,13 @@ bool useFile(Database& db, const QString& path, bool readOnly, QString* error)
     db.close();
     if (path.isEmpty())
         return fail(error, u"no catalogue is open"_s);
-    return db.open(path, readOnly ? Database::OpenMode::ReadOnly : Database::OpenMode::ReadWrite, error);
+    if (!db.open(path, readOnly ? Database::OpenMode::ReadOnly : Database::OpenMode::ReadWrite, error))
+        return false;
+    // Searches and exports read much of the file: mapped, its pages are read where
+    // they lie instead of copied in one by one. Without it they are read as ever.
+    if (!db.execute({u"PRAGMA mmap_size = %1"_s.arg(mappedBytes), {}}))
+        qCInfo(lcLookup) << "the catalogue is read without mapping it";
+    return true;
 }
 
 } // namespace
@@ -268,7 +277,17 @@ LookupTicket Lookups::beginWalk(ListContent content)
     m_content = content;
     m_listed.clear();
     m_walking = true;
+    m_relist = nullptr;
     return ticket;
+}
+
+bool Lookups::relistPlants()
+{
+    if (!m_relist || m_content != ListContent::Plants)
+        return false;
+    const std::function<void()> relist = m_relist;
+    relist();
+    return true;
 }
 
 void Lookups::stop()
@@ -327,8 +346,9 @@ void Lookups::listFamilies()
 void Lookups::listFamilyPlants(const QString& family, FamilyBrowser::PlantOrder order)
 {
     LookupTicket ticket = beginWalk(ListContent::Plants);
+    m_relist = [this, family, order] { listFamilyPlants(family, order); };
     const QString path = cataloguePath();
-    post([this, ticket, path, family, order](Walker& walker) mutable {
+    post([this, ticket, path, family, order, filter = m_filter](Walker& walker) mutable {
         QStringList names;
         QString error;
         QString failure;
@@ -342,9 +362,9 @@ void Lookups::listFamilyPlants(const QString& family, FamilyBrowser::PlantOrder 
                 Qt::QueuedConnection);
         });
         ticket.setProgress([&] { parts.handOn(false); });
-        const WalkStatus status =
-            opened ? FamilyBrowser::listPlants(walker.catalogue, ticket, family, order, &names, &error)
-                   : WalkStatus::Failed;
+        const WalkStatus status = opened ? FamilyBrowser::listPlants(walker.catalogue, ticket, family, order,
+                                                                     &names, &error, filter)
+                                         : WalkStatus::Failed;
         if (status == WalkStatus::Superseded)
             return;
         if (status == WalkStatus::Failed)
@@ -353,10 +373,14 @@ void Lookups::listFamilyPlants(const QString& family, FamilyBrowser::PlantOrder 
     });
 }
 
-void Lookups::search(const SearchRequest& request, const QString& remembered)
+void Lookups::search(const SearchRequest& asked, const QString& remembered)
 {
-    LookupTicket ticket =
-        beginWalk(request.field == SearchRequest::Field::Name ? ListContent::Plants : ListContent::Families);
+    const bool byName = asked.field == SearchRequest::Field::Name;
+    LookupTicket ticket = beginWalk(byName ? ListContent::Plants : ListContent::Families);
+    SearchRequest request = asked;
+    request.filter = byName ? m_filter : PlantFilter::All;
+    if (byName)
+        m_relist = [this, asked] { search(asked, QString()); };
     const QString path = cataloguePath();
     post([this, ticket, path, request, remembered](Walker& walker) mutable {
         SearchResult result;
@@ -365,12 +389,12 @@ void Lookups::search(const SearchRequest& request, const QString& remembered)
         const bool opened = useFile(walker.catalogue, path, false, &error);
         const bool marked = opened && request.field == SearchRequest::Field::Name && walker.refreshPhotos();
         Walker::Parts parts(walker, result.items, marked, [&](ListedRows rows, bool last) {
-            const QString status = last ? foundStatus(result.plantCount) : QString();
+            const QString status = last ? foundStatus(result.plantCount, request.filter) : QString();
             QMetaObject::invokeMethod(
                 this,
                 [this, generation = ticket.generation(), rows = std::move(rows), status, last, failure,
                  remembered] {
-                    if (last && m_gate.isCurrent(generation))
+                    if (last && m_gate.isCurrent(generation) && !remembered.isNull())
                         remember(remembered); // before finished(): the history is whole by then
                     onRows(generation, rows, status, last, failure);
                 },
@@ -388,9 +412,9 @@ void Lookups::search(const SearchRequest& request, const QString& remembered)
     });
 }
 
-QString Lookups::foundStatus(int plantCount)
+QString Lookups::foundStatus(int plantCount, PlantFilter filter)
 {
-    return PlantSearch::foundText(plantCount) + PlantSearch::closingSuffix();
+    return PlantSearch::foundText(plantCount, filter) + PlantSearch::closingSuffix();
 }
 
 void Lookups::runFirst(Work work, std::function<void(bool, const QString&)> done)
@@ -413,6 +437,7 @@ void Lookups::runFirst(Work work, std::function<void(bool, const QString&)> done
 
 ListedRows Lookups::setListed(const QStringList& names, ListContent content)
 {
+    m_relist = nullptr;
     m_content = content;
     m_listed = names;
     ListedRows rows;

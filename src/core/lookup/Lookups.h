@@ -59,8 +59,17 @@ public:
     void listFamilies();
     // The plants of `family` as the list's new content.
     void listFamilyPlants(const QString& family, FamilyBrowser::PlantOrder order);
-    // A search; `remembered` goes into the history once the search has listed all it found.
+    // A search; `remembered` goes into the history once the search has listed all it found
+    // (a null one goes nowhere). A name search lists the plants plantFilter() lets through.
     void search(const SearchRequest& request, const QString& remembered);
+
+    // Which plants the plant lists show from the next lookup on; All at first.
+    void setPlantFilter(PlantFilter filter) { m_filter = filter; }
+    PlantFilter plantFilter() const { return m_filter; }
+    // Runs the latest lookup of plants again, with the filter as it is now: a new
+    // lookup, its keyword not recorded again. False, and nothing begins, when the list
+    // holds no such lookup's plants (families, or plants listed by setListed()).
+    bool relistPlants();
     // Supersedes the running lookup and begins none.
     void stop();
 
@@ -97,7 +106,7 @@ public:
     QString latinName(const QString& name);
 
     // What the list's search and family lists are: the status line's texts.
-    static QString foundStatus(int plantCount);
+    static QString foundStatus(int plantCount, PlantFilter filter = PlantFilter::All);
 
 Q_SIGNALS:
     // A part of the list the current lookup found, to add after the rows listed so far;
@@ -137,6 +146,10 @@ private:
 
     ListContent m_content = ListContent::Families;
     QStringList m_listed;
+    PlantFilter m_filter = PlantFilter::All;
+    // What relistPlants() runs again: the latest lookup of plants, while the list holds
+    // its plants.
+    std::function<void()> m_relist;
     bool m_walking = false;
     int m_held = 0;
 };

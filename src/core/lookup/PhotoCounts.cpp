@@ -23,9 +23,11 @@ bool PhotoCounts::refresh(Database& db, QString* error)
     m_ends.reset();
     m_version = -1;
     // Paths compared as bytes: the column's collation would take a path of ignorable
-    // characters alone for an empty one, and is slow besides. No distinct either:
+    // characters alone for an empty one, and is slow besides. As bytes every path sorts
+    // after the empty text: `> ''` finds the rows `<> ''` does, through the paths' index
+    // (list_photos) where the catalogue has it, without reading the rows without one. No distinct either:
     // names are counted as they come, compared exactly as the list's items are.
-    const auto rows = db.query({u"select 中文名 from list where URL collate binary <> ''"_s, {}}, error);
+    const auto rows = db.query({u"select 中文名 from list where URL collate binary > ''"_s, {}}, error);
     if (!rows)
         return false;
     QHash<QString, int> counts;

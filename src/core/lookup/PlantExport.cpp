@@ -131,13 +131,19 @@ bool readRecords(Database& db, const QStringList& names, const PhotoCounts& phot
     records->clear();
     records->reserve(names.size());
     const Tables tables(db);
+    // One read transaction for them all: each statement would otherwise take and let go
+    // of the file's locks, costing more than the reading. One snapshot besides.
+    if (!db.execute({u"BEGIN"_s, {}}, error))
+        return false;
     for (const QString& name : names) {
         PlantRecord record;
-        if (!readRecord(db, tables, name, photos, &record, error))
+        if (!readRecord(db, tables, name, photos, &record, error)) {
+            db.execute({u"ROLLBACK"_s, {}});
             return false;
+        }
         records->append(record);
     }
-    return true;
+    return db.execute({u"COMMIT"_s, {}}, error);
 }
 
 QString nameAndLatin(const PlantRecord& record)

@@ -13,6 +13,16 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+bool hasIndex(Database& db, const QString& name)
+{
+    const auto rows = db.query({u"select 1 from sqlite_schema where type = 'index' and name = ?"_s, {name}});
+    return rows && !rows->atEnd();
+}
+
+} // namespace
+
 namespace PlantSearch {
 
 bool lacksKeyword(const QString& nameText, const QString& familyText)
@@ -30,15 +40,24 @@ Statement statementFor(Database& db, const SearchRequest& request, bool withForm
     };
 
     QVariantList values = {pattern(keyword)};
-    QString chinese = column + u" like ?1"_s;
     const QString simplified = ChineseScript::instance().toSimplified(db, keyword);
-    if (simplified != keyword) {
+    if (simplified != keyword)
         values.append(pattern(simplified));
-        chinese += u" or "_s + column + u" like ?2"_s;
-    }
+    const bool twoScripts = values.size() > 1;
+    const auto chineseIn = [twoScripts](const QString& name) -> QString {
+        if (twoScripts)
+            return name + u" like ?1 or "_s + name + u" like ?2"_s;
+        return name + u" like ?1"_s;
+    };
+    const QString chinese = chineseIn(column);
     const QString order = u" order by 中文名 asc"_s;
+    // Rows with a photo alone, compared as PhotoCounts compares them; through the name
+    // index still (`+`: not the paths' index, whose order is another).
+    const QString photos = request.filter == PlantFilter::WithPhotos && !family
+                               ? u" and +list.URL collate binary <> ''"_s
+                               : QString();
     if (!withForms || !SearchForms::hasLatinLetter(keyword))
-        return Statement{u"select * from list where "_s + chinese + order, values};
+        return Statement{u"select * from list where ("_s + chinese + u')' + photos + order, values};
 
     const QString pinyin = pattern(SearchForms::pinyinPattern(keyword));
     const QString latin = pattern(SearchForms::latinPattern(keyword));
@@ -60,11 +79,23 @@ Statement statementFor(Database& db, const SearchRequest& request, bool withForm
                 u" or 科名 collate binary in (select 科名 from family_forms where %1)"_s.arg(match) + order,
             values};
     }
-    // The forms hold every name of `list` beside its other forms: one pass over them
-    // finds the names, whose rows then come from the name index in name order, each
-    // name once and its rows in stored order.
+    // The forms hold every name of `list` beside its other forms. Walked in name order
+    // through their index, each name found brings its rows from the name index at once
+    // (in stored order): the first rows come long before the last form is read. A name
+    // the forms hold twice (a newer edition's forms beside the old) brings its rows
+    // twice; the search lists it once.
+    if (hasIndex(db, CatalogueSchema::searchFormsIndex())) {
+        return Statement{u"select list.* from search_forms indexed by "_s +
+                             CatalogueSchema::searchFormsIndex() +
+                             u" cross join list on list.中文名 = search_forms.中文名 where ("_s +
+                             chineseIn(u"search_forms.中文名"_s) + u" or "_s + match + u')' + photos +
+                             u" order by search_forms.中文名 asc"_s,
+                         values};
+    }
+    // Without that index one pass over the forms finds the names first, whose rows
+    // then come from the name index in name order, each name once.
     return Statement{u"select * from list where 中文名 in (select 中文名 from search_forms where "_s +
-                         chinese + u" or "_s + match + u")"_s + order,
+                         chinese + u" or "_s + match + u")"_s + photos + order,
                      values};
 }
 
@@ -100,9 +131,10 @@ WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& reque
     return WalkStatus::Done;
 }
 
-QString foundText(int plantCount)
+QString foundText(int plantCount, PlantFilter filter)
 {
-    return u"找到"_s + QString::number(plantCount) + u"种植物"_s;
+    return u"找到"_s + QString::number(plantCount) +
+           (filter == PlantFilter::WithPhotos ? u"种有照片的植物"_s : u"种植物"_s);
 }
 
 QString closingSuffix()

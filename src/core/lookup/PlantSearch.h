@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/catalogue/Database.h"
+#include "core/lookup/PlantFilter.h"
 #include "core/lookup/WalkStatus.h"
 
 #include <QString>
@@ -28,6 +29,8 @@ struct SearchRequest
     Field field = Field::Name;
     QString keyword;
     Mode mode = Mode::Fuzzy;
+    // A name search's plants; a family search lists every family it finds.
+    PlantFilter filter = PlantFilter::All;
 };
 
 struct SearchResult
@@ -57,8 +60,9 @@ Statement statementFor(Database& db, const SearchRequest& request, bool withForm
 WalkStatus search(Database& db, LookupTicket& ticket, const SearchRequest& request, SearchResult* result,
                   QString* error = nullptr);
 
-// "找到N种植物", and what the status line gets at the very end of a search.
-QString foundText(int plantCount);
+// "找到N种植物" ("找到N种有照片的植物" with the filter), and what the status line gets
+// at the very end of a search.
+QString foundText(int plantCount, PlantFilter filter = PlantFilter::All);
 QString closingSuffix();
 // What the status line says when a box is empty.
 QString keywordMissingText();

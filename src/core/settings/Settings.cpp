@@ -204,6 +204,16 @@ QString Settings::paymentSecureHomePage() const
     return value(u"sponsorship/payment_secure_home_page"_s, u"https://www.alipay.com/"_s);
 }
 
+bool Settings::photosOnly() const
+{
+    return value(u"list/photos_only"_s, u"0"_s) == u"1"_s;
+}
+
+bool Settings::setPhotosOnly(bool on, QString* error) const
+{
+    return setValue(u"list/photos_only"_s, on ? u"1"_s : u"0"_s, error);
+}
+
 QString Settings::defaultFileName()
 {
     return QSettings(format, scope, u"Verdalis"_s, u"verdalis"_s).fileName();

@@ -53,6 +53,13 @@ public:
     QString paymentHomePage() const;
     QString paymentSecureHomePage() const;
 
+    // [list] photos_only: whether the result list shows only the plants with photos
+    // (the list menu's 只列出有照片的植物); off unless set to 1. The one value the
+    // program writes itself: setPhotosOnly() changes that line (or adds it) and keeps
+    // every other line of the file as it was. False when the file cannot be written.
+    bool photosOnly() const;
+    bool setPhotosOnly(bool on, QString* error = nullptr) const;
+
     // Path of the settings file this object reads.
     QString fileName() const { return m_fileName; }
     // The user's settings file: verdalis.ini in the configuration directory.

@@ -214,9 +214,6 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     Accessibility::describe(m_fuzzyOption, u"模糊"_s, u"名称中任何位置有关键字即算找到"_s);
     Accessibility::describe(m_exactOption, u"精确"_s,
                             u"关键字作为模式与整个名称比较：* 任意个字符，? 一个字符，# 一个数字"_s);
-    Accessibility::describe(m_resultList, u"查询结果"_s,
-                            photoMarkHint() + u"。回车键或空格键：打开所选植物的照片页，或列出所选科的植物；"
-                                              u"菜单键或 Shift+F10：复制名称、导出列表"_s);
     m_resultList->setToolTip(u"<p style=\"white-space:pre\">带 "_s +
                              PhotoMark::html(markSize, QToolTip::palette().color(QPalette::ToolTipText)) +
                              u" 标记的植物有照片<br>右键或菜单键：复制名称、导出列表</p>"_s);
@@ -280,6 +277,11 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
         addAction(u"CopyFamilyName"_s, u"复制科名"_s, [this] { copyToClipboard(m_menuName); });
     m_exportSeparator = m_listMenu->addSeparator();
     m_exportAction = addAction(u"ExportList"_s, u"导出…"_s, &LookupWindow::exportList);
+    m_photosOnlyAction = addAction(u"PhotosOnly"_s, u"只列出有照片的植物"_s, &LookupWindow::setPhotosOnly);
+    m_photosOnlyAction->setCheckable(true);
+    m_photosOnlyAction->setChecked(m_context.settings().photosOnly());
+    m_lookups.setPlantFilter(m_photosOnlyAction->isChecked() ? PlantFilter::WithPhotos : PlantFilter::All);
+    describeList();
     m_chooseSavePath = chooseSavePathInDialog;
 
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -543,7 +545,7 @@ void LookupWindow::search()
         // No box to search in: nothing is found, and the list keeps what it held.
         m_lookups.stop();
         m_lookups.setListed({}, m_lookups.listContent());
-        setStatus(Lookups::foundStatus(0));
+        setStatus(Lookups::foundStatus(0, m_lookups.plantFilter()));
         m_lookups.remember(nameText);
         m_searching = true;
         onLookupFinished();
@@ -628,7 +630,9 @@ void LookupWindow::showListMenuByKey()
 
 void LookupWindow::showListMenu(int row, const QPoint& globalPosition)
 {
-    if (m_resultModel->rowCount() == 0)
+    // With the filter on, an empty list of plants still has the menu that turns it off.
+    if (m_resultModel->rowCount() == 0 &&
+        !(m_photosOnlyAction->isChecked() && listContent() == ListContent::Plants))
         return;
     const bool plants = listContent() == ListContent::Plants;
     const bool onRow = row >= 0;
@@ -641,6 +645,8 @@ void LookupWindow::showListMenu(int row, const QPoint& globalPosition)
     m_copyFamilyAction->setVisible(!plants);
     m_exportSeparator->setVisible(plants);
     m_exportAction->setVisible(plants);
+    m_exportAction->setEnabled(m_resultModel->rowCount() > 0);
+    m_photosOnlyAction->setVisible(plants);
     m_copyNameAction->setEnabled(onRow);
     m_copyLatinAction->setEnabled(!m_menuLatin.isEmpty());
     m_copyNameAndLatinAction->setEnabled(!m_menuLatin.isEmpty());
@@ -665,6 +671,29 @@ void LookupWindow::exportList()
     m_exportFolder = QFileInfo(path).absolutePath();
     // Written off the window's thread: the status line says when it is done.
     m_lookups.exportList(path);
+}
+
+void LookupWindow::describeList()
+{
+    QString description = photoMarkHint() + u"。回车键或空格键：打开所选植物的照片页，或列出所选科的植物；"
+                                            u"菜单键或 Shift+F10：复制名称、导出列表"_s;
+    if (m_photosOnlyAction->isChecked())
+        description += u"。只列出有照片的植物：已打开"_s;
+    Accessibility::describe(m_resultList, u"查询结果"_s, description);
+}
+
+void LookupWindow::setPhotosOnly(bool on)
+{
+    if (!m_context.settings().setPhotosOnly(on))
+        qCWarning(lcLookup).noquote()
+            << "the list's filter cannot be kept in" << m_context.settings().fileName();
+    m_lookups.setPlantFilter(on ? PlantFilter::WithPhotos : PlantFilter::All);
+    describeList();
+    // A list of plants is listed again as the filter now has it; families stay.
+    if (m_lookups.relistPlants()) {
+        m_resultModel->clear();
+        noteWaitingForUpgrade();
+    }
 }
 
 void LookupWindow::onAboutClicked()

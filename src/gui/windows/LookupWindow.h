@@ -118,6 +118,10 @@ private:
     int selectedRow() const;
     void copyToClipboard(const QString& text);
     void exportList();
+    // 只列出有照片的植物: kept in the settings, and the plants listed again.
+    void setPhotosOnly(bool on);
+    // The list's description for screen readers, which says whether the filter is on.
+    void describeList();
     bool isBackground(const QPoint& position) const;
     void backgroundClicked();
     void switchBoxes();
@@ -145,6 +149,7 @@ private:
     QAction* m_copyFamilyAction = nullptr;
     QAction* m_exportSeparator = nullptr;
     QAction* m_exportAction = nullptr;
+    QAction* m_photosOnlyAction = nullptr;
     // What the menu's copies copy: the item's text, and for a plant its Latin name.
     QString m_menuName;
     QString m_menuLatin;

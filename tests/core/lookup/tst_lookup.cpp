@@ -4,6 +4,7 @@
 // The family browser, the plant search and the search history, on a small real
 // catalogue whose names and families hold one another.
 #include "core/catalogue/CatalogueBuilder.h"
+#include "core/catalogue/CatalogueSchema.h"
 #include "core/catalogue/ResultSet.h"
 #include "core/catalogue/SearchForms.h"
 #include "core/lookup/DistinctValues.h"
@@ -153,6 +154,7 @@ private Q_SLOTS:
     void keywordForms();
     void findByOtherForms_data();
     void findByOtherForms();
+    void sameWithoutTheFormsIndex();
     void malformedPatternFailsInEveryForm_data();
     void malformedPatternFailsInEveryForm();
     void olderCatalogueFindsChineseNames();
@@ -751,6 +753,36 @@ void TestLookup::findByOtherForms()
         for (const QString& name : std::as_const(items))
             expected += QStringList(name == u"菊花"_s ? 2 : 1, name);
         QCOMPARE(rowsFound(db, request, true), expected);
+    }
+}
+
+void TestLookup::sameWithoutTheFormsIndex()
+{
+    // A catalogue written before the forms' index reads the forms whole first: the
+    // same names, rows and counts, in the same order.
+    const QString path = m_formsDir.filePath(u"unindexed.dat"_s);
+    QFile::remove(path);
+    QVERIFY(QFile::copy(formsCatalogue(), path));
+    Database indexed;
+    Database unindexed;
+    QString error;
+    QVERIFY2(indexed.open(formsCatalogue(), Database::OpenMode::ReadWrite, &error), qPrintable(error));
+    QVERIFY2(unindexed.open(path, Database::OpenMode::ReadWrite, &error), qPrintable(error));
+    QVERIFY(unindexed.execute({u"drop index "_s + CatalogueSchema::searchFormsIndex(), {}}, &error));
+    QVERIFY(PlantSearch::statementFor(indexed, {SearchRequest::Field::Name, u"jh"_s}, true)
+                .sql.contains(CatalogueSchema::searchFormsIndex()));
+    for (const QString& keyword : {u"jh"_s, u"ju"_s, u"z*"_s, u"Prunus cerasifera"_s, u"xyz"_s}) {
+        for (const bool fuzzy : {true, false}) {
+            const SearchRequest request{SearchRequest::Field::Name, keyword, mode(fuzzy)};
+            SearchResult withIndex;
+            SearchResult without;
+            auto ticket = m_gate.begin();
+            QCOMPARE(PlantSearch::search(indexed, ticket, request, &withIndex), WalkStatus::Done);
+            QCOMPARE(PlantSearch::search(unindexed, ticket, request, &without), WalkStatus::Done);
+            QCOMPARE(withIndex.items, without.items);
+            QCOMPARE(withIndex.plantCount, without.plantCount);
+            QCOMPARE(rowsFound(indexed, request, true), rowsFound(unindexed, request, true));
+        }
     }
 }
 

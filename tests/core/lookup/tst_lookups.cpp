@@ -85,6 +85,9 @@ private Q_SLOTS:
     void cleanup();
     void listsAsTheWalksDo_data();
     void listsAsTheWalksDo();
+    void photosOnly_data();
+    void photosOnly();
+    void relistTakesTheFilter();
     void familiesForTheFamilyBox();
     void newerLookupTakesOver();
     void historyWaitsForABusyFile();
@@ -193,6 +196,103 @@ void TestLookups::listsAsTheWalksDo()
     QCOMPARE(keywords, history);
     QTRY_VERIFY(m_lookups->historyWritten());
     QCOMPARE(stored(), history);
+}
+
+void TestLookups::photosOnly_data()
+{
+    QTest::addColumn<QString>("lookup");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<PlantFilter>("filter");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("status");
+
+    using enum PlantFilter;
+    const QString found = u"找到%1种植物 - 支持中国自由软件"_s;
+    const QString foundWithPhotos = u"找到%1种有照片的植物 - 支持中国自由软件"_s;
+    QTest::newRow("search, all plants")
+        << u"search"_s << u"兰"_s << All << QStringList{u"白兰"_s, u"金兰"_s, u"兰"_s, u"玉兰"_s, u"紫玉兰"_s}
+        << found.arg(5);
+    QTest::newRow("search, with photos")
+        << u"search"_s << u"兰"_s << WithPhotos << QStringList{u"白兰"_s, u"金兰"_s, u"兰"_s, u"紫玉兰"_s}
+        << foundWithPhotos.arg(4);
+    QTest::newRow("search, a photo under one of two families")
+        << u"search"_s << u"百合"_s << WithPhotos << QStringList{u"野百合"_s} << foundWithPhotos.arg(1);
+    QTest::newRow("search, none with photos")
+        << u"search"_s << u"豆"_s << WithPhotos << QStringList{} << foundWithPhotos.arg(0);
+    QTest::newRow("family search lists families whatever the filter")
+        << u"search family"_s << u"豆"_s << WithPhotos << QStringList{u"豆科"_s} << found.arg(2);
+    QTest::newRow("family by name, all plants")
+        << u"family by name"_s << u"豆科"_s << All << QStringList{u"大豆"_s, u"野百合"_s} << QString();
+    QTest::newRow("family by name, with photos")
+        << u"family by name"_s << u"豆科"_s << WithPhotos << QStringList{u"野百合"_s} << QString();
+    QTest::newRow("family stored, with photos")
+        << u"family stored"_s << u"木兰科"_s << WithPhotos << QStringList{u"白兰"_s, u"紫玉兰"_s, u"金兰"_s}
+        << QString();
+}
+
+void TestLookups::photosOnly()
+{
+    QFETCH(QString, lookup);
+    QFETCH(QString, keyword);
+    QFETCH(PlantFilter, filter);
+    QFETCH(QStringList, names);
+    QFETCH(QString, status);
+
+    // 玉兰 has no photo; 金兰's path is a character the collation ignores, a photo all
+    // the same (as the marks count it).
+    QVERIFY(m_db->execute({u"insert into list values ('玉兰', '木兰科', '暂无照片', ''), "
+                           u"('金兰', '木兰科', '', ?)"_s,
+                           {QString(QChar(0x200B))}}));
+    m_lookups->setPlantFilter(filter);
+    Listing listing(*m_lookups);
+    if (lookup.startsWith(u"search"_s)) {
+        const bool family = lookup == u"search family"_s;
+        m_lookups->search({family ? SearchRequest::Field::Family : SearchRequest::Field::Name, keyword},
+                          keyword);
+    } else {
+        m_lookups->listFamilyPlants(keyword, lookup == u"family by name"_s
+                                                 ? FamilyBrowser::PlantOrder::ByName
+                                                 : FamilyBrowser::PlantOrder::Stored);
+    }
+    QTRY_COMPARE(listing.finished, 1);
+    QCOMPARE(listing.names(), names);
+    QCOMPARE(listing.status, status);
+    if (filter == PlantFilter::WithPhotos && lookup != u"search family"_s) {
+        for (const ListedRow& row : std::as_const(listing.rows))
+            QVERIFY2(row.hasPhotos, qPrintable(row.name));
+    }
+}
+
+void TestLookups::relistTakesTheFilter()
+{
+    Listing listing(*m_lookups);
+    m_lookups->search({SearchRequest::Field::Name, u"豆"_s}, u"豆"_s);
+    QTRY_COMPARE(listing.finished, 1);
+    QCOMPARE(listing.names(), QStringList{u"大豆"_s});
+
+    // The same search again, the filter on: the list is the new one's, the keyword
+    // is not recorded twice.
+    listing.rows.clear();
+    listing.finished = 0;
+    m_lookups->setPlantFilter(PlantFilter::WithPhotos);
+    QVERIFY(m_lookups->relistPlants());
+    QTRY_COMPARE(listing.finished, 1);
+    QCOMPARE(listing.names(), QStringList{});
+    QCOMPARE(listing.status, u"找到0种有照片的植物 - 支持中国自由软件"_s);
+    QTRY_VERIFY(m_lookups->historyWritten());
+    QCOMPARE(stored(), QStringList{u"豆"_s});
+
+    // A family's plants likewise; a list of families has no plants to list again.
+    m_lookups->setPlantFilter(PlantFilter::All);
+    m_lookups->listFamilyPlants(u"豆科"_s, FamilyBrowser::PlantOrder::ByName);
+    QTRY_VERIFY(!m_lookups->isWalking());
+    m_lookups->setPlantFilter(PlantFilter::WithPhotos);
+    QVERIFY(m_lookups->relistPlants());
+    QTRY_VERIFY(!m_lookups->isWalking());
+    QCOMPARE(m_lookups->listedNames(), QStringList{u"野百合"_s});
+    m_lookups->search({SearchRequest::Field::Family, u"豆"_s}, u"中文名"_s);
+    QTRY_VERIFY(!m_lookups->isWalking());
+    QVERIFY(!m_lookups->relistPlants());
 }
 
 void TestLookups::familiesForTheFamilyBox()

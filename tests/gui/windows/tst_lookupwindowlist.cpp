@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -131,6 +132,7 @@ private Q_SLOTS:
     void menuCopies_data();
     void menuCopies();
     void exportList();
+    void photosOnly();
     void windowAnswersDuringLongWork();
 
 private:
@@ -148,6 +150,8 @@ private:
 void TestLookupWindowList::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // The settings the list's menu writes, in a file of this test's.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath(u"config"_s)));
     QString error;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^1 photo row\\(s\\) name no plant"_s));
     QVERIFY2(BuiltCatalogue::build(m_dir.filePath(u"built.dat"_s), checklist, photos, &error),
@@ -353,14 +357,16 @@ void TestLookupWindowList::menu_data()
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QStringList>("enabled");
 
-    const QStringList plantMenu{u"复制中文名"_s, u"复制学名"_s, u"复制中文名和学名"_s, u"导出…"_s};
+    const QStringList plantMenu{u"复制中文名"_s, u"复制学名"_s, u"复制中文名和学名"_s, u"导出…"_s,
+                                u"只列出有照片的植物"_s};
     for (const QString& opener : {u"right click"_s, u"menu key"_s, u"Shift+F10"_s})
         QTest::addRow("plant, %s", qPrintable(opener))
             << u"search 菊"_s << opener << 0 << plantMenu << plantMenu;
     QTest::newRow("plant without a Latin name")
-        << u"family 菊科"_s << u"right click"_s << 2 << plantMenu << QStringList{u"复制中文名"_s, u"导出…"_s};
-    QTest::newRow("below the plants")
-        << u"search 菊"_s << u"right click"_s << -1 << plantMenu << QStringList{u"导出…"_s};
+        << u"family 菊科"_s << u"right click"_s << 2 << plantMenu
+        << QStringList{u"复制中文名"_s, u"导出…"_s, u"只列出有照片的植物"_s};
+    QTest::newRow("below the plants") << u"search 菊"_s << u"right click"_s << -1 << plantMenu
+                                      << QStringList{u"导出…"_s, u"只列出有照片的植物"_s};
     QTest::newRow("family") << u"families 菊"_s << u"right click"_s << 0 << QStringList{u"复制科名"_s}
                             << QStringList{u"复制科名"_s};
     QTest::newRow("family, menu key")
@@ -517,6 +523,63 @@ void TestLookupWindowList::windowAnswersDuringLongWork()
     ticks = 0;
     QTRY_COMPARE_WITH_TIMEOUT(statusLabel->text(), LookupWindow::exportedText(30000, path), 30000);
     QVERIFY(ticks > 0);
+}
+
+void TestLookupWindowList::photosOnly()
+{
+    const auto cleanup = qScopeGuard([this] { QFile::remove(m_program->settings.fileName()); });
+    const auto toggle = [this](int row) {
+        openMenuBy(u"right click"_s, row);
+        QMenu* menu = openMenu();
+        QVERIFY(menu);
+        auto* entry = menu->findChild<QAction*>(u"PhotosOnly"_s);
+        QVERIFY(entry && entry->isVisible() && entry->isEnabled() && entry->isCheckable());
+        entry->trigger();
+        menu->close();
+        QVERIFY(settled());
+    };
+    const auto description = [this] {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(m_ui.list);
+        return accessible ? accessible->text(QAccessible::Description) : QString();
+    };
+    const QString filterOn = u"只列出有照片的植物：已打开"_s;
+    QVERIFY(!m_program->settings.photosOnly());
+    searchName(u"菊"_s);
+    QCOMPARE(items(m_ui.list), (QStringList{u"菊花"_s, u"菊芋"_s, u"野菊"_s}));
+    QCOMPARE(m_ui.statusLabel->text(), u"找到3种植物 - 支持中国自由软件"_s);
+    QVERIFY(!description().contains(filterOn));
+
+    // On: the search's plants with photos, counted as such.
+    toggle(0);
+    QCOMPARE(items(m_ui.list), (QStringList{u"菊花"_s, u"菊芋"_s}));
+    QCOMPARE(m_ui.statusLabel->text(), u"找到2种有照片的植物 - 支持中国自由软件"_s);
+    QVERIFY2(description().contains(filterOn), qPrintable(description()));
+    QVERIFY(Settings(m_program->settings.fileName()).photosOnly());
+
+    // Kept: the next window starts with it. A search that finds no plant with photos
+    // still has the menu that turns it off.
+    m_form.reset();
+    m_form = std::make_unique<LookupWindow>(m_program->context);
+    m_ui = MainWindowControls::of(*m_form);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    QVERIFY(description().contains(filterOn));
+    searchName(u"野菊"_s);
+    QCOMPARE(items(m_ui.list), QStringList{});
+    QCOMPARE(m_ui.statusLabel->text(), u"找到0种有照片的植物 - 支持中国自由软件"_s);
+    toggle(-1);
+    QCOMPARE(items(m_ui.list), QStringList{u"野菊"_s});
+    QCOMPARE(m_ui.statusLabel->text(), u"找到1种植物 - 支持中国自由软件"_s);
+    QVERIFY(!description().contains(filterOn));
+    QVERIFY(!Settings(m_program->settings.fileName()).photosOnly());
+
+    // A family's plants are filtered too.
+    list(u"family 菊科"_s);
+    QCOMPARE(items(m_ui.list), (QStringList{u"菊花"_s, u"菊芋"_s, u"无名草"_s, u"野菊"_s}));
+    toggle(0);
+    QCOMPARE(items(m_ui.list), (QStringList{u"菊花"_s, u"菊芋"_s, u"无名草"_s}));
+    QCOMPARE(marked(m_ui.list), items(m_ui.list));
+    QVERIFY(Settings(m_program->settings.fileName()).photosOnly());
 }
 
 QTEST_MAIN(TestLookupWindowList)
