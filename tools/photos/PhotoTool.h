@@ -13,6 +13,7 @@ class Database;
 class QCommandLineOption;
 class QCommandLineParser;
 class PhotoStore;
+struct DownloadSummary;
 struct FetchSummary;
 struct StoreReport;
 
@@ -56,6 +57,8 @@ private:
     // Says how a fetch run went; the status to exit with.
     int reportFetch(const FetchSummary& summary);
     int runDownload(const QStringList& arguments);
+    // Says how a download run went; the status to exit with.
+    int reportDownload(const DownloadSummary& summary);
     int runStatus(const QStringList& arguments);
     int runRemove(const QStringList& arguments);
 
