@@ -238,6 +238,7 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     connect(&m_lookups, &Lookups::exportFailed, this,
             [this](const QString& reason) { setStatus(exportFailedText(reason)); });
     connect(&m_lookups, &Lookups::historyNotWritten, this, &LookupWindow::onHistoryNotWritten);
+    connect(&m_lookups, &Lookups::marksRefreshed, m_resultModel, &LookupWindowModel::updateMarks);
     m_familyBox->installEventFilter(this);
     m_nameBox->installEventFilter(this);
     m_resultList->installEventFilter(this);
@@ -276,6 +277,12 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
         addAction(u"CopyFamilyName"_s, u"复制科名"_s, [this] { copyToClipboard(m_menuName); });
     m_exportSeparator = m_listMenu->addSeparator();
     m_exportAction = addAction(u"ExportList"_s, u"导出…"_s, &LookupWindow::exportList);
+    // Photos for every listed plant: a family list's entries stay, disabled.
+    m_listMenu->addSeparator();
+    m_fetchPhotosAction = addAction(u"FetchListPhotos"_s, PhotoRunWindow::fetchEntryText(),
+                                    [this] { openPhotoRun(PhotoRunWindow::Kind::Fetch); });
+    m_downloadPhotosAction = addAction(u"DownloadListPhotos"_s, PhotoRunWindow::downloadEntryText(),
+                                       [this] { openPhotoRun(PhotoRunWindow::Kind::Download); });
     m_chooseSavePath = chooseSavePathInDialog;
 
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -638,6 +645,8 @@ void LookupWindow::showListMenu(int row, const QPoint& globalPosition)
     m_copyLatinAction->setEnabled(!m_menuLatin.isEmpty());
     m_copyNameAndLatinAction->setEnabled(!m_menuLatin.isEmpty());
     m_copyFamilyAction->setEnabled(onRow);
+    m_fetchPhotosAction->setEnabled(plants);
+    m_downloadPhotosAction->setEnabled(plants);
     m_listMenu->popup(globalPosition);
 }
 
@@ -658,6 +667,31 @@ void LookupWindow::exportList()
     m_exportFolder = QFileInfo(path).absolutePath();
     // Written off the window's thread: the status line says when it is done.
     m_lookups.exportList(path);
+}
+
+void LookupWindow::openPhotoRun(PhotoRunWindow::Kind kind)
+{
+    if (PhotoRunWindow* open = m_photoRunWindow.loaded()) {
+        if (open->isRunning()) {
+            open->show();
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+        // One that is not running gives way to the list as it is now.
+        open->close();
+    }
+    if (listContent() != ListContent::Plants || m_lookups.listedNames().isEmpty())
+        return;
+    PhotoRunWindow* window = m_photoRunWindow.obtain([this, kind] {
+        auto* made = new PhotoRunWindow(kind, m_context, m_lookups.listedNames(), this);
+        // The marks of the plants that gain photos appear as they come.
+        connect(made, &PhotoRunWindow::photosStored, &m_lookups, &Lookups::refreshMarks);
+        return made;
+    });
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void LookupWindow::onAboutClicked()

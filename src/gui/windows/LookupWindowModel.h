@@ -27,6 +27,9 @@ public:
     void append(const ListedRows& rows);
     void replace(const ListedRows& rows);
     void clear() { replace({}); }
+    // Takes the marks of `rows` for the rows of the same names at their places; tells
+    // the view of those that changed only.
+    void updateMarks(const ListedRows& rows);
     QString name(int row) const { return row >= 0 && row < m_rows.size() ? m_rows.at(row).name : QString(); }
 
 private:
