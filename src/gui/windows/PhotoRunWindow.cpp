@@ -300,9 +300,11 @@ QString PhotoRunWindow::durationText(qint64 seconds)
 
 PhotoRunWindow::OnlineConsent PhotoRunWindow::onlineConsent(const Settings& settings)
 {
-    // [online] lookups = allowed | refused; anything else: not asked yet.
-    const QString answer =
-        QSettings(settings.fileName(), QSettings::IniFormat).value(u"online/lookups"_s).toString().trimmed();
+    // [photos] online_lookups = allowed | refused; anything else: not asked yet.
+    const QString answer = QSettings(settings.fileName(), QSettings::IniFormat)
+                               .value(u"photos/online_lookups"_s)
+                               .toString()
+                               .trimmed();
     if (answer == u"allowed"_s)
         return OnlineConsent::Allowed;
     if (answer == u"refused"_s)

@@ -88,7 +88,7 @@ void TestPhotoRunWindow::initTestCase()
     QString error;
     QVERIFY2(BuiltCatalogue::build(m_dir.filePath(u"built.dat"_s), checklist(), {}, &error),
              qPrintable(error));
-    SettingsFile::setValue(u"online/lookups"_s, u"allowed"_s);
+    SettingsFile::setValue(u"photos/online_lookups"_s, u"allowed"_s);
 }
 
 void TestPhotoRunWindow::init()
