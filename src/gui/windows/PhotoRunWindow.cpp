@@ -224,7 +224,7 @@ PhotoRunWindow::PhotoRunWindow(Kind kind, const ProgramContext& context, const Q
         return text;
     };
     m_planLabel = label(u"PlanLabel"_s);
-    m_planLabel->setText(u"正在计算要做的事…"_s);
+    m_planLabel->setText(planningText());
     m_progressBar = new QProgressBar(this);
     m_progressBar->setObjectName(u"RunProgress"_s);
     m_progressBar->setVisible(false);
@@ -285,6 +285,11 @@ QString PhotoRunWindow::fetchEntryText()
 QString PhotoRunWindow::downloadEntryText()
 {
     return u"下载列出植物的照片以便离线查看…"_s;
+}
+
+QString PhotoRunWindow::planningText()
+{
+    return u"正在计算要做的事…"_s;
 }
 
 QString PhotoRunWindow::durationText(qint64 seconds)
@@ -367,7 +372,14 @@ void PhotoRunWindow::showEvent(QShowEvent* event)
     if (m_planAsked)
         return;
     m_planAsked = true;
+    askPlan();
+}
+
+void PhotoRunWindow::askPlan()
+{
     m_planning = true;
+    m_startButton->setEnabled(false);
+    m_planLabel->setText(planningText());
     QMetaObject::invokeMethod(
         m_host, [host = m_host] { host->plan(); }, Qt::QueuedConnection);
 }
@@ -505,9 +517,7 @@ void PhotoRunWindow::onEnded(const QString& summary)
         return;
     }
     // What is left can be run again: the next run goes on where this one stopped.
-    m_planning = true;
-    QMetaObject::invokeMethod(
-        m_host, [host = m_host] { host->plan(); }, Qt::QueuedConnection);
+    askPlan();
 }
 
 void PhotoRunWindow::closeEvent(QCloseEvent* event)

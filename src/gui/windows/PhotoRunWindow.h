@@ -54,6 +54,8 @@ public:
     // The list menu's entries, and the windows' titles.
     static QString fetchEntryText();
     static QString downloadEntryText();
+    // What the window says until it knows what the run would do.
+    static QString planningText();
     // "约 3 分钟": how long `seconds` is, roughly.
     static QString durationText(qint64 seconds);
     // Whether the user allowed lookups on the web, refused them, or was not asked yet.
@@ -82,6 +84,8 @@ private:
     friend class PhotoRun::Host;
 
     void onPlanned(const RunPlan& plan);
+    // Reads what a run would do now, on the run's thread: onPlanned().
+    void askPlan();
     void start();
     void cancel();
     void onStarted(qsizetype total);

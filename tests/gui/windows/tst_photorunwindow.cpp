@@ -158,7 +158,7 @@ PhotoRunWindow* TestPhotoRunWindow::openRun(const QString& entry)
 bool TestPhotoRunWindow::planned(PhotoRunWindow* window)
 {
     auto* plan = control<QLabel>(window, u"PlanLabel"_s);
-    return QTest::qWaitFor([&] { return !plan->text().startsWith(u"正在计算"_s); }, 10000) &&
+    return QTest::qWaitFor([&] { return plan->text() != PhotoRunWindow::planningText(); }, 10000) &&
            control<QPushButton>(window, u"StartButton"_s)->isEnabled();
 }
 
