@@ -39,11 +39,6 @@ QList<QStringList> checklist()
     return plants;
 }
 
-QByteArray searchOf(int plant)
-{
-    return "/v1/taxa?q=Planta species" + QByteArray::number(plant) + "&rank=species,variety,subspecies";
-}
-
 } // namespace
 
 class TestPhotoRunWindow final : public QObject
