@@ -4,13 +4,13 @@
 // Photos for the whole list, from the list's menu: the run window says what it will
 // do, runs against a local stand-in for the photo servers, and the list's marks follow.
 #include "InaturalistServer.h"
-#include "core/photos/PhotoStore.h"
 #include "gui/windows/LookupWindow.h"
 #include "gui/windows/PhotoRunWindow.h"
 #include "gui/windows/TestProgram.h"
 #include "photos/fetch/PhotoDownloadRun.h"
 #include "support/BuiltCatalogue.h"
 #include "support/SettingsFile.h"
+#include "support/StoredPhotos.h"
 #include "support/XvfbTest.h"
 
 #include <QDir>
@@ -164,16 +164,10 @@ void TestPhotoRunWindow::downloadsTheListsPhotos()
     m_server.image("/dl/1.png");
     m_server.image("/dl/2.png");
     m_server.image("/dl/3.png");
-    {
-        PhotoStore store(m_program->catalogue);
-        QVERIFY(store.open(PhotoStore::Use::Write));
-        StoreReport report;
-        QVERIFY(store.add({{{u"植物01"_s}, m_server.address(u"/dl/1.png"_s), {}, u"cc0"_s, {}, u"GBIF"_s, {}},
-                           {{u"植物02"_s}, m_server.address(u"/dl/2.png"_s), {}, u"cc0"_s, {}, u"GBIF"_s, {}},
-                           {{u"建兰"_s}, m_server.address(u"/dl/3.png"_s), {}, u"cc0"_s, {}, u"GBIF"_s, {}}},
-                          &report));
-        QCOMPARE(report.added, 3);
-    }
+    QVERIFY(
+        StoredPhotos::store(m_program->catalogue.path(), {{u"植物01"_s, m_server.address(u"/dl/1.png"_s)},
+                                                          {u"植物02"_s, m_server.address(u"/dl/2.png"_s)},
+                                                          {u"建兰"_s, m_server.address(u"/dl/3.png"_s)}}));
     searchName(u"植物"_s);
     QCOMPARE(rowCount(m_ui.list), 12);
     PhotoRunWindow* window = openRun(u"DownloadListPhotos"_s);

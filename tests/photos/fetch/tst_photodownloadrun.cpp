@@ -6,9 +6,9 @@
 
 #include "InaturalistServer.h"
 #include "core/catalogue/Database.h"
-#include "core/photos/PhotoStore.h"
 #include "photos/fetch/PhotoDownloadRun.h"
 #include "support/BuiltCatalogue.h"
+#include "support/StoredPhotos.h"
 #include "support/TestCatalogue.h"
 
 #include <QDir>
@@ -62,18 +62,12 @@ private:
                       BuiltCatalogue::plant(u"2"_s, u"银杏"_s, u"Ginkgo biloba"_s, u"银杏科"_s)},
                      {}, &error),
                  qPrintable(error));
-        Database db;
-        QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
-        PhotoStore store(db);
-        QVERIFY(store.open(PhotoStore::Use::Write));
-        QList<IncomingPhoto> photos;
+        QList<std::pair<QString, QString>> photos;
         for (const QString& address : roses)
-            photos.append({{u"月季花"_s}, address, {}, u"cc0"_s, {}, u"GBIF"_s, {}});
+            photos.append({u"月季花"_s, address});
         for (const QString& address : ginkgos)
-            photos.append({{u"银杏"_s}, address, {}, u"cc0"_s, {}, u"GBIF"_s, {}});
-        StoreReport report;
-        QVERIFY(store.add(photos, &report));
-        QCOMPARE(report.added, roses.size() + ginkgos.size());
+            photos.append({u"银杏"_s, address});
+        QVERIFY(StoredPhotos::store(m_catalogue, photos));
     }
 
     QString photosFolder() const { return QFileInfo(m_catalogue).absolutePath() + u"/photos"_s; }
