@@ -731,8 +731,9 @@ int photoWindowsProbe(const QString& plant)
         const QList<qint64> processes = programProcesses();
         for (const qint64 pid : processes)
             total += pssMiB(pid);
-        std::printf("%s\t%.1f\t%.1f\t%.1f\t%lld\n", what, total, pssMiB(QCoreApplication::applicationPid()),
-                    procMiB(u"/proc/self/status"_s, "VmRSS:"), static_cast<long long>(processes.size()));
+        std::printf("%s\t%.1f\t%.1f\t%.1f\t%.1f\t%lld\n", what, total,
+                    pssMiB(QCoreApplication::applicationPid()), procMiB(u"/proc/self/status"_s, "VmRSS:"),
+                    procMiB(u"/proc/self/status"_s, "RssAnon:"), static_cast<long long>(processes.size()));
         std::fflush(stdout);
     };
     measure("start");
@@ -1047,28 +1048,33 @@ int main(int argc, char** argv)
     // Photo pages: the program's processes together and its own process, one run. The
     // limits: five pages at most 1.6 times one (PSS of them all), and the program's own
     // process after closing them at most 1.15 times its size at start (resident: unlike
-    // PSS, it does not shift with what other programs share of the same libraries).
-    std::printf("\n%-26s %10s %10s %10s %9s\n", "memory (MiB)", "all PSS", "own PSS", "own RSS", "processes");
+    // PSS, it does not shift with what other programs share of the same libraries). Its
+    // anonymous part (heap, stacks, the engine's state) is printed beside it: the rest of
+    // what stays resident is the web engine's code, mapped in by the first page.
+    std::printf("\n%-26s %10s %10s %10s %10s %9s\n", "memory (MiB)", "all PSS", "own PSS", "own RSS",
+                "own anon", "processes");
     QProcess pages;
     pages.start(QCoreApplication::applicationFilePath(), {u"--photo-windows"_s, most});
     pages.waitForFinished(300000);
     QHash<QString, QList<double>> lines;
     for (const QByteArray& line : pages.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 5)
+        if (fields.size() != 6)
             continue;
-        lines.insert(QString::fromUtf8(fields.at(0)),
-                     {fields.at(1).toDouble(), fields.at(2).toDouble(), fields.at(3).toDouble()});
-        std::printf("%-26s %10.1f %10.1f %10.1f %9d\n", fields.at(0).constData(), fields.at(1).toDouble(),
-                    fields.at(2).toDouble(), fields.at(3).toDouble(), fields.at(4).toInt());
+        QList<double> values;
+        for (qsizetype i = 1; i < 5; ++i)
+            values << fields.at(i).toDouble();
+        lines.insert(QString::fromUtf8(fields.at(0)), values);
+        std::printf("%-26s %10.1f %10.1f %10.1f %10.1f %9d\n", fields.at(0).constData(), values.at(0),
+                    values.at(1), values.at(2), values.at(3), fields.at(5).toInt());
     }
     const auto ratio = [&lines](const QString& of, const QString& to, int column) {
         const double base = lines.value(to).value(column);
         return base > 0 ? lines.value(of).value(column) / base : 0.0;
     };
-    std::printf("%-26s %10.2f %21s (at most 1.60)\n", "5 windows / 1 window",
+    std::printf("%-26s %10.2f %32s (at most 1.60)\n", "5 windows / 1 window",
                 ratio(u"5 photo windows"_s, u"1 photo window"_s, 0), "");
-    std::printf("%-26s %21s %10.2f (at most 1.15)\n", "after closing / start", "",
-                ratio(u"after closing them"_s, u"start"_s, 2));
+    std::printf("%-26s %21s %10.2f %10.2f (at most 1.15)\n", "after closing / start", "",
+                ratio(u"after closing them"_s, u"start"_s, 2), ratio(u"after closing them"_s, u"start"_s, 3));
     return 0;
 }

@@ -22,7 +22,6 @@
 
 #include <QCommandLineParser>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -446,12 +445,15 @@ int PhotoTool::runFetch(const QStringList& arguments)
             progress->finish();
         printError(reason);
         exitCode = Failed;
+        QCoreApplication::quit();
     });
     QObject::connect(&fetchRun, &PhotoFetchRun::finished, [&](const FetchSummary& summary) {
         progress->finish();
         exitCode = reportFetch(summary);
+        QCoreApplication::quit();
     });
-    fetchRun.run();
+    fetchRun.start();
+    QCoreApplication::exec();
     return exitCode;
 }
 
@@ -468,6 +470,10 @@ int PhotoTool::reportFetch(const FetchSummary& summary)
         break;
     case FetchSummary::Stop::ServiceFailing:
         printError(sentences(summary.stopError, u"服务接连出错，已停止；下次运行会从这里继续。"_s));
+        exitCode = Failed;
+        break;
+    case FetchSummary::Stop::Cancelled:
+        printError(u"已停止；已取得的照片已保存，下次运行会从这里继续。"_s);
         exitCode = Failed;
         break;
     }
@@ -516,7 +522,6 @@ int PhotoTool::runDownload(const QStringList& arguments)
 
     std::optional<ProgressLine> progress;
     int exitCode = Failed;
-    QEventLoop loop;
     QObject::connect(&downloadRun, &PhotoDownloadRun::started,
                      [&](qsizetype photos) { progress.emplace(m_err, m_terminal, photos, u"张"_s); });
     QObject::connect(&downloadRun, &PhotoDownloadRun::progress, [&](qsizetype done, qsizetype, qint64 bytes) {
@@ -527,16 +532,17 @@ int PhotoTool::runDownload(const QStringList& arguments)
             progress->finish();
         printError(reason);
         exitCode = Failed;
-        loop.quit();
+        QCoreApplication::quit();
     });
     QObject::connect(&downloadRun, &PhotoDownloadRun::finished, [&](const DownloadSummary& summary) {
         progress->finish();
         exitCode = reportDownload(summary);
-        loop.quit();
+        QCoreApplication::quit();
     });
+    // A run that cannot begin says so before start() returns.
     downloadRun.start();
     if (downloadRun.isRunning())
-        loop.exec();
+        QCoreApplication::exec();
     return exitCode;
 }
 

@@ -94,6 +94,8 @@ public:
 
     void cancel()
     {
+        if (m_fetch)
+            m_fetch->cancel();
         if (m_download)
             m_download->cancel();
     }
@@ -161,6 +163,7 @@ private:
         options.api = m_options.api;
         options.version = QCoreApplication::applicationVersion();
         options.photosPerPlant = photosPerPlant;
+        options.plants = m_options.plants;
         m_fetch = std::make_unique<PhotoFetchRun>(m_db, options);
         connect(m_fetch.get(), &PhotoFetchRun::started, this, [this](qsizetype plants) {
             tell([window = m_window, plants] { window->onStarted(plants); });
@@ -175,7 +178,7 @@ private:
                 [this](const FetchSummary& summary) { ended(PhotoRunWindow::fetchSummaryText(summary)); });
         connect(m_fetch.get(), &PhotoFetchRun::failed, this,
                 [this](const QString& reason) { ended(reason); });
-        m_fetch->run();
+        m_fetch->start();
     }
 
     void startDownload()
@@ -335,6 +338,9 @@ QString PhotoRunWindow::fetchSummaryText(const FetchSummary& summary)
         break;
     case FetchSummary::Stop::ServiceFailing:
         lines << stopText(summary.stopError, u"服务接连出错，已停止；下次会从这里继续。"_s);
+        break;
+    case FetchSummary::Stop::Cancelled:
+        lines << u"已取消；已取得的照片已保存，下次会从这里继续。"_s;
         break;
     }
     // A run that stopped before any plant was answered has said all there is to say.

@@ -54,67 +54,34 @@ InaturalistPhotos failed(const HttpAnswer& answer, const QString& error)
     return result;
 }
 
-} // namespace
-
-InaturalistClient::InaturalistClient(const QString& version) : m_http(version) {}
-
-QUrl InaturalistClient::address(const QString& path) const
+// The `results` of an answer; false, with what the user is told in `*failure`, when
+// the request failed or its answer is not one.
+bool readResults(const HttpAnswer& answer, QJsonArray* results, InaturalistPhotos* failure)
 {
-    QUrl address = m_api;
-    QString base = address.path();
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    address.setPath(base + path);
-    return address;
-}
-
-bool InaturalistClient::askResults(const QUrl& address, HttpAnswer* answer, QJsonArray* results,
-                                   InaturalistPhotos* failure)
-{
-    *answer = m_http.get(address, json);
-    if (!answer->ok()) {
-        *failure = failed(*answer, PoliteHttp::errorText(*answer));
+    if (!answer.ok()) {
+        *failure = failed(answer, PoliteHttp::errorText(answer));
         return false;
     }
-    std::optional<QJsonArray> read = resultsOf(answer->body);
+    std::optional<QJsonArray> read = resultsOf(answer.body);
     if (!read) {
-        *failure = failed(*answer, unreadableText());
+        *failure = failed(answer, InaturalistClient::unreadableText());
         return false;
     }
     *results = std::move(*read);
     return true;
 }
 
-InaturalistPhotos InaturalistClient::photosOf(const QString& latinName, int limit,
-                                              const QStringList& allowedLicences)
+// The taxon of a search's results named `latinName`.
+InaturalistPhotos taxonNamed(const QString& latinName, const QJsonArray& results)
 {
-    const InaturalistPhotos taxon = findTaxon(latinName);
-    if (taxon.outcome != InaturalistPhotos::Outcome::Found)
-        return taxon;
-    return taxonPhotos(taxon.taxonId, latinName, limit, allowedLicences);
-}
-
-InaturalistPhotos InaturalistClient::findTaxon(const QString& latinName)
-{
-    QUrl search = address(u"/taxa"_s);
-    // Encoded here: QUrlQuery would pass '&', '=' and '+' of a value through as they are.
-    search.setQuery(u"q="_s + QString::fromLatin1(QUrl::toPercentEncoding(latinName.simplified())) +
-                        u"&rank=species,variety,subspecies"_s,
-                    QUrl::StrictMode);
-    HttpAnswer answer;
-    QJsonArray results;
-    InaturalistPhotos failure;
-    if (!askResults(search, &answer, &results, &failure))
-        return failure;
-
     // Inactive taxa (old names) share names with current ones; a current one wins.
     InaturalistPhotos found;
     found.outcome = InaturalistPhotos::Outcome::NotFound;
     bool foundActive = false;
-    for (const QJsonValue& value : std::as_const(results)) {
+    for (const QJsonValue& value : results) {
         const QJsonObject taxon = value.toObject();
         const qint64 id = taxon.value("id"_L1).toInteger();
-        if (id <= 0 || !sameName(latinName, taxon.value("name"_L1).toString()))
+        if (id <= 0 || !InaturalistClient::sameName(latinName, taxon.value("name"_L1).toString()))
             continue;
         const bool active = taxon.value("is_active"_L1).toBool(true);
         if (found.outcome == InaturalistPhotos::Outcome::NotFound || (active && !foundActive)) {
@@ -128,22 +95,10 @@ InaturalistPhotos InaturalistClient::findTaxon(const QString& latinName)
     return found;
 }
 
-InaturalistPhotos InaturalistClient::taxonPhotos(qint64 taxonId, const QString& latinName, int limit,
-                                                 const QStringList& allowedLicences)
+// The photos a taxon's results show, of the allowed licences, up to `limit`.
+InaturalistPhotos photosIn(const QJsonArray& results, qint64 taxonId, const QString& latinName, int limit,
+                           const QStringList& allowedLicences)
 {
-    HttpAnswer answer;
-    QJsonArray results;
-    InaturalistPhotos failure;
-    if (!askResults(address(u"/taxa/%1"_s.arg(taxonId)), &answer, &results, &failure)) {
-        // A taxon gone since it was found is no failure.
-        if (answer.outcome == HttpAnswer::Outcome::HttpError && answer.status == 404) {
-            InaturalistPhotos gone;
-            gone.outcome = InaturalistPhotos::Outcome::NotFound;
-            return gone;
-        }
-        return failure;
-    }
-
     InaturalistPhotos found;
     if (results.isEmpty()) {
         found.outcome = InaturalistPhotos::Outcome::NotFound;
@@ -172,12 +127,81 @@ InaturalistPhotos InaturalistClient::taxonPhotos(qint64 taxonId, const QString& 
         incoming.names = {latinName};
         incoming.address = medium.toString(QUrl::FullyEncoded);
         incoming.licence = licence;
-        incoming.author = authorOf(photo.value("attribution"_L1).toString());
+        incoming.author = InaturalistClient::authorOf(photo.value("attribution"_L1).toString());
         incoming.source = u"iNaturalist"_s;
         incoming.sourcePage = u"https://www.inaturalist.org/photos/%1"_s.arg(id);
         found.photos.append(incoming);
     }
     return found;
+}
+
+} // namespace
+
+InaturalistClient::InaturalistClient(const QString& version) : m_http(version) {}
+
+QUrl InaturalistClient::address(const QString& path) const
+{
+    QUrl address = m_api;
+    QString base = address.path();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    address.setPath(base + path);
+    return address;
+}
+
+void InaturalistClient::photosOf(const QString& latinName, int limit, const QStringList& allowedLicences,
+                                 QObject* context, Done done)
+{
+    findTaxon(latinName, context,
+              [this, latinName, limit, allowedLicences, context, done](const InaturalistPhotos& taxon) {
+                  // Called only while `context` lives, so it is safe to hand on.
+                  if (taxon.outcome != InaturalistPhotos::Outcome::Found)
+                      done(taxon);
+                  else
+                      taxonPhotos(taxon.taxonId, latinName, limit, allowedLicences, context, done);
+              });
+}
+
+void InaturalistClient::findTaxon(const QString& latinName, QObject* context, Done done)
+{
+    QUrl search = address(u"/taxa"_s);
+    // Encoded here: QUrlQuery would pass '&', '=' and '+' of a value through as they are.
+    search.setQuery(u"q="_s + QString::fromLatin1(QUrl::toPercentEncoding(latinName.simplified())) +
+                        u"&rank=species,variety,subspecies"_s,
+                    QUrl::StrictMode);
+    m_http.get(
+        search, context,
+        [latinName, done](const HttpAnswer& answer) {
+            QJsonArray results;
+            InaturalistPhotos failure;
+            if (!readResults(answer, &results, &failure))
+                done(failure);
+            else
+                done(taxonNamed(latinName, results));
+        },
+        json);
+}
+
+void InaturalistClient::taxonPhotos(qint64 taxonId, const QString& latinName, int limit,
+                                    const QStringList& allowedLicences, QObject* context, Done done)
+{
+    m_http.get(
+        address(u"/taxa/%1"_s.arg(taxonId)), context,
+        [taxonId, latinName, limit, allowedLicences, done](const HttpAnswer& answer) {
+            QJsonArray results;
+            InaturalistPhotos failure;
+            if (readResults(answer, &results, &failure)) {
+                done(photosIn(results, taxonId, latinName, limit, allowedLicences));
+            } else if (answer.outcome == HttpAnswer::Outcome::HttpError && answer.status == 404) {
+                // A taxon gone since it was found is no failure.
+                InaturalistPhotos gone;
+                gone.outcome = InaturalistPhotos::Outcome::NotFound;
+                done(gone);
+            } else {
+                done(failure);
+            }
+        },
+        json);
 }
 
 bool InaturalistClient::sameName(const QString& latinName, const QString& name)

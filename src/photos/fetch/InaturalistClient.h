@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 // What iNaturalist gives for one plant.
 struct InaturalistPhotos
 {
@@ -44,9 +46,15 @@ struct InaturalistPhotos
 //
 //     GET {api}/taxa?q=Rosa%20chinensis&rank=species,variety,subspecies
 //     GET {api}/taxa/{id}
+//
+// Asynchronous, over one PoliteHttp: each call returns at once and its callback gets
+// the outcome from the event loop, unless `context` is destroyed first. Calls are
+// answered in the order made.
 class InaturalistClient
 {
 public:
+    using Done = std::function<void(const InaturalistPhotos&)>;
+
     explicit InaturalistClient(const QString& version = QString());
     InaturalistClient(const InaturalistClient&) = delete;
     InaturalistClient& operator=(const InaturalistClient&) = delete;
@@ -60,11 +68,14 @@ public:
     // The taxon of `latinName` and up to `limit` of its photos whose licence code is
     // one of `allowedLicences` ("cc0", "cc-by"…); a photo without a licence is all
     // rights reserved and never taken. Two requests per plant.
-    InaturalistPhotos photosOf(const QString& latinName, int limit, const QStringList& allowedLicences);
+    void photosOf(const QString& latinName, int limit, const QStringList& allowedLicences, QObject* context,
+                  Done done);
     // The two steps alone. findTaxon's outcome is Found with `taxonId` set.
-    InaturalistPhotos findTaxon(const QString& latinName);
-    InaturalistPhotos taxonPhotos(qint64 taxonId, const QString& latinName, int limit,
-                                  const QStringList& allowedLicences);
+    void findTaxon(const QString& latinName, QObject* context, Done done);
+    void taxonPhotos(qint64 taxonId, const QString& latinName, int limit, const QStringList& allowedLicences,
+                     QObject* context, Done done);
+    // Drops what was asked and not yet answered; no callback of it is called.
+    void cancelAll() { m_http.cancelAll(); }
 
     // Whether iNaturalist's `name` is the plant `latinName`: letter case aside, and
     // without the rank markers iNaturalist leaves out ("Rosa chinensis spontanea" is
@@ -78,9 +89,6 @@ public:
 
 private:
     QUrl address(const QString& path) const;
-    // Asks `address` and reads the `results` of its JSON answer; false, with what the
-    // user is told in `*failure`, when either goes wrong.
-    bool askResults(const QUrl& address, HttpAnswer* answer, QJsonArray* results, InaturalistPhotos* failure);
 
     PoliteHttp m_http;
     QUrl m_api = defaultApi();

@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
+#include <QThread>
 #include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
@@ -95,14 +95,29 @@ void PhotoDownloadRun::start()
     m_next = 0;
     m_cancelled = false;
     m_unreachableHosts.clear();
+    m_downloading = false;
     m_running = true;
     Q_EMIT started(m_addresses.size());
-    QTimer::singleShot(0, this, &PhotoDownloadRun::step);
+    QMetaObject::invokeMethod(this, &PhotoDownloadRun::step, Qt::QueuedConnection);
 }
 
 void PhotoDownloadRun::cancel()
 {
+    // A window may ask from its own thread; the run's state is its thread's.
+    if (thread() != QThread::currentThread()) {
+        QMetaObject::invokeMethod(this, &PhotoDownloadRun::cancel, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_running)
+        return;
     m_cancelled = true;
+    // The photo under way is dropped (no file is left of it), and the run ends now.
+    if (m_downloading) {
+        m_downloader->cancelAll();
+        m_downloading = false;
+        m_summary.cancelled = true;
+        finish();
+    }
 }
 
 void PhotoDownloadRun::step()
@@ -125,7 +140,7 @@ void PhotoDownloadRun::step()
         finish();
         return;
     }
-    const QString& stored = m_addresses.at(m_next);
+    const QString stored = m_addresses.at(m_next);
     ++m_next;
     const QString original = WebAddress::ofPhoto(m_options.photoBase, stored);
     const QUrl address(original);
@@ -133,21 +148,38 @@ void PhotoDownloadRun::step()
     if (m_unreachableHosts.contains(server)) {
         ++m_summary.skipped;
         Q_EMIT progress(m_next, total, m_summary.bytes);
-        QTimer::singleShot(0, this, &PhotoDownloadRun::step);
+        QMetaObject::invokeMethod(this, &PhotoDownloadRun::step, Qt::QueuedConnection);
         return;
     }
     // The page's size: a copy as large as the original would cost the disk for nothing
     // the page shows.
-    QString fetched = PhotoVersions::sized(original, PhotoVersions::Use::Page);
-    QString file = copyFileName(stored, fetched);
-    PhotoDownload download = m_downloader->download(QUrl(fetched), m_folder + u'/' + file);
-    // Commons refuses a thumbnail wider than its original: the original then.
-    if (fetched != original && download.outcome == PhotoDownload::Outcome::NetworkFailed &&
-        download.answer.outcome == HttpAnswer::Outcome::HttpError) {
-        fetched = original;
-        file = copyFileName(stored, fetched);
-        download = m_downloader->download(address, m_folder + u'/' + file);
-    }
+    const QString sized = PhotoVersions::sized(original, PhotoVersions::Use::Page);
+    download(stored, server, sized, sized != original ? original : QString());
+}
+
+void PhotoDownloadRun::download(const QString& stored, const QString& server, const QString& address,
+                                const QString& fallback)
+{
+    const QString file = copyFileName(stored, address);
+    m_downloading = true;
+    m_downloader->download(QUrl(address), m_folder + u'/' + file, this,
+                           [this, stored, server, fallback, file](const PhotoDownload& download) {
+                               m_downloading = false;
+                               // Commons refuses a thumbnail wider than its original: the
+                               // original then.
+                               if (!fallback.isEmpty() &&
+                                   download.outcome == PhotoDownload::Outcome::NetworkFailed &&
+                                   download.answer.outcome == HttpAnswer::Outcome::HttpError)
+                                   this->download(stored, server, fallback, QString());
+                               else
+                                   answered(stored, server, file, download);
+                           });
+}
+
+void PhotoDownloadRun::answered(const QString& stored, const QString& server, const QString& file,
+                                const PhotoDownload& download)
+{
+    const qsizetype total = m_addresses.size();
     if (download.outcome == PhotoDownload::Outcome::DiskFull) {
         m_summary.diskFull = true;
         m_summary.diskFullError = download.error;
@@ -173,7 +205,7 @@ void PhotoDownloadRun::step()
         m_summary.bytes += download.bytes;
     }
     Q_EMIT progress(m_next, total, m_summary.bytes);
-    QTimer::singleShot(0, this, &PhotoDownloadRun::step);
+    step();
 }
 
 void PhotoDownloadRun::finish()

@@ -12,6 +12,7 @@
 
 class Database;
 class PhotoDownloader;
+struct PhotoDownload;
 class PhotoStore;
 
 // What a download run keeps copies of.
@@ -81,7 +82,8 @@ public:
     // Begins the run and returns: started, progress for each photo, then finished or
     // failed, from this object's thread's event loop.
     void start();
-    // Stops after the photo being downloaded; what was saved stays. finished() follows.
+    // Stops now, dropping the photo under way; what was saved stays. finished() follows.
+    // May be called from any thread.
     void cancel();
     bool isRunning() const { return m_running; }
 
@@ -105,6 +107,12 @@ Q_SIGNALS:
 
 private:
     void step();
+    // Downloads `address` as the copy of `stored`, on `server`; `fallback` (unless
+    // empty) when the server refuses it.
+    void download(const QString& stored, const QString& server, const QString& address,
+                  const QString& fallback);
+    void answered(const QString& stored, const QString& server, const QString& file,
+                  const PhotoDownload& download);
     void finish();
     void failWith(const QString& reason);
 
@@ -120,4 +128,5 @@ private:
     QSet<QString> m_unreachableHosts;
     bool m_running = false;
     bool m_cancelled = false;
+    bool m_downloading = false;
 };

@@ -22,23 +22,18 @@ bool isPhotoType(const HttpAnswer& answer)
     return type.startsWith("image/") && type != "image/svg+xml";
 }
 
-} // namespace
-
-PhotoDownloader::PhotoDownloader(const QString& version) : m_http(version)
-{
-    m_http.setMinimumInterval(std::chrono::milliseconds(200));
-    m_http.setBodyLimit(20 * 1024 * 1024);
-}
-
-PhotoDownload PhotoDownloader::download(const QUrl& address, const QString& filePath)
+// How a download went, the file written when the answer is a photo.
+PhotoDownload saved(const HttpAnswer& answer, const QString& filePath)
 {
     PhotoDownload result;
-    if (!isPlainFilePath(filePath)) {
+    result.answer = answer;
+    const QUrl& address = answer.address;
+    // Asked again: the folder may have changed while the request waited its turn.
+    if (answer.ok() && !PhotoDownloader::isPlainFilePath(filePath)) {
         result.outcome = PhotoDownload::Outcome::BadPath;
-        result.error = badPathText(filePath);
+        result.error = PhotoDownloader::badPathText(filePath);
         return result;
     }
-    result.answer = m_http.get(address, "image/*");
     switch (result.answer.outcome) {
     case HttpAnswer::Outcome::Success:
         break;
@@ -62,7 +57,7 @@ PhotoDownload PhotoDownloader::download(const QUrl& address, const QString& file
             << address.toDisplayString() << "is not an image:" << result.answer.header("Content-Type")
             << body.left(16).toHex(' ');
         result.outcome = PhotoDownload::Outcome::NotImage;
-        result.error = notImageText(address);
+        result.error = PhotoDownloader::notImageText(address);
         return result;
     }
 
@@ -75,12 +70,37 @@ PhotoDownload PhotoDownloader::download(const QUrl& address, const QString& file
                           QStorageInfo(QFileInfo(filePath).absolutePath()).bytesAvailable() < body.size();
         qCWarning(lcPhotos).noquote() << "cannot write" << filePath << ":" << file.errorString();
         result.outcome = full ? PhotoDownload::Outcome::DiskFull : PhotoDownload::Outcome::WriteFailed;
-        result.error = full ? diskFullText(filePath) : writeFailedText(filePath, file.errorString());
+        result.error = full ? PhotoDownloader::diskFullText(filePath)
+                            : PhotoDownloader::writeFailedText(filePath, file.errorString());
         return result;
     }
     result.outcome = PhotoDownload::Outcome::Saved;
     result.bytes = body.size();
     return result;
+}
+
+} // namespace
+
+PhotoDownloader::PhotoDownloader(const QString& version) : m_http(version)
+{
+    m_http.setMinimumInterval(std::chrono::milliseconds(200));
+    m_http.setBodyLimit(20 * 1024 * 1024);
+}
+
+void PhotoDownloader::download(const QUrl& address, const QString& filePath, QObject* context, Done done)
+{
+    if (!isPlainFilePath(filePath)) {
+        PhotoDownload refused;
+        refused.outcome = PhotoDownload::Outcome::BadPath;
+        refused.error = badPathText(filePath);
+        // Nothing is asked; the answer still comes from the event loop, as any other.
+        QMetaObject::invokeMethod(
+            context, [refused, done] { done(refused); }, Qt::QueuedConnection);
+        return;
+    }
+    m_http.get(
+        address, context, [filePath, done](const HttpAnswer& answer) { done(saved(answer, filePath)); },
+        "image/*");
 }
 
 bool PhotoDownloader::isPlainFilePath(const QString& filePath)

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 // How one photo download ended.
 struct PhotoDownload
 {
@@ -37,17 +39,23 @@ struct PhotoDownload
 
 // Keeps a copy of a photo: downloads one address to the file the caller names. The
 // file appears whole or not at all (written under a temporary name beside it, then
-// renamed); a failed download leaves what was there before.
+// renamed); a failed download leaves what was there before. Asynchronous, over one
+// PoliteHttp: downloads go one at a time, in the order asked.
 class PhotoDownloader
 {
 public:
+    using Done = std::function<void(const PhotoDownload&)>;
+
     explicit PhotoDownloader(const QString& version = QString());
     PhotoDownloader(const PhotoDownloader&) = delete;
     PhotoDownloader& operator=(const PhotoDownloader&) = delete;
 
     // `filePath` is absolute and clean, in an existing folder, and not a folder or a
-    // link itself; nothing of the server's answer goes into it.
-    PhotoDownload download(const QUrl& address, const QString& filePath);
+    // link itself; nothing of the server's answer goes into it. `done` hears how it
+    // went, from the event loop, unless `context` is destroyed first.
+    void download(const QUrl& address, const QString& filePath, QObject* context, Done done);
+    // Drops the downloads not yet done; no callback of theirs is called.
+    void cancelAll() { m_http.cancelAll(); }
 
     // Pacing (default one request per 200 ms), time limits and retries.
     PoliteHttp& http() { return m_http; }

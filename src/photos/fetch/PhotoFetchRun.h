@@ -10,7 +10,11 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
 class Database;
+class InaturalistClient;
+struct InaturalistPhotos;
 
 // What a fetch run asks for.
 struct FetchOptions
@@ -28,6 +32,9 @@ struct FetchOptions
     bool again = false;
     // The licences whose photos are taken (Licences' short names).
     QStringList licences{QStringLiteral("cc0"), QStringLiteral("cc-by"), QStringLiteral("cc-by-sa")};
+    // Only these plants (Chinese names); empty: the plants the other options choose.
+    // The other options still apply: a plant asked about before is asked with `again`.
+    QStringList plants;
 };
 
 // How a fetch run went, at its end.
@@ -40,7 +47,9 @@ struct FetchSummary
         // No network, or the service cannot be reached.
         Unreachable,
         // The service failed for several plants in a row.
-        ServiceFailing
+        ServiceFailing,
+        // Stopped by cancel(): the plants answered so far are stored.
+        Cancelled
     };
 
     qsizetype plants = 0;
@@ -60,8 +69,9 @@ struct FetchSummary
 
 // Photos of the catalogue's plants from iNaturalist, stored a few plants at a time.
 // Each plant asked about is noted (fetch_attempts), so a run that stops leaves the
-// next one to go on from there; a plant whose answer failed is asked again. Reports
-// as it goes by signals, for the command line and the windows alike.
+// next one to go on from there; a plant whose answer failed is asked again. Runs in
+// the event loop of its thread, which also writes to the catalogue, and reports as it
+// goes by signals, for the command line and the windows alike.
 class PhotoFetchRun final : public QObject
 {
     Q_OBJECT
@@ -69,9 +79,16 @@ class PhotoFetchRun final : public QObject
 public:
     // `db`: an open catalogue, kept open for as long as the run lasts.
     PhotoFetchRun(Database& db, FetchOptions options, QObject* parent = nullptr);
+    ~PhotoFetchRun() override;
 
-    // Runs to the end: started, then progress for each plant, then finished or failed.
-    void run();
+    // Returns at once; the run goes on in the event loop: started, then progress for
+    // each plant, then finished or failed.
+    void start();
+    // Stops after the request in flight; what was stored stays, and the plants
+    // answered so far are stored too. Then finished() with FetchSummary::Stop::Cancelled.
+    // May be called from any thread.
+    void cancel();
+    bool isRunning() const { return m_running; }
 
     // The name plants asked about are noted under.
     static QString sourceName();
@@ -85,6 +102,24 @@ Q_SIGNALS:
     void failed(const QString& reason);
 
 private:
+    void begin();
+    void askNext();
+    void answered(const PlantRef& plant, const InaturalistPhotos& found);
+    bool storeBatch();
+    void end(FetchSummary::Stop stop, const QString& error = QString());
+    void fail(const QString& reason);
+
     Database& m_db;
     FetchOptions m_options;
+    bool m_running = false;
+    bool m_cancelled = false;
+    std::unique_ptr<PhotoStore> m_store;
+    std::unique_ptr<InaturalistClient> m_client;
+    QList<PlantRef> m_plants;
+    qsizetype m_next = 0;
+    FetchSummary m_summary;
+    int m_failuresInARow = 0;
+    // Answered since the last batch was stored.
+    QList<IncomingPhoto> m_batch;
+    QStringList m_batchNames;
 };

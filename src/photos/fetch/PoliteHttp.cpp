@@ -9,12 +9,12 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QNetworkRequest>
 #include <QTimer>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using std::chrono::milliseconds;
@@ -79,7 +79,8 @@ QByteArray HttpAnswer::header(QByteArrayView name) const
     return QByteArray();
 }
 
-PoliteHttp::PoliteHttp(const QString& version)
+PoliteHttp::PoliteHttp(const QString& version, QObject* parent)
+    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_deadline(new QTimer(this))
 {
     QString named = version;
     if (named.isEmpty())
@@ -87,7 +88,19 @@ PoliteHttp::PoliteHttp(const QString& version)
     if (named.isEmpty())
         named = QString::fromLatin1(Verdalis::version);
     m_userAgent = "verdalis-photos/" + named.toUtf8();
-    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        if (!m_reply)
+            return;
+        m_timedOut = true;
+        m_reply->abort();
+    });
+}
+
+PoliteHttp::~PoliteHttp()
+{
+    cancelAll();
 }
 
 void PoliteHttp::setRetries(int retries, milliseconds base, milliseconds longest)
@@ -98,42 +111,83 @@ void PoliteHttp::setRetries(int retries, milliseconds base, milliseconds longest
     m_longestWait = std::max(longest, milliseconds::zero());
 }
 
-HttpAnswer PoliteHttp::get(const QUrl& address, const QByteArray& accept)
+void PoliteHttp::get(const QUrl& address, QObject* context, Done done, const QByteArray& accept)
 {
-    if (!WebAddress::isHttpUrl(address)) {
-        HttpAnswer answer;
-        answer.address = address;
-        answer.outcome = HttpAnswer::Outcome::BadAddress;
-        qCWarning(lcPhotos).noquote() << "not an http(s) address, not asked:" << address.toDisplayString();
-        return answer;
+    m_queue.append(Request{address, accept, context ? context : this, std::move(done)});
+    // From the event loop: an answer never comes before get() returns.
+    if (!m_current && !m_startPosted) {
+        m_startPosted = true;
+        QMetaObject::invokeMethod(this, &PoliteHttp::startNext, Qt::QueuedConnection);
     }
-    for (int retry = 0;; ++retry) {
-        pace();
-        HttpAnswer answer = attempt(address, accept);
-        answer.attempts = retry + 1;
-        const std::optional<milliseconds> wait = retryWait(answer, retry);
-        if (!wait) {
-            if (!answer.ok()) {
-                qCWarning(lcPhotos).noquote()
-                    << "GET" << address.toDisplayString() << "failed after" << answer.attempts
-                    << "attempt(s): status" << answer.status << "network error" << answer.networkError;
-            }
-            return answer;
-        }
-        qCInfo(lcPhotos).noquote() << "GET" << address.toDisplayString() << "answered" << answer.status
-                                   << "- asking again in" << wait->count() << "ms";
-        m_clock->wait(*wait);
+}
+
+void PoliteHttp::cancelAll()
+{
+    ++m_cancelTurn;
+    m_queue.clear();
+    abandonCurrent();
+}
+
+void PoliteHttp::abandonCurrent()
+{
+    ++m_waitTurn;
+    m_deadline->stop();
+    if (m_reply) {
+        QNetworkReply* reply = std::exchange(m_reply, nullptr);
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
     }
+    disconnect(m_contextGone);
+    m_current.reset();
+}
+
+void PoliteHttp::startNext()
+{
+    m_startPosted = false;
+    if (m_current)
+        return;
+    // A request whose asker is gone is dropped unsent.
+    while (!m_queue.isEmpty() && !m_queue.constFirst().context)
+        m_queue.removeFirst();
+    if (m_queue.isEmpty())
+        return;
+    m_current = m_queue.takeFirst();
+    m_retry = 0;
+    m_contextGone = connect(m_current->context, &QObject::destroyed, this, [this] {
+        abandonCurrent();
+        startNext();
+    });
+    if (!WebAddress::isHttpUrl(m_current->address)) {
+        HttpAnswer bad;
+        bad.address = m_current->address;
+        bad.outcome = HttpAnswer::Outcome::BadAddress;
+        qCWarning(lcPhotos).noquote()
+            << "not an http(s) address, not asked:" << m_current->address.toDisplayString();
+        answer(bad);
+        return;
+    }
+    pace();
+}
+
+void PoliteHttp::afterWait(milliseconds duration, void (PoliteHttp::*step)())
+{
+    m_clock->after(duration, this, [this, step, turn = m_waitTurn] {
+        if (turn == m_waitTurn)
+            (this->*step)();
+    });
 }
 
 void PoliteHttp::pace()
 {
     if (m_lastStart) {
         const milliseconds since = m_clock->now() - *m_lastStart;
-        if (since < m_minimumInterval)
-            m_clock->wait(m_minimumInterval - since);
+        if (since < m_minimumInterval) {
+            afterWait(m_minimumInterval - since, &PoliteHttp::send);
+            return;
+        }
     }
-    m_lastStart = m_clock->now();
+    send();
 }
 
 std::optional<milliseconds> PoliteHttp::retryWait(const HttpAnswer& answer, int retry) const
@@ -165,67 +219,78 @@ std::optional<milliseconds> PoliteHttp::retryWait(const HttpAnswer& answer, int 
     return wait;
 }
 
-HttpAnswer PoliteHttp::attempt(const QUrl& address, const QByteArray& accept)
+void PoliteHttp::send()
 {
-    HttpAnswer answer;
-    answer.address = address;
-    answer.bodyLimit = m_bodyLimit;
+    m_lastStart = m_clock->now();
+    m_answer = HttpAnswer();
+    m_answer.address = m_current->address;
+    m_answer.bodyLimit = m_bodyLimit;
+    m_timedOut = false;
+    m_tooLarge = false;
 
-    QNetworkRequest request(address);
+    QNetworkRequest request(m_current->address);
     request.setRawHeader("User-Agent", m_userAgent);
-    if (!accept.isEmpty())
-        request.setRawHeader("Accept", accept);
+    if (!m_current->accept.isEmpty())
+        request.setRawHeader("Accept", m_current->accept);
     request.setMaximumRedirectsAllowed(5);
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        m_network.get(request), [](QNetworkReply* r) { r->deleteLater(); });
+    m_reply = m_network->get(request);
     // Without a bound, Qt's network thread takes in whatever the server sends while
     // this thread has yet to look: hundreds of megabytes before the limit is seen.
-    reply->setReadBufferSize(readBufferSize);
-    bool timedOut = false;
-    bool tooLarge = false;
-    const auto keep = [&] {
-        // What has come, up to one byte over the limit: read(n) would set aside n bytes.
-        answer.body += reply->read(std::min(reply->bytesAvailable(), m_bodyLimit + 1 - answer.body.size()));
-        if (answer.body.size() > m_bodyLimit && !tooLarge) {
-            tooLarge = true;
-            reply->abort();
-        }
-    };
+    m_reply->setReadBufferSize(readBufferSize);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &PoliteHttp::checkDeclaredLength);
+    connect(m_reply, &QNetworkReply::readyRead, this, &PoliteHttp::keepWhatCame);
+    connect(m_reply, &QNetworkReply::finished, this, &PoliteHttp::attemptEnded);
+    m_deadline->start(m_timeout);
+}
 
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
-        // A declared length over the limit is refused before any of it arrives.
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if ((status < 300 || status >= 400) && length.isValid() && length.toLongLong() > m_bodyLimit &&
-            !tooLarge) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, keep);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(m_timeout);
-    if (!reply->isFinished())
-        loop.exec();
-    deadline.stop();
-    if (!tooLarge && !timedOut)
-        keep();
+// Aborting ends the attempt at once (attemptEnded runs inside abort()): nothing of the
+// reply is touched after it.
+void PoliteHttp::checkDeclaredLength()
+{
+    // A declared length over the limit is refused before any of it arrives.
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if ((status < 300 || status >= 400) && length.isValid() && length.toLongLong() > m_bodyLimit &&
+        !m_tooLarge) {
+        m_tooLarge = true;
+        m_reply->abort();
+    }
+}
 
+void PoliteHttp::keepWhatCame()
+{
+    if (m_tooLarge || m_timedOut)
+        return;
+    // What has come, up to one byte over the limit: read(n) would set aside n bytes.
+    m_answer.body +=
+        m_reply->read(std::min(m_reply->bytesAvailable(), m_bodyLimit + 1 - m_answer.body.size()));
+    if (m_answer.body.size() > m_bodyLimit) {
+        m_tooLarge = true;
+        m_reply->abort();
+    }
+}
+
+void PoliteHttp::attemptEnded()
+{
+    m_deadline->stop();
+    if (!m_tooLarge && !m_timedOut)
+        keepWhatCame();
+    // keepWhatCame may have found the body too large and aborted: this ran again then.
+    if (!m_reply)
+        return;
+    QNetworkReply* reply = std::exchange(m_reply, nullptr);
+    reply->disconnect(this);
+    reply->deleteLater();
+
+    HttpAnswer answer = std::move(m_answer);
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     answer.headers = reply->rawHeaderPairs();
     answer.networkError = reply->error();
-    if (tooLarge) {
+    if (m_tooLarge) {
         answer.outcome = HttpAnswer::Outcome::TooLarge;
         answer.body.clear();
-    } else if (timedOut || answer.networkError == QNetworkReply::TimeoutError) {
+    } else if (m_timedOut || answer.networkError == QNetworkReply::TimeoutError) {
         answer.outcome = HttpAnswer::Outcome::Timeout;
     } else if (answer.status > 0 && answer.networkError != QNetworkReply::RemoteHostClosedError) {
         // An answer cut short carries its status too; only a whole one counts.
@@ -236,9 +301,47 @@ HttpAnswer PoliteHttp::attempt(const QUrl& address, const QByteArray& accept)
     } else {
         answer.outcome = HttpAnswer::Outcome::Failed;
     }
+    const QUrl& address = answer.address;
     if (answer.outcome != HttpAnswer::Outcome::Success && answer.outcome != HttpAnswer::Outcome::HttpError)
         qCWarning(lcPhotos).noquote() << "GET" << address.toDisplayString() << ":" << reply->errorString();
-    return answer;
+
+    answer.attempts = m_retry + 1;
+    const std::optional<milliseconds> wait = retryWait(answer, m_retry);
+    if (!wait) {
+        if (!answer.ok()) {
+            qCWarning(lcPhotos).noquote()
+                << "GET" << address.toDisplayString() << "failed after" << answer.attempts
+                << "attempt(s): status" << answer.status << "network error" << answer.networkError;
+        }
+        this->answer(answer);
+        return;
+    }
+    qCInfo(lcPhotos).noquote() << "GET" << address.toDisplayString() << "answered" << answer.status
+                               << "- asking again in" << wait->count() << "ms";
+    ++m_retry;
+    afterWait(*wait, &PoliteHttp::pace);
+}
+
+void PoliteHttp::answer(const HttpAnswer& answer)
+{
+    Request done = std::move(*m_current);
+    disconnect(m_contextGone);
+    m_current.reset();
+    if (!m_queue.isEmpty() && !m_startPosted) {
+        m_startPosted = true;
+        QMetaObject::invokeMethod(this, &PoliteHttp::startNext, Qt::QueuedConnection);
+    }
+    if (!done.context)
+        return;
+    // From the event loop, not from inside the reply's signal: the callback may ask
+    // again, cancel, or delete this. What was cancelled meanwhile hears nothing.
+    QMetaObject::invokeMethod(
+        done.context.get(),
+        [self = QPointer<PoliteHttp>(this), turn = m_cancelTurn, then = std::move(done.done), answer] {
+            if (self && self->m_cancelTurn == turn)
+                then(answer);
+        },
+        Qt::QueuedConnection);
 }
 
 QString PoliteHttp::errorText(const HttpAnswer& answer)

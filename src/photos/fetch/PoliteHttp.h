@@ -9,11 +9,15 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // How a GET ended, after any retries.
@@ -45,22 +49,35 @@ struct HttpAnswer
     QByteArray header(QByteArrayView name) const;
 };
 
-// GETs addresses of a public service the way a well-behaved client should: it names
+// GETs addresses of one public service the way a well-behaved client should: it names
 // itself (verdalis-photos/<version>), asks at most once per minimum interval, gives
 // each request a time limit, retries with growing waits when the server is busy (429,
 // 5xx; a Retry-After it sends is honoured up to a limit) and never holds more than a
-// set number of bytes of an answer. Synchronous: each get() runs a local event loop,
-// which is what a sequential command-line tool wants.
-class PoliteHttp
+// set number of bytes of an answer. Asynchronous: get() returns at once, the requests
+// go out one at a time in the order asked, and each answer reaches its callback from
+// the event loop of this object's thread. Nothing here blocks or waits in a loop of
+// its own, so a window's thread can run it.
+class PoliteHttp final : public QObject
 {
+    Q_OBJECT
+
 public:
+    using Done = std::function<void(const HttpAnswer&)>;
+
     // `version` goes into the User-Agent; empty takes the application's version, then
     // the version this was built as.
-    explicit PoliteHttp(const QString& version = QString());
-    PoliteHttp(const PoliteHttp&) = delete;
-    PoliteHttp& operator=(const PoliteHttp&) = delete;
+    explicit PoliteHttp(const QString& version = QString(), QObject* parent = nullptr);
+    ~PoliteHttp() override;
 
-    HttpAnswer get(const QUrl& address, const QByteArray& accept = QByteArray());
+    // Queues a GET of `address`; `done` gets its answer, after any retries, unless
+    // `context` is destroyed first: then the request is dropped (aborted when on its
+    // way) and `done` is never called. Never calls `done` before returning.
+    void get(const QUrl& address, QObject* context, Done done, const QByteArray& accept = QByteArray());
+    // Drops the queued requests and aborts the one on its way; no callback of theirs is
+    // called. The pace stays: the next request still keeps the interval.
+    void cancelAll();
+    // Requests queued or on their way.
+    qsizetype pending() const { return m_queue.size() + (m_current ? 1 : 0); }
 
     QByteArray userAgent() const { return m_userAgent; }
 
@@ -90,11 +107,29 @@ public:
     static QString failedText(const QString& host);
 
 private:
-    HttpAnswer attempt(const QUrl& address, const QByteArray& accept);
+    struct Request
+    {
+        QUrl address;
+        QByteArray accept;
+        QPointer<QObject> context;
+        Done done;
+    };
+
+    void startNext();
     void pace();
+    void send();
+    void keepWhatCame();
+    void checkDeclaredLength();
+    void attemptEnded();
+    void answer(const HttpAnswer& answer);
+    // Lets go of the request under way without an answer.
+    void abandonCurrent();
+    // Calls `step` after `duration`, unless what it belongs to was abandoned meanwhile.
+    void afterWait(std::chrono::milliseconds duration, void (PoliteHttp::*step)());
     std::optional<std::chrono::milliseconds> retryWait(const HttpAnswer& answer, int retry) const;
 
-    QNetworkAccessManager m_network;
+    QNetworkAccessManager* m_network;
+    QTimer* m_deadline;
     QByteArray m_userAgent;
     RequestClock m_realClock;
     RequestClock* m_clock = &m_realClock;
@@ -105,4 +140,19 @@ private:
     std::chrono::milliseconds m_retryBase{2000};
     std::chrono::milliseconds m_longestWait{60000};
     qint64 m_bodyLimit = 8 * 1024 * 1024;
+
+    QList<Request> m_queue;
+    // The request under way: waiting for its turn, on its way or waiting to retry.
+    std::optional<Request> m_current;
+    QMetaObject::Connection m_contextGone;
+    QNetworkReply* m_reply = nullptr;
+    HttpAnswer m_answer; // of the attempt on its way
+    int m_retry = 0;
+    bool m_timedOut = false;
+    bool m_tooLarge = false;
+    bool m_startPosted = false;
+    // Told to a wait when it begins; a wait that ends on an older one has been dropped.
+    quint64 m_waitTurn = 0;
+    // Answers on their way to a callback are dropped when this has moved on.
+    quint64 m_cancelTurn = 0;
 };

@@ -3,8 +3,9 @@
 
 #include "RequestClock.h"
 
-#include <QEventLoop>
 #include <QTimer>
+
+#include <algorithm>
 
 RequestClock::RequestClock()
 {
@@ -16,11 +17,8 @@ std::chrono::milliseconds RequestClock::now() const
     return std::chrono::milliseconds(m_elapsed.elapsed());
 }
 
-void RequestClock::wait(std::chrono::milliseconds duration)
+void RequestClock::after(std::chrono::milliseconds duration, QObject* context, std::function<void()> then)
 {
-    if (duration <= std::chrono::milliseconds::zero())
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(duration, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
+    QTimer::singleShot(std::max(duration, std::chrono::milliseconds::zero()), Qt::PreciseTimer, context,
+                       std::move(then));
 }

@@ -6,11 +6,13 @@
 #include <QElapsedTimer>
 
 #include <chrono>
+#include <functional>
+
+class QObject;
 
 // The time a polite client paces its requests and waits out retries by. The real one
-// reads a monotonic clock and waits with a local event loop, so sockets and timers of
-// the thread keep being served meanwhile; tests give a clock of their own that only
-// notes the waits.
+// reads a monotonic clock and waits with a timer, never blocking the thread; tests
+// give a clock of their own that only notes the waits.
 class RequestClock
 {
 public:
@@ -21,7 +23,9 @@ public:
 
     // Time since some fixed point; only differences mean anything.
     virtual std::chrono::milliseconds now() const;
-    virtual void wait(std::chrono::milliseconds duration);
+    // Calls `then` from `context`'s event loop once `duration` has passed; never when
+    // `context` is gone by then. Never calls it before returning.
+    virtual void after(std::chrono::milliseconds duration, QObject* context, std::function<void()> then);
 
 private:
     QElapsedTimer m_elapsed;

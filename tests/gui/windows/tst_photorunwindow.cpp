@@ -5,6 +5,7 @@
 // do, runs against a local stand-in for the photo servers, and the list's marks follow.
 #include "InaturalistServer.h"
 #include "gui/windows/LookupWindow.h"
+#include "gui/windows/LookupWindowModel.h"
 #include "gui/windows/PhotoRunWindow.h"
 #include "gui/windows/TestProgram.h"
 #include "photos/fetch/PhotoDownloadRun.h"
@@ -39,6 +40,32 @@ QList<QStringList> checklist()
     return plants;
 }
 
+QByteArray searchOf(int plant)
+{
+    return "/v1/taxa?q=Planta species" + QByteArray::number(plant) + "&rank=species,variety,subspecies";
+}
+
+// 植物NN for NN from `first` to `last`.
+QStringList plantNames(int first, int last)
+{
+    QStringList names;
+    for (int i = first; i <= last; ++i)
+        names << u"植物%1"_s.arg(i, 2, 10, QChar(u'0'));
+    return names;
+}
+
+// The listed plants with the photo mark.
+QStringList marked(const QListView* list)
+{
+    QStringList names;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex item = list->model()->index(row, 0);
+        if (item.data(LookupWindowModel::HasPhotosRole).toBool())
+            names << item.data().toString();
+    }
+    return names;
+}
+
 } // namespace
 
 class TestPhotoRunWindow final : public QObject
@@ -54,9 +81,12 @@ private Q_SLOTS:
     void cleanup();
     void downloadsTheListsPhotos();
     void nothingToDownload();
+    void fetchCancelsAndGoesOn();
 
 private:
     bool settled();
+    // Requests for plant `plant`'s name, whatever runs asked.
+    int searches(int plant) const;
     void searchName(const QString& keyword);
     // The run window, opened from the list's menu entry `entry`.
     PhotoRunWindow* openRun(const QString& entry);
@@ -199,6 +229,77 @@ void TestPhotoRunWindow::nothingToDownload()
     QVERIFY(!planned(window));
     QVERIFY2(control<QLabel>(window, u"PlanLabel"_s)->text().contains(u"没有要下载的"_s),
              qPrintable(control<QLabel>(window, u"PlanLabel"_s)->text()));
+}
+
+int TestPhotoRunWindow::searches(int plant) const
+{
+    const QByteArray search = searchOf(plant);
+    int count = 0;
+    for (const InaturalistServer::Request& request : m_server.received())
+        count += QByteArray::fromPercentEncoding(request.target) == search ? 1 : 0;
+    return count;
+}
+
+// Finding photos for the twelve listed plants: cancelled once ten are answered (a batch
+// stored, their marks shown), it stores the plant under way too; started again, it goes
+// on with the rest and asks no plant twice. While it runs, a second entry of the menu
+// brings its window forward.
+void TestPhotoRunWindow::fetchCancelsAndGoesOn()
+{
+    for (int plant = 1; plant <= 12; ++plant) {
+        const QByteArray id = QByteArray::number(100 + plant);
+        m_server.json(searchOf(plant), "{\"total_results\":1,\"results\":[{\"id\":" + id +
+                                           ",\"name\":\"Planta species" + QByteArray::number(plant) +
+                                           "\",\"is_active\":true}]}");
+        InaturalistServer::Answer taxon;
+        taxon.body = "{\"total_results\":1,\"results\":[{\"id\":" + id +
+                     ",\"taxon_photos\":[{\"photo\":{\"id\":" + id +
+                     "1,\"license_code\":\"cc-by\",\"attribution\":\"(c) Tester, some rights reserved\","
+                     "\"medium_url\":\"" +
+                     m_server.address(u"/photos/%1/medium.jpg"_s.arg(plant)).toUtf8() + "\"}}]}]}";
+        // The eleventh plant's photos come after a pause the server asks for: the test
+        // acts meanwhile.
+        InaturalistServer::Answer busy;
+        busy.status = 503;
+        busy.headers = {{"Retry-After", "5"}};
+        m_server.answerInTurn("/v1/taxa/" + id, plant == 11 ? QList<InaturalistServer::Answer>{busy, taxon}
+                                                            : QList<InaturalistServer::Answer>{taxon});
+    }
+    searchName(u"植物"_s);
+    PhotoRunWindow* window = openRun(u"FetchListPhotos"_s);
+    QVERIFY(window);
+    QCOMPARE(window->kind(), PhotoRunWindow::Kind::Fetch);
+    window->setFetchApi(m_server.api());
+    QVERIFY(planned(window));
+    QVERIFY2(control<QLabel>(window, u"PlanLabel"_s)->text().contains(u"要查找 12 种植物"_s),
+             qPrintable(control<QLabel>(window, u"PlanLabel"_s)->text()));
+
+    QTest::mouseClick(control<QPushButton>(window, u"StartButton"_s), Qt::LeftButton);
+    auto* progress = control<QLabel>(window, u"ProgressLabel"_s);
+    QTRY_VERIFY2_WITH_TIMEOUT(progress->text().startsWith(u"已查找 10/12"_s), qPrintable(progress->text()),
+                              20000);
+    QTRY_COMPARE(marked(m_ui.list), plantNames(1, 10));
+    // The main window stays usable, and the other entry brings the run forward.
+    QCOMPARE(openRun(u"DownloadListPhotos"_s), window);
+    QCOMPARE(window->kind(), PhotoRunWindow::Kind::Fetch);
+    QVERIFY(window->isRunning());
+
+    QTest::mouseClick(control<QPushButton>(window, u"CancelButton"_s), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isRunning(), 20000);
+    QString summary = control<QLabel>(window, u"SummaryLabel"_s)->text();
+    QVERIFY2(summary.startsWith(u"已取消"_s) && summary.contains(u"查找了 11 种植物"_s), qPrintable(summary));
+    QTRY_COMPARE(marked(m_ui.list), plantNames(1, 11));
+
+    QVERIFY(planned(window));
+    QTRY_VERIFY(control<QLabel>(window, u"PlanLabel"_s)->text().contains(u"要查找 1 种植物"_s));
+    QTest::mouseClick(control<QPushButton>(window, u"StartButton"_s), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isRunning(), 20000);
+    summary = control<QLabel>(window, u"SummaryLabel"_s)->text();
+    QVERIFY2(summary.startsWith(u"查找了 1 种植物"_s) && summary.contains(u"加入了 1 张照片"_s),
+             qPrintable(summary));
+    QTRY_COMPARE(marked(m_ui.list), plantNames(1, 12));
+    for (int plant = 1; plant <= 12; ++plant)
+        QCOMPARE(searches(plant), 1);
 }
 
 int main(int argc, char** argv)

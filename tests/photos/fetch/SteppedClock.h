@@ -6,17 +6,20 @@
 #include "photos/fetch/RequestClock.h"
 
 #include <QList>
+#include <QTimer>
 
 // A clock that moves only when told to, or by the waits asked of it, which it notes:
-// pacing and retry waits are checked without waiting.
+// pacing and retry waits are checked without waiting. What waits goes on at the
+// event loop's next turn, as after a real wait.
 class SteppedClock final : public RequestClock
 {
 public:
     std::chrono::milliseconds now() const override { return m_now; }
-    void wait(std::chrono::milliseconds duration) override
+    void after(std::chrono::milliseconds duration, QObject* context, std::function<void()> then) override
     {
         m_waits.append(duration.count());
         m_now += duration;
+        QTimer::singleShot(0, context, std::move(then));
     }
 
     void advance(std::chrono::milliseconds duration) { m_now += duration; }

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
+#include "Awaited.h"
 #include "InaturalistServer.h"
 #include "SteppedClock.h"
 #include "photos/fetch/InaturalistClient.h"
@@ -19,6 +20,19 @@ QByteArray searchTarget(const QString& latinName)
 }
 
 const QStringList openLicences = {u"cc0"_s, u"cc-by"_s, u"cc-by-sa"_s};
+
+InaturalistPhotos findTaxon(InaturalistClient& client, const QString& latinName)
+{
+    return awaited<InaturalistPhotos>(
+        [&](QObject* context, auto done) { client.findTaxon(latinName, context, done); });
+}
+
+InaturalistPhotos photosOf(InaturalistClient& client, const QString& latinName, int limit,
+                           const QStringList& allowed)
+{
+    return awaited<InaturalistPhotos>(
+        [&](QObject* context, auto done) { client.photosOf(latinName, limit, allowed, context, done); });
+}
 
 } // namespace
 
@@ -97,7 +111,7 @@ void TestInaturalistClient::findsTaxon()
     QFETCH(Outcome, outcome);
     QFETCH(qint64, taxonId);
 
-    const InaturalistPhotos found = m_client->findTaxon(latinName);
+    const InaturalistPhotos found = findTaxon(*m_client, latinName);
     QCOMPARE(found.outcome, outcome);
     QCOMPARE(found.taxonId, taxonId);
     QVERIFY(found.error.isEmpty());
@@ -109,7 +123,7 @@ void TestInaturalistClient::encodesTheName()
     const QString name = u"Rosa × odorata&rank=genus+x"_s;
     m_server.json(searchTarget(name), R"({"total_results":0,"page":1,"per_page":30,"results":[]})");
 
-    const InaturalistPhotos found = m_client->findTaxon(name);
+    const InaturalistPhotos found = findTaxon(*m_client, name);
     QCOMPARE(found.outcome, Outcome::NotFound);
     QCOMPARE(m_server.received().last().target,
              "/v1/taxa?q=Rosa%20%C3%97%20odorata%26rank%3Dgenus%2Bx&rank=species,variety,subspecies");
@@ -150,7 +164,7 @@ void TestInaturalistClient::photos()
     QFETCH(QStringList, pages);
     QFETCH(int, leftOut);
 
-    const InaturalistPhotos found = m_client->photosOf(u"Rosa chinensis"_s, limit, allowed);
+    const InaturalistPhotos found = photosOf(*m_client, u"Rosa chinensis"_s, limit, allowed);
     QCOMPARE(found.outcome, Outcome::Found);
     QCOMPARE(found.taxonId, qint64(100));
     QStringList seen;
@@ -163,7 +177,7 @@ void TestInaturalistClient::photos()
 void TestInaturalistClient::photoRecord()
 {
     const InaturalistPhotos found =
-        m_client->photosOf(u"Rosa chinensis"_s, 10, openLicences + QStringList{u"cc-by-nd"_s});
+        photosOf(*m_client, u"Rosa chinensis"_s, 10, openLicences + QStringList{u"cc-by-nd"_s});
     QCOMPARE(found.photos.size(), 5);
     const IncomingPhoto& first = found.photos.first();
     QCOMPARE(first.names, QStringList{u"Rosa chinensis"_s});
@@ -182,7 +196,7 @@ void TestInaturalistClient::photoRecord()
 // A taxon whose photos are all reserved: found, none taken, and the tool can say why.
 void TestInaturalistClient::noOpenPhotos()
 {
-    const InaturalistPhotos found = m_client->photosOf(u"Rosa chinensis var. spontanea"_s, 5, openLicences);
+    const InaturalistPhotos found = photosOf(*m_client, u"Rosa chinensis var. spontanea"_s, 5, openLicences);
     QCOMPARE(found.outcome, Outcome::Found);
     QCOMPARE(found.taxonId, qint64(101));
     QVERIFY(found.photos.isEmpty());
@@ -240,7 +254,7 @@ void TestInaturalistClient::failures()
     server.json("/v1/taxa/100", taxonAnswer, taxonStatus);
     m_client->setApi(server.api());
 
-    const InaturalistPhotos found = m_client->photosOf(u"Rosa chinensis"_s, 5, openLicences);
+    const InaturalistPhotos found = photosOf(*m_client, u"Rosa chinensis"_s, 5, openLicences);
     QCOMPARE(found.outcome, outcome);
     if (outcome == Outcome::Failed)
         QCOMPARE(found.failure.outcome, httpOutcome);
@@ -257,7 +271,7 @@ void TestInaturalistClient::unreachable()
     m_client->setApi(closed.api());
     closed.close();
 
-    const InaturalistPhotos found = m_client->photosOf(u"Rosa chinensis"_s, 5, openLicences);
+    const InaturalistPhotos found = photosOf(*m_client, u"Rosa chinensis"_s, 5, openLicences);
     QCOMPARE(found.outcome, Outcome::Failed);
     QCOMPARE(found.failure.outcome, HttpAnswer::Outcome::Unreachable);
     QVERIFY(found.unreachable());

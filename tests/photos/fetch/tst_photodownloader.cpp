@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
+#include "Awaited.h"
 #include "InaturalistServer.h"
 #include "photos/fetch/PhotoDownloader.h"
 
@@ -32,6 +33,12 @@ QStringList entries(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
+}
+
+PhotoDownload download(PhotoDownloader& downloader, const QUrl& address, const QString& filePath)
+{
+    return awaited<PhotoDownload>(
+        [&](QObject* context, auto done) { downloader.download(address, filePath, context, done); });
 }
 
 } // namespace
@@ -81,11 +88,11 @@ void TestPhotoDownloader::saves()
     const QString path = m_folder->filePath(u"1001.png"_s);
     QVERIFY(write(path, "an older copy"));
 
-    const PhotoDownload download =
-        m_downloader->download(QUrl(m_server.address(u"/photos/1001/medium.png"_s)), path);
-    QCOMPARE(download.outcome, Outcome::Saved);
-    QVERIFY(download.error.isEmpty());
-    QCOMPARE(download.bytes, InaturalistServer::png().size());
+    const PhotoDownload downloaded =
+        download(*m_downloader, QUrl(m_server.address(u"/photos/1001/medium.png"_s)), path);
+    QCOMPARE(downloaded.outcome, Outcome::Saved);
+    QVERIFY(downloaded.error.isEmpty());
+    QCOMPARE(downloaded.bytes, InaturalistServer::png().size());
     QCOMPARE(contents(path), InaturalistServer::png());
     QCOMPARE(entries(m_folder->path()), QStringList{u"1001.png"_s});
     QCOMPARE(m_server.received().last().userAgent, "verdalis-photos/1.0");
@@ -113,9 +120,9 @@ void TestPhotoDownloader::savesEachKind()
     const QByteArray path = "/kinds/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
     m_server.image(path, bytes, type);
     const QString file = m_folder->filePath(u"photo"_s);
-    const PhotoDownload download =
-        m_downloader->download(QUrl(m_server.address(QString::fromLatin1(path))), file);
-    QCOMPARE(download.outcome, Outcome::Saved);
+    const PhotoDownload downloaded =
+        download(*m_downloader, QUrl(m_server.address(QString::fromLatin1(path))), file);
+    QCOMPARE(downloaded.outcome, Outcome::Saved);
     QCOMPARE(contents(file), bytes);
 }
 
@@ -168,12 +175,12 @@ void TestPhotoDownloader::refusesAnswers()
     const QString file = m_folder->filePath(u"photo.jpg"_s);
     QVERIFY(write(file, "an older copy"));
 
-    const PhotoDownload download =
-        m_downloader->download(QUrl(m_server.address(QString::fromLatin1(path))), file);
-    QCOMPARE(download.outcome, outcome);
-    QVERIFY(!download.error.isEmpty());
-    QVERIFY(!download.unreachable());
-    QCOMPARE(download.bytes, 0);
+    const PhotoDownload downloaded =
+        download(*m_downloader, QUrl(m_server.address(QString::fromLatin1(path))), file);
+    QCOMPARE(downloaded.outcome, outcome);
+    QVERIFY(!downloaded.error.isEmpty());
+    QVERIFY(!downloaded.unreachable());
+    QCOMPARE(downloaded.bytes, 0);
     QCOMPARE(contents(file), "an older copy");
     QCOMPARE(entries(m_folder->path()), QStringList{u"photo.jpg"_s});
 }
@@ -207,10 +214,10 @@ void TestPhotoDownloader::refusesPaths()
     const QString path = name.startsWith("relative:"_L1) ? name.mid(9) : m_folder->path() + u'/' + name;
     const int requests = m_server.requests();
 
-    const PhotoDownload download =
-        m_downloader->download(QUrl(m_server.address(u"/photos/1001/medium.png"_s)), path);
-    QCOMPARE(download.outcome, Outcome::BadPath);
-    QCOMPARE(download.error, PhotoDownloader::badPathText(path));
+    const PhotoDownload downloaded =
+        download(*m_downloader, QUrl(m_server.address(u"/photos/1001/medium.png"_s)), path);
+    QCOMPARE(downloaded.outcome, Outcome::BadPath);
+    QCOMPARE(downloaded.error, PhotoDownloader::badPathText(path));
     QCOMPARE(m_server.requests(), requests);
     QCOMPARE(entries(m_folder->path()), before);
     QVERIFY(entries(m_folder->filePath(u"sub"_s)).isEmpty());
@@ -232,9 +239,9 @@ void TestPhotoDownloader::refusesAddresses()
     QFETCH(QString, address);
 
     const QString path = m_folder->filePath(u"photo.jpg"_s);
-    const PhotoDownload download = m_downloader->download(QUrl(address), path);
-    QCOMPARE(download.outcome, Outcome::BadAddress);
-    QCOMPARE(download.error, PoliteHttp::badAddressText(QUrl(address)));
+    const PhotoDownload downloaded = download(*m_downloader, QUrl(address), path);
+    QCOMPARE(downloaded.outcome, Outcome::BadAddress);
+    QCOMPARE(downloaded.error, PoliteHttp::badAddressText(QUrl(address)));
     QVERIFY(entries(m_folder->path()).isEmpty());
 }
 
@@ -246,9 +253,9 @@ void TestPhotoDownloader::unreachable()
     const QUrl address(closed.address(u"/photos/1001/medium.png"_s));
     closed.close();
 
-    const PhotoDownload download = m_downloader->download(address, m_folder->filePath(u"photo.jpg"_s));
-    QCOMPARE(download.outcome, Outcome::NetworkFailed);
-    QVERIFY(download.unreachable());
+    const PhotoDownload downloaded = download(*m_downloader, address, m_folder->filePath(u"photo.jpg"_s));
+    QCOMPARE(downloaded.outcome, Outcome::NetworkFailed);
+    QVERIFY(downloaded.unreachable());
     QVERIFY(entries(m_folder->path()).isEmpty());
 }
 

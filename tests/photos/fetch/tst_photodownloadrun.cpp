@@ -73,20 +73,30 @@ private:
     QString photosFolder() const { return QFileInfo(m_catalogue).absolutePath() + u"/photos"_s; }
 
     // Runs to the end; `during` is called at each progress with the run.
-    Ended runOnce(Database& db, const DownloadOptions& options,
-                  const std::function<void(PhotoDownloadRun&, qsizetype done)>& during = {})
+    // Runs to the end. `cancelWhen` is asked at each progress and as the run waits;
+    // once it says so, the run is cancelled.
+    Ended runOnce(Database& db, const DownloadOptions& options, const std::function<bool()>& cancelWhen = {})
     {
         PhotoDownloadRun run(db, options);
         Ended ended;
-        connect(&run, &PhotoDownloadRun::progress, &run, [&](qsizetype done, qsizetype, qint64) {
-            if (during)
-                during(run, done);
-        });
+        bool cancelled = false;
+        const auto cancelIfDue = [&] {
+            if (!cancelled && cancelWhen && cancelWhen()) {
+                cancelled = true;
+                run.cancel();
+            }
+        };
+        connect(&run, &PhotoDownloadRun::progress, &run, cancelIfDue);
         connect(&run, &PhotoDownloadRun::finished, &run,
                 [&](const DownloadSummary& summary) { ended.summary = summary; });
         connect(&run, &PhotoDownloadRun::failed, &run, [&](const QString& reason) { ended.reason = reason; });
         run.start();
-        if (!QTest::qWaitFor([&] { return ended.over(); }, 20000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    cancelIfDue();
+                    return ended.over();
+                },
+                20000))
             ended.reason = u"the run did not end"_s;
         return ended;
     }
@@ -167,27 +177,44 @@ private Q_SLOTS:
 
     // Cancelled part way, a run keeps what it saved and says what is left; the next
     // run takes the rest and asks for no photo twice.
+    void cancelKeepsWhatWasSaved_data()
+    {
+        QTest::addColumn<bool>("duringAPhoto");
+        // Between photos: as the first photo is told saved.
+        QTest::newRow("between two photos") << false;
+        // While the second one's server keeps the answer back: that photo is dropped,
+        // and asked for again by the next run.
+        QTest::newRow("during a photo") << true;
+    }
+
     void cancelKeepsWhatWasSaved()
     {
+        QFETCH(bool, duringAPhoto);
+        const QByteArray folder = "/cancel-" + QByteArray::number(int(duringAPhoto)) + "/";
         QStringList roses;
         for (int i = 1; i <= 4; ++i) {
-            const QByteArray path = "/cancel/" + QByteArray::number(i) + ".png";
-            m_server.image(path);
+            const QByteArray path = folder + QByteArray::number(i) + ".png";
+            InaturalistServer::Answer photo;
+            photo.type = "image/png";
+            photo.body = InaturalistServer::png();
+            InaturalistServer::Answer held;
+            held.hold = true;
+            m_server.answerInTurn(path, i == 2 && duringAPhoto ? QList{held, photo} : QList{photo});
             roses.append(m_server.address(QString::fromLatin1(path)));
         }
         build(roses);
         Database db;
         QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
+        const QByteArray second = folder + "2.png";
 
-        Ended ended = runOnce(db, {}, [](PhotoDownloadRun& run, qsizetype done) {
-            if (done == 1)
-                run.cancel();
+        Ended ended = runOnce(db, {}, [&] {
+            return duringAPhoto ? m_server.requests(second) == 1 : !QDir(photosFolder()).isEmpty();
         });
         QVERIFY2(ended.summary, qPrintable(ended.reason));
         QVERIFY(ended.summary->cancelled);
         QCOMPARE(ended.summary->saved, 1);
         QCOMPARE(ended.summary->left(), 3);
-        QCOMPARE(QDir(photosFolder()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(photosFolder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
         ended = runOnce(db, {});
         QVERIFY2(ended.summary, qPrintable(ended.reason));
@@ -196,7 +223,8 @@ private Q_SLOTS:
         QCOMPARE(ended.summary->saved, 3);
         QCOMPARE(QDir(photosFolder()).entryList(QDir::Files).size(), 4);
         for (int i = 1; i <= 4; ++i)
-            QCOMPARE(m_server.requests("/cancel/" + QByteArray::number(i) + ".png"), 1);
+            QCOMPARE(m_server.requests(folder + QByteArray::number(i) + ".png"),
+                     i == 2 && duringAPhoto ? 2 : 1);
     }
 
     // Only the listed plants' photos: planned, then kept.

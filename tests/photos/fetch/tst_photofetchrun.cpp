@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -30,24 +32,37 @@ struct Heard
     QString reason;
 };
 
-Heard runOnce(Database& db, const FetchOptions& options)
+// Starts a run and waits for its end; `onSignal` may act on the run (cancel it) as a
+// window would.
+Heard runOnce(Database& db, const FetchOptions& options,
+              const std::function<void(PhotoFetchRun&, const QString& heard)>& onSignal = {})
 {
     PhotoFetchRun run(db, options);
     Heard heard;
+    const auto hear = [&](const QString& what) {
+        heard.signals.append(what);
+        if (onSignal)
+            onSignal(run, what);
+    };
     QObject::connect(&run, &PhotoFetchRun::started,
-                     [&](qsizetype plants) { heard.signals.append(u"started %1"_s.arg(plants)); });
+                     [&](qsizetype plants) { hear(u"started %1"_s.arg(plants)); });
     QObject::connect(&run, &PhotoFetchRun::progress, [&](qsizetype done, qsizetype total, int newPhotos) {
-        heard.signals.append(u"%1/%2 %3"_s.arg(done).arg(total).arg(newPhotos));
+        hear(u"%1/%2 %3"_s.arg(done).arg(total).arg(newPhotos));
     });
     QObject::connect(&run, &PhotoFetchRun::finished, [&](const FetchSummary& summary) {
-        heard.signals.append(u"finished"_s);
         heard.summary = summary;
+        hear(u"finished"_s);
     });
     QObject::connect(&run, &PhotoFetchRun::failed, [&](const QString& reason) {
-        heard.signals.append(u"failed"_s);
         heard.reason = reason;
+        hear(u"failed"_s);
     });
-    run.run();
+    run.start();
+    // start() returns before anything happens.
+    if (!run.isRunning() || !heard.signals.isEmpty())
+        return Heard{{u"not started in the event loop"_s}, {}, {}};
+    if (!QTest::qWaitFor([&] { return !run.isRunning(); }, 120000))
+        heard.signals.append(u"still running"_s);
     return heard;
 }
 
@@ -75,6 +90,18 @@ class PhotoFetchRunTest : public QObject
         QVERIFY2(BuiltCatalogue::build(m_catalogue, checklist, {}, &error), qPrintable(error));
     }
 
+    // 月季花 found with two open photos; the other two unknown to the service.
+    void buildThree()
+    {
+        build({{u"月季花"_s, u"Rosa chinensis"_s},
+               {u"银杏"_s, u"Ginkgo biloba"_s},
+               {u"桂花"_s, u"Osmanthus fragrans"_s}});
+        m_server.fixture(search("Rosa chinensis"), u"taxa-search-rosa-chinensis.json"_s);
+        m_server.fixture("/v1/taxa/100", u"taxon-100-rosa-chinensis.json"_s);
+        m_server.json(search("Ginkgo biloba"), "{\"total_results\":0,\"results\":[]}");
+        m_server.json(search("Osmanthus fragrans"), "{\"total_results\":0,\"results\":[]}");
+    }
+
     FetchOptions options() const
     {
         FetchOptions options;
@@ -94,13 +121,7 @@ private Q_SLOTS:
     // each plant noted as asked: the next run has nothing left unless asked again.
     void reportsAsItGoesAndResumes()
     {
-        build({{u"月季花"_s, u"Rosa chinensis"_s},
-               {u"银杏"_s, u"Ginkgo biloba"_s},
-               {u"桂花"_s, u"Osmanthus fragrans"_s}});
-        m_server.fixture(search("Rosa chinensis"), u"taxa-search-rosa-chinensis.json"_s);
-        m_server.fixture("/v1/taxa/100", u"taxon-100-rosa-chinensis.json"_s);
-        m_server.json(search("Ginkgo biloba"), "{\"total_results\":0,\"results\":[]}");
-        m_server.json(search("Osmanthus fragrans"), "{\"total_results\":0,\"results\":[]}");
+        buildThree();
         Database db;
         QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
 
@@ -171,6 +192,68 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(db, u"select count(*) from fetch_attempts"_s), QStringList{u"0"_s});
         heard = runOnce(db, options);
         QCOMPARE(heard.signals.constFirst(), u"started 6"_s);
+    }
+
+    // A cancelled run stops, says so, and keeps what it was answered: those plants
+    // are stored and noted, and the next run goes on with the rest.
+    void cancelKeepsWhatWasAnswered_data()
+    {
+        QTest::addColumn<QString>("cancelOn");
+        QTest::addColumn<QStringList>("heard");
+        QTest::addColumn<QStringList>("noted");
+        QTest::addColumn<int>("added");
+
+        QTest::newRow("before any plant")
+            << u"started 3"_s << QStringList{u"started 3"_s, u"finished"_s} << QStringList{} << 0;
+        QTest::newRow("after the first plant")
+            << u"1/3 2"_s << QStringList{u"started 3"_s, u"1/3 2"_s, u"finished"_s}
+            << QStringList{u"Rosa chinensis"_s} << 2;
+    }
+    void cancelKeepsWhatWasAnswered()
+    {
+        QFETCH(QString, cancelOn);
+        QFETCH(QStringList, heard);
+        QFETCH(QStringList, noted);
+        QFETCH(int, added);
+        buildThree();
+        Database db;
+        QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
+        const QString noteds = u"select latin_name from fetch_attempts order by latin_name"_s;
+
+        Heard cancelled = runOnce(db, options(), [&](PhotoFetchRun& run, const QString& what) {
+            if (what == cancelOn)
+                run.cancel();
+        });
+        QCOMPARE(cancelled.signals, heard);
+        QCOMPARE(cancelled.summary.stop, FetchSummary::Stop::Cancelled);
+        QCOMPARE(cancelled.summary.asked, noted.size());
+        QCOMPARE(cancelled.summary.stored.added, added);
+        QCOMPARE(rowsOf(db, noteds), noted);
+        QCOMPARE(rowsOf(db, u"select count(*) from photo_sources where source = ?"_s,
+                        {PhotoFetchRun::sourceName()}),
+                 QStringList{QString::number(added)});
+
+        const Heard next = runOnce(db, options());
+        QCOMPARE(next.signals.constFirst(), u"started %1"_s.arg(3 - noted.size()));
+        QCOMPARE(next.summary.stop, FetchSummary::Stop::None);
+        QCOMPARE(next.summary.stored.added, 2 - added);
+        QCOMPARE(rowsOf(db, noteds),
+                 (QStringList{u"Ginkgo biloba"_s, u"Osmanthus fragrans"_s, u"Rosa chinensis"_s}));
+    }
+
+    // Named plants only, by their Chinese names.
+    void onlyTheNamedPlants()
+    {
+        buildThree();
+        Database db;
+        QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
+        FetchOptions named = options();
+        named.plants = QStringList{u"桂花"_s, u"银杏"_s, u"不在目录里"_s};
+
+        const Heard heard = runOnce(db, named);
+        QCOMPARE(heard.signals, (QStringList{u"started 2"_s, u"1/2 0"_s, u"2/2 0"_s, u"finished"_s}));
+        QCOMPARE(rowsOf(db, u"select latin_name from fetch_attempts order by latin_name"_s),
+                 (QStringList{u"Ginkgo biloba"_s, u"Osmanthus fragrans"_s}));
     }
 
     // A catalogue it cannot write: one failure with a reason, before any plant is asked.

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Verdalis developers
 // SPDX-License-Identifier: GPL-2.0-or-later
 
+#include "Awaited.h"
 #include "InaturalistServer.h"
 #include "SteppedClock.h"
 #include "core/support/Version.h"
@@ -25,6 +26,11 @@ Answer status(int code, QList<std::pair<QByteArray, QByteArray>> headers = {})
     return answer;
 }
 
+HttpAnswer get(PoliteHttp& http, const QUrl& address)
+{
+    return awaited<HttpAnswer>([&](QObject* context, auto done) { http.get(address, context, done); });
+}
+
 } // namespace
 
 class TestPoliteHttp : public QObject
@@ -47,6 +53,9 @@ private Q_SLOTS:
     void endlessAnswer();
     void userAgent_data();
     void userAgent();
+    void pacedInOrder();
+    void dropped_data();
+    void dropped();
 
 private:
     InaturalistServer m_server;
@@ -103,7 +112,7 @@ void TestPoliteHttp::retries()
     http.setMinimumInterval(0ms);
     http.setRetries(3, 1000ms, 60s);
 
-    const HttpAnswer answer = http.get(QUrl(m_server.address(QString::fromLatin1(path))));
+    const HttpAnswer answer = get(http, QUrl(m_server.address(QString::fromLatin1(path))));
     QCOMPARE(answer.outcome, outcome);
     QCOMPARE(answer.status, status);
     QCOMPARE(clock.waits(), waits);
@@ -137,10 +146,10 @@ void TestPoliteHttp::pacing()
     http.setClock(&clock);
     http.setMinimumInterval(300ms);
 
-    QVERIFY(http.get(QUrl(m_server.address(u"/paced"_s))).ok());
+    QVERIFY(get(http, QUrl(m_server.address(u"/paced"_s))).ok());
     QCOMPARE(clock.waits(), QList<qint64>{});
     clock.advance(between);
-    QVERIFY(http.get(QUrl(m_server.address(u"/paced"_s))).ok());
+    QVERIFY(get(http, QUrl(m_server.address(u"/paced"_s))).ok());
     QCOMPARE(clock.waits(), waits);
 }
 
@@ -154,7 +163,7 @@ void TestPoliteHttp::retriesKeepThePace()
     http.setMinimumInterval(300ms);
     http.setRetries(3, 100ms);
 
-    QVERIFY(http.get(QUrl(m_server.address(u"/busy-then-fine"_s))).ok());
+    QVERIFY(get(http, QUrl(m_server.address(u"/busy-then-fine"_s))).ok());
     QCOMPARE(clock.waits(), (QList<qint64>{100, 200}));
 }
 
@@ -200,7 +209,7 @@ void TestPoliteHttp::outcomes()
 
     PoliteHttp http(u"1.0"_s);
     http.setMinimumInterval(0ms);
-    const HttpAnswer answer = http.get(QUrl(address));
+    const HttpAnswer answer = get(http, QUrl(address));
     QCOMPARE(answer.outcome, outcome);
     QCOMPARE(PoliteHttp::errorText(answer), error);
     if (outcome == Outcome::Success) {
@@ -220,7 +229,7 @@ void TestPoliteHttp::timeout()
     http.setMinimumInterval(0ms);
     http.setTimeout(200ms);
 
-    const HttpAnswer answer = http.get(QUrl(m_server.address(u"/held"_s)));
+    const HttpAnswer answer = get(http, QUrl(m_server.address(u"/held"_s)));
     QCOMPARE(answer.outcome, Outcome::Timeout);
     QCOMPARE(PoliteHttp::errorText(answer), PoliteHttp::timeoutText(u"127.0.0.1"_s));
     QCOMPARE(m_server.requests("/held"), 1);
@@ -253,7 +262,7 @@ void TestPoliteHttp::bodyLimit()
     http.setMinimumInterval(0ms);
     http.setBodyLimit(1000);
 
-    const HttpAnswer answer = http.get(QUrl(m_server.address(u"/big"_s)));
+    const HttpAnswer answer = get(http, QUrl(m_server.address(u"/big"_s)));
     QCOMPARE(answer.outcome, outcome);
     QCOMPARE(answer.body.size(), outcome == Outcome::Success ? size : 0);
     if (outcome == Outcome::TooLarge)
@@ -285,7 +294,7 @@ void TestPoliteHttp::endlessAnswer()
     http.setMinimumInterval(0ms);
     http.setBodyLimit(limit);
 
-    const HttpAnswer answer = http.get(QUrl(server.address(u"/endless"_s)));
+    const HttpAnswer answer = get(http, QUrl(server.address(u"/endless"_s)));
     QCOMPARE(answer.outcome, Outcome::TooLarge);
     QVERIFY(answer.body.isEmpty());
     // The limit, the reply's buffer and what the system's socket buffers hold.
@@ -319,10 +328,83 @@ void TestPoliteHttp::userAgent()
     const QByteArray path = "/agent/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
     m_server.json(path, "{}");
 
-    QVERIFY(http.get(QUrl(m_server.address(QString::fromLatin1(path)))).ok());
+    QVERIFY(get(http, QUrl(m_server.address(QString::fromLatin1(path)))).ok());
     const QList<InaturalistServer::Request> received = m_server.received();
     QCOMPARE(received.last().target, path);
     QCOMPARE(received.last().userAgent, userAgent);
+}
+
+// Requests asked for together go out one at a time, in the order asked, each kept
+// apart by the interval (waited on the clock, not slept), and are answered in order.
+void TestPoliteHttp::pacedInOrder()
+{
+    for (const QByteArray path : {"/order/1", "/order/2", "/order/3"})
+        m_server.json(path, "{}");
+    SteppedClock clock;
+    PoliteHttp http(u"1.0"_s);
+    http.setClock(&clock);
+    http.setMinimumInterval(300ms);
+    const int before = m_server.requests();
+
+    QStringList answered;
+    for (const QString& path : {u"/order/1"_s, u"/order/2"_s, u"/order/3"_s}) {
+        http.get(QUrl(m_server.address(path)), this, [&answered, path](const HttpAnswer& answer) {
+            answered.append(answer.ok() ? path : QString());
+        });
+    }
+    QVERIFY(answered.isEmpty());
+    QTRY_COMPARE(answered.size(), 3);
+    QCOMPARE(answered, (QStringList{u"/order/1"_s, u"/order/2"_s, u"/order/3"_s}));
+    QStringList arrived;
+    for (const InaturalistServer::Request& request : m_server.received().mid(before))
+        arrived.append(QString::fromLatin1(request.target));
+    QCOMPARE(arrived, answered);
+    QCOMPARE(clock.waits(), (QList<qint64>{300, 300}));
+}
+
+void TestPoliteHttp::dropped_data()
+{
+    QTest::addColumn<bool>("byCancelAll");
+    QTest::newRow("its asker destroyed") << false;
+    QTest::newRow("cancelAll") << true;
+}
+
+// A request whose asker is gone, or that was cancelled, is dropped: aborted on its way,
+// never sent while queued, and its callback never called; the service is asked again
+// afterwards as before.
+void TestPoliteHttp::dropped()
+{
+    QFETCH(bool, byCancelAll);
+    const QByteArray tag = QByteArray(QTest::currentDataTag()).toPercentEncoding();
+    const QByteArray onItsWay = "/held/" + tag;
+    const QByteArray queued = "/never-sent/" + tag;
+    const QByteArray after = "/after/" + tag;
+    Answer held;
+    held.hold = true;
+    m_server.answer(onItsWay, held);
+    m_server.json(after, "{}");
+    PoliteHttp http(u"1.0"_s);
+    http.setMinimumInterval(0ms);
+
+    int calls = 0;
+    auto onItsWayAsker = std::make_unique<QObject>();
+    auto queuedAsker = std::make_unique<QObject>();
+    http.get(QUrl(m_server.address(QString::fromLatin1(onItsWay))), onItsWayAsker.get(),
+             [&calls](const HttpAnswer&) { ++calls; });
+    http.get(QUrl(m_server.address(QString::fromLatin1(queued))), queuedAsker.get(),
+             [&calls](const HttpAnswer&) { ++calls; });
+    QTRY_COMPARE(m_server.requests(onItsWay), 1);
+    if (byCancelAll) {
+        http.cancelAll();
+    } else {
+        queuedAsker.reset();
+        onItsWayAsker.reset();
+    }
+    QCOMPARE(http.pending(), 0);
+
+    QVERIFY(get(http, QUrl(m_server.address(QString::fromLatin1(after)))).ok());
+    QCOMPARE(calls, 0);
+    QCOMPARE(m_server.requests(queued), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPoliteHttp)
