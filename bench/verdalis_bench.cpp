@@ -954,10 +954,21 @@ void benchPhotoFetch(QTemporaryDir& scratch, const QString& bundled)
     waitExposed(&window);
     auto* start = window.findChild<QPushButton*>(u"StartButton"_s);
     serveUntil([&] { return start->isEnabled(); });
+    QElapsedTimer running;
     const double gap = windowGap(
         [&] {
+            running.start();
             start->click();
             serveUntil([&] { return !window.isRunning(); });
+        },
+        1);
+    // The same time with the window idle: what the machine's load alone makes of it.
+    const qint64 runMs = running.elapsed();
+    const double idleGap = windowGap(
+        [&] {
+            QElapsedTimer idle;
+            idle.start();
+            serveUntil([&] { return idle.elapsed() >= runMs; });
         },
         1);
     const int stored =
@@ -965,6 +976,8 @@ void benchPhotoFetch(QTemporaryDir& scratch, const QString& bundled)
     report({u"photo fetch: requests"_s, u"bundled"_s, double(server.requests()), 2.0 * rows.size(), u""_s});
     report({u"photo fetch: photos stored"_s, u"bundled"_s, double(stored), 3.0 * rows.size(), u""_s});
     report({u"window gap: photo fetch"_s, u"bundled"_s, gap, 16});
+    std::printf("    (the run took %lld ms; the idle window's gap over as long: %.2f ms)\n",
+                static_cast<long long>(runMs), idleGap);
 }
 
 } // namespace

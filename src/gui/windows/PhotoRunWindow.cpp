@@ -47,6 +47,7 @@ namespace {
 constexpr double secondsPerPlant = 2.0;
 constexpr double secondsPerPhoto = 0.2;
 constexpr int photosPerPlant = 3;
+constexpr int progressIntervalMs = 100;
 
 } // namespace
 
@@ -230,8 +231,17 @@ PhotoRunWindow::PhotoRunWindow(Kind kind, const ProgramContext& context, const Q
     m_planLabel->setText(planningText());
     m_progressBar = new QProgressBar(this);
     m_progressBar->setObjectName(u"RunProgress"_s);
-    m_progressBar->setVisible(false);
+    // There from the start, empty: showing it at the start would lay the window out
+    // anew just as the run begins.
+    m_progressBar->setRange(0, 1);
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(false);
     layout->addWidget(m_progressBar);
+    // The progress a few times a second, however fast the run goes: each new text lays
+    // its label out again.
+    m_progressTimer.setSingleShot(true);
+    m_progressTimer.setInterval(progressIntervalMs);
+    connect(&m_progressTimer, &QTimer::timeout, this, &PhotoRunWindow::showProgress);
     m_progressLabel = label(u"ProgressLabel"_s);
     m_summaryLabel = label(u"SummaryLabel"_s);
     layout->addStretch();
@@ -454,8 +464,11 @@ void PhotoRunWindow::start()
     m_cancelButton->setEnabled(true);
     m_summaryLabel->clear();
     m_progressLabel->setText(u"正在开始…"_s);
+    m_progressBar->setTextVisible(false);
     m_progressBar->setRange(0, 0);
-    m_progressBar->setVisible(true);
+    m_done = 0;
+    m_total = 0;
+    m_amount = 0;
     QMetaObject::invokeMethod(
         m_host, [host = m_host, api = m_fetchApi] { host->start(api); }, Qt::QueuedConnection);
 }
@@ -474,13 +487,33 @@ void PhotoRunWindow::cancel()
 void PhotoRunWindow::onStarted(qsizetype total)
 {
     m_clock.start();
-    m_progressBar->setRange(0, int(std::min<qsizetype>(total, INT_MAX)));
+    m_total = total;
+    m_progressBar->setRange(0, int(std::min<qsizetype>(std::max<qsizetype>(total, 1), INT_MAX)));
     m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(true);
 }
 
 void PhotoRunWindow::onProgress(qsizetype done, qsizetype total, qint64 amount)
 {
-    m_progressBar->setMaximum(int(std::min<qsizetype>(total, INT_MAX)));
+    m_done = done;
+    m_total = total;
+    m_amount = amount;
+    if (m_kind == Kind::Fetch && amount > m_newPhotos) {
+        m_newPhotos = int(amount);
+        Q_EMIT photosStored();
+    }
+    if (!m_progressTimer.isActive())
+        m_progressTimer.start();
+}
+
+void PhotoRunWindow::showProgress()
+{
+    if (!m_running)
+        return;
+    const qsizetype done = m_done;
+    const qsizetype total = m_total;
+    const qint64 amount = m_amount;
+    m_progressBar->setMaximum(int(std::min<qsizetype>(std::max<qsizetype>(total, 1), INT_MAX)));
     m_progressBar->setValue(int(std::min<qsizetype>(done, INT_MAX)));
     const double seconds = std::max<double>(m_clock.elapsed(), 1) / 1000.0;
     const double rate = double(done) / seconds;
@@ -492,10 +525,6 @@ void PhotoRunWindow::onProgress(qsizetype done, qsizetype total, qint64 amount)
                    .arg(amount)
                    .arg(rate * 60.0, 0, 'f', 1)
                    .arg(left);
-        if (amount > m_newPhotos) {
-            m_newPhotos = int(amount);
-            Q_EMIT photosStored();
-        }
     } else {
         text = u"已处理 %1/%2 张照片（%3）；每秒 %4 张；还需%5"_s.arg(done)
                    .arg(total)
@@ -512,7 +541,9 @@ void PhotoRunWindow::onEnded(const QString& summary)
     m_running = false;
     m_cancelling = false;
     m_cancelButton->setEnabled(false);
-    m_progressBar->setVisible(false);
+    m_progressTimer.stop();
+    m_progressBar->setRange(0, int(std::min<qsizetype>(std::max<qsizetype>(m_total, 1), INT_MAX)));
+    m_progressBar->setValue(int(std::min<qsizetype>(m_done, INT_MAX)));
     m_progressLabel->clear();
     m_summaryLabel->setText(summary);
     if (m_kind == Kind::Fetch)

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -90,6 +91,7 @@ private:
     void cancel();
     void onStarted(qsizetype total);
     void onProgress(qsizetype done, qsizetype total, qint64 amount);
+    void showProgress();
     void onEnded(const QString& summary);
 
     Kind m_kind;
@@ -108,6 +110,11 @@ private:
     QThread m_thread;
     PhotoRun::Host* m_host = nullptr; // lives on m_thread
     QElapsedTimer m_clock;
+    QTimer m_progressTimer;
+    // The run's last progress, shown at the next tick of m_progressTimer.
+    qsizetype m_done = 0;
+    qsizetype m_total = 0;
+    qint64 m_amount = 0;
     bool m_planning = false;
     bool m_running = false;
     bool m_cancelling = false;
