@@ -4,6 +4,7 @@
 // Times the real code paths on the bundled catalogue and on one ten times its size,
 // each next to its floor: the least the same work costs with the bare SQLite C API or
 // a bare Qt window, measured in the same run, so the ratios hold on a noisy machine.
+#include "InaturalistServer.h"
 #include "PhotoTool.h"
 #include "app/Application.h"
 #include "core/catalogue/CatalogueFile.h"
@@ -20,6 +21,7 @@
 #include "gui/browser/WebBrowser.h"
 #include "gui/support/ProgramContext.h"
 #include "gui/windows/LookupWindow.h"
+#include "gui/windows/PhotoRunWindow.h"
 #include "gui/windows/PhotoWindow.h"
 
 #include <QAction>
@@ -901,6 +903,83 @@ void benchStore(QTemporaryDir& scratch, const QString& bundled)
     QFile::remove(path);
 }
 
+// A fetch run for 50 listed plants, from the run window as a user starts it, against a
+// local server in the iNaturalist shape (a taxon for each name, three photos a taxon):
+// the requests it makes, the photos it stores, and the longest gap of the window's
+// thread meanwhile. Once: a run notes the plants it asked about.
+void benchPhotoFetch(QTemporaryDir& scratch, const QString& bundled)
+{
+    const QString path = scratch.filePath(u"fetch.dat"_s);
+    QFile::remove(path);
+    QFile::copy(bundled, path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    // Every Latin name of 50 plant names: a name may stand for more than one plant.
+    const QStringList rows = columnOf(
+        bundled,
+        "select 中文名 || char(9) || latin_name from plant_names where latin_name <> '' and 中文名 in "
+        "(select 中文名 from plant_names where latin_name <> '' and 中文名 <> '' group by 中文名 "
+        "limit 50)");
+    InaturalistServer server;
+    if (!server.listen())
+        qFatal("the local server does not listen");
+    QStringList names;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString name = rows.at(i).section(u'\t', 0, 0);
+        const QString latin = rows.at(i).section(u'\t', 1).simplified();
+        if (!names.contains(name))
+            names << name;
+        const QByteArray id = QByteArray::number(1000 + i);
+        server.json("/v1/taxa?q=" + latin.toUtf8() + "&rank=species,variety,subspecies",
+                    "{\"total_results\":1,\"results\":[{\"id\":" + id + ",\"name\":\"" + latin.toUtf8() +
+                        "\",\"is_active\":true}]}");
+        QByteArray photos;
+        for (int photo = 0; photo < 3; ++photo) {
+            const QByteArray photoId = id + QByteArray::number(photo);
+            photos += QByteArray(photo > 0 ? "," : "") + "{\"photo\":{\"id\":" + photoId +
+                      ",\"license_code\":\"cc-by\",\"attribution\":\"(c) Bench, some rights reserved\","
+                      "\"medium_url\":\"" +
+                      server.address(u"/photos/"_s).toUtf8() + photoId + "/medium.jpg\"}}";
+        }
+        server.json("/v1/taxa/" + id, "{\"total_results\":1,\"results\":[{\"id\":" + id +
+                                          ",\"taxon_photos\":[" + photos + "]}]}");
+    }
+
+    Database catalogue;
+    useCatalogue(catalogue, path);
+    const Settings settings;
+    const ProgramContext context(scratch.path(), settings, catalogue);
+    PhotoRunWindow window(PhotoRunWindow::Kind::Fetch, context, names);
+    window.setFetchApi(server.api());
+    window.show();
+    waitExposed(&window);
+    auto* start = window.findChild<QPushButton*>(u"StartButton"_s);
+    serveUntil([&] { return start->isEnabled(); });
+    QElapsedTimer running;
+    const double gap = windowGap(
+        [&] {
+            running.start();
+            start->click();
+            serveUntil([&] { return !window.isRunning(); });
+        },
+        1);
+    // The same time with the window idle: what the machine's load alone makes of it.
+    const qint64 runMs = running.elapsed();
+    const double idleGap = windowGap(
+        [&] {
+            QElapsedTimer idle;
+            idle.start();
+            serveUntil([&] { return idle.elapsed() >= runMs; });
+        },
+        1);
+    const int stored =
+        scalarText(path, "select count(*) from list where URL like 'http://127.0.0.1:%'").toInt();
+    report({u"photo fetch: requests"_s, u"bundled"_s, double(server.requests()), 2.0 * rows.size(), u""_s});
+    report({u"photo fetch: photos stored"_s, u"bundled"_s, double(stored), 3.0 * rows.size(), u""_s});
+    report({u"window gap: photo fetch"_s, u"bundled"_s, gap, 16});
+    std::printf("    (the run took %lld ms; the idle window's gap over as long: %.2f ms)\n",
+                static_cast<long long>(runMs), idleGap);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -917,13 +996,14 @@ int main(int argc, char** argv)
 
     if (args.contains(u"--help"_s)) {
         std::printf("%s",
-                    "verdalis-bench [--store] [--only PART]...\n"
+                    "verdalis-bench [--store | --fetch] [--only PART]...\n"
                     "  Times the program's work on the bundled catalogue and on one ten times its size\n"
                     "  (x10), each figure beside its floor, then memory. Run it under an X server\n"
                     "  (scripts/bench.sh starts one).\n"
                     "  --store       the photo store's figures alone\n"
+                    "  --fetch       a 50-plant photo fetch from the window, alone\n"
                     "  --only PART   only these parts, given once each: start, upgrade, bundled, x10,\n"
-                    "                store, memory (bundled and x10: the lookups' figures)\n");
+                    "                store, fetch, memory (bundled and x10: the lookups' figures)\n");
         return 0;
     }
     QStringList parts;
@@ -947,6 +1027,11 @@ int main(int argc, char** argv)
     // The store's figures alone: verdalis-bench --store.
     if (args.contains(u"--store"_s)) {
         benchStore(scratch, bundled);
+        return 0;
+    }
+    // The photo fetch's figures alone: verdalis-bench --fetch.
+    if (args.contains(u"--fetch"_s)) {
+        benchPhotoFetch(scratch, bundled);
         return 0;
     }
     if (wanted(u"start"_s))
@@ -973,6 +1058,8 @@ int main(int argc, char** argv)
         benchCatalogue(u"x10"_s, scaled, largest, most);
     if (wanted(u"store"_s))
         benchStore(scratch, bundled);
+    if (wanted(u"fetch"_s))
+        benchPhotoFetch(scratch, bundled);
 
     // The floor's own growth beside ours: what the machine does with a file ten times
     // the size (caches, page reads) shows in both.

@@ -16,14 +16,13 @@
 #include "photos/fetch/CommonsClient.h"
 #include "photos/fetch/CommonsCreditRun.h"
 #include "photos/fetch/InaturalistClient.h"
-#include "photos/fetch/PhotoDownloader.h"
+#include "photos/fetch/PhotoDownloadRun.h"
 #include "photos/fetch/PhotoFetchRun.h"
 #include "photos/import/DarwinCoreArchive.h"
 #include "photos/import/InaturalistExport.h"
 #include "photos/import/PhotoFolder.h"
 
 #include <QCommandLineParser>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +32,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <new>
 
 using namespace Qt::Literals::StringLiterals;
@@ -90,17 +88,6 @@ bool numberOption(const QCommandLineParser& parser, const QString& name, int lea
     return true;
 }
 
-// The name of the offline copy of `address`: a digest of it, so that no part of the
-// address decides where the file goes, and its kind of image.
-QString copyFileName(const QString& address)
-{
-    const QString digest =
-        QString::fromLatin1(QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha1).toHex());
-    const QString suffix = QFileInfo(QUrl(address).path()).suffix().toLower();
-    static const QStringList known = {u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s, u"gif"_s, u"svg"_s};
-    return digest + u'.' + (known.contains(suffix) ? suffix : u"jpg"_s);
-}
-
 // The photos of `skipped` that lie straight in `folder` rather than in a plant's
 // folder, by their file names.
 QStringList photosOutsidePlantFolders(const QString& folder, const QStringList& skipped)
@@ -114,11 +101,6 @@ QStringList photosOutsidePlantFolders(const QString& folder, const QStringList& 
             loose.append(entry.fileName());
     }
     return loose;
-}
-
-QString megabytes(qint64 bytes)
-{
-    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) + u" MB"_s;
 }
 
 // `first` and `then` as two sentences: a full stop between them, unless `first` ends
@@ -650,114 +632,54 @@ int PhotoTool::runDownload(const QStringList& arguments)
         return Usage;
     }
     Database db;
-    PhotoStore store(db);
-    QStringList addresses;
-    if (!openCatalogue(parser.value(command.catalogue), &db, &error) ||
-        !store.open(PhotoStore::Use::Write, &error) ||
-        !store.photosWithoutCopy(parser.value(family), &addresses, &error)) {
+    if (!openCatalogue(parser.value(command.catalogue), &db, &error)) {
         printError(error);
         return Failed;
     }
-    const QString folder = store.offlineFolder();
-    if (!QDir().mkpath(folder)) {
-        printError(u"无法创建文件夹 %1"_s.arg(QDir::toNativeSeparators(folder)));
-        return Failed;
-    }
-    const QString photoBase = Settings().photoBase();
-    const qint64 limitBytes = limitMb < 0 ? -1 : qint64(limitMb) * 1024 * 1024;
-    PhotoDownloader downloader(QCoreApplication::applicationVersion());
-    ProgressLine progress(m_err, m_terminal, addresses.size(), u"张"_s);
-    qint64 bytes = 0;
-    int saved = 0;
-    int failed = 0;
-    int skipped = 0;
-    bool full = false;
-    bool diskFull = false;
-    bool storeFailed = false;
-    // A photo that fails is passed over; a server that cannot be reached is asked
-    // once, its other photos passed over too (with no network, every server).
-    QSet<QString> unreachableHosts;
-    int unreachable = 0;
-    QStringList failures; // the first few, for the user
-    constexpr qsizetype failuresShown = 5;
-    // One photo at a time, each asked for once the last is answered.
-    QObject answers;
-    qsizetype i = 0;
-    std::function<void()> downloadNext = [&] {
-        for (; i < addresses.size(); ++i) {
-            if (limitBytes >= 0 && bytes >= limitBytes) {
-                full = true;
-                skipped += int(addresses.size() - i);
-                break;
-            }
-            const QString& stored = addresses.at(i);
-            const QUrl address(WebAddress::ofPhoto(photoBase, stored));
-            const QString server = address.host() + u':' + QString::number(address.port());
-            if (unreachableHosts.contains(server)) {
-                ++skipped;
-                progress.update(i + 1, megabytes(bytes));
-                continue;
-            }
-            const QString file = copyFileName(stored);
-            downloader.download(
-                address, folder + u'/' + file, &answers,
-                [&, stored, server, file](const PhotoDownload& download) {
-                    if (download.outcome == PhotoDownload::Outcome::DiskFull) {
-                        diskFull = true;
-                        skipped += int(addresses.size() - i);
-                        progress.finish();
-                        printError(download.error + u"。已停止；腾出空间后再次运行会接着保存其余的照片。"_s);
-                        QCoreApplication::quit();
-                        return;
-                    }
-                    if (!download.saved()) {
-                        ++failed;
-                        if (download.unreachable()) {
-                            ++unreachable;
-                            unreachableHosts.insert(server);
-                        }
-                        if (failures.size() < failuresShown)
-                            failures.append(u"  "_s + download.error);
-                    } else if (QString error; !store.recordCopy(stored, file, download.bytes, &error)) {
-                        progress.finish();
-                        QFile::remove(folder + u'/' + file);
-                        printError(error);
-                        storeFailed = true;
-                        QCoreApplication::quit();
-                        return;
-                    } else {
-                        ++saved;
-                        bytes += download.bytes;
-                    }
-                    progress.update(i + 1, megabytes(bytes));
-                    ++i;
-                    downloadNext();
-                });
-            return;
-        }
+    DownloadOptions options;
+    options.version = QCoreApplication::applicationVersion();
+    options.family = parser.value(family);
+    options.photoBase = Settings().photoBase();
+    options.byteLimit = limitMb < 0 ? -1 : qint64(limitMb) * 1024 * 1024;
+    PhotoDownloadRun downloadRun(db, options);
+
+    std::optional<ProgressLine> progress;
+    int exitCode = Failed;
+    QObject::connect(&downloadRun, &PhotoDownloadRun::started,
+                     [&](qsizetype photos) { progress.emplace(m_err, m_terminal, photos, u"张"_s); });
+    QObject::connect(&downloadRun, &PhotoDownloadRun::progress, [&](qsizetype done, qsizetype, qint64 bytes) {
+        progress->update(done, PhotoDownloadRun::megabytes(bytes));
+    });
+    QObject::connect(&downloadRun, &PhotoDownloadRun::failed, [&](const QString& reason) {
+        if (progress)
+            progress->finish();
+        printError(reason);
+        exitCode = Failed;
         QCoreApplication::quit();
-    };
-    QMetaObject::invokeMethod(&answers, downloadNext, Qt::QueuedConnection);
-    QCoreApplication::exec();
-    if (storeFailed)
-        return Failed;
-    progress.finish();
-    print(u"保存了 %1 张照片（%2），可以离线查看；%3 张没能保存，%4 张跳过。"_s.arg(saved)
-              .arg(megabytes(bytes))
-              .arg(failed)
-              .arg(skipped));
-    if (!failures.isEmpty()) {
-        print(u"没能保存的原因%1：\n"_s.arg(failed > failures.size() ? u"（前 %1 张）"_s.arg(failures.size())
-                                                                     : QString()) +
-              failures.join(u'\n'));
-    }
-    if (!unreachableHosts.isEmpty())
-        print(u"无法连接的服务器上的照片都已跳过；网络恢复后再次运行会接着保存。"_s);
-    if (full)
+    });
+    QObject::connect(&downloadRun, &PhotoDownloadRun::finished, [&](const DownloadSummary& summary) {
+        progress->finish();
+        exitCode = reportDownload(summary);
+        QCoreApplication::quit();
+    });
+    // A run that cannot begin says so before start() returns.
+    downloadRun.start();
+    if (downloadRun.isRunning())
+        QCoreApplication::exec();
+    return exitCode;
+}
+
+int PhotoTool::reportDownload(const DownloadSummary& summary)
+{
+    if (summary.diskFull)
+        printError(summary.diskFullError + u"。已停止；腾出空间后再次运行会接着保存其余的照片。"_s);
+    for (const QString& line : PhotoDownloadRun::summaryLines(summary))
+        print(line);
+    if (summary.limitReached)
         print(u"已到 --max-mb 的上限；再次运行会接着保存其余的照片。"_s);
-    if (diskFull || (failed > 0 && failed > unreachable))
+    if (summary.diskFull || (summary.failed > 0 && summary.failed > summary.unreachable))
         return Failed;
-    return failed > 0 ? Unreachable : Done;
+    return summary.failed > 0 ? Unreachable : Done;
 }
 
 int PhotoTool::runStatus(const QStringList& arguments)
@@ -797,7 +719,7 @@ int PhotoTool::runStatus(const QStringList& arguments)
               .arg(status.localFiles + status.offline)
               .arg(status.localFiles)
               .arg(status.offline)
-              .arg(megabytes(status.offlineBytes)));
+              .arg(PhotoDownloadRun::megabytes(status.offlineBytes)));
     return Done;
 }
 

@@ -14,6 +14,7 @@ class QCommandLineOption;
 class QCommandLineParser;
 class PhotoStore;
 struct CreditsSummary;
+struct DownloadSummary;
 struct FetchSummary;
 struct StoreReport;
 
@@ -66,6 +67,8 @@ private:
     int runCredits(const QStringList& arguments);
     int reportCredits(const CreditsSummary& summary);
     int runDownload(const QStringList& arguments);
+    // Says how a download run went; the status to exit with.
+    int reportDownload(const DownloadSummary& summary);
     int runStatus(const QStringList& arguments);
     int runRemove(const QStringList& arguments);
 

@@ -435,6 +435,33 @@ void Lookups::runFirst(Work work, std::function<void(bool, const QString&)> done
     });
 }
 
+void Lookups::refreshMarks()
+{
+    if (m_content != ListContent::Plants || m_listed.isEmpty())
+        return;
+    const QString path = cataloguePath();
+    post([this, path, names = m_listed](Walker& walker) {
+        QString error;
+        if (!useFile(walker.catalogue, path, false, &error) || !walker.refreshPhotos())
+            return;
+        ListedRows rows = walker.rows(names, 0, names.size(), true);
+        QMetaObject::invokeMethod(
+            this,
+            [this, rows = std::move(rows)] {
+                // The list may have changed meanwhile: the marks are for the names they
+                // were read for.
+                if (m_content != ListContent::Plants || m_listed.size() < rows.size())
+                    return;
+                for (qsizetype i = 0; i < rows.size(); ++i) {
+                    if (m_listed.at(i) != rows.at(i).name)
+                        return;
+                }
+                Q_EMIT marksRefreshed(rows);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 ListedRows Lookups::setListed(const QStringList& names, ListContent content)
 {
     m_relist = nullptr;

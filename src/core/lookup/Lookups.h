@@ -88,6 +88,11 @@ public:
     const QStringList& listedNames() const { return m_listed; }
     bool isWalking() const { return m_walking; }
 
+    // Reads again which of the listed plants have photos, on the lookups' thread, when
+    // another connection changed the catalogue since (a photo run): marksRefreshed().
+    // Dropped when the list holds other names by then.
+    void refreshMarks();
+
     // Writes the listed plants to `path` as CSV with the note on their sources beside
     // it, on a thread of its own: exported() or exportFailed().
     void exportList(const QString& path);
@@ -118,6 +123,8 @@ Q_SIGNALS:
     // is listed all the same.
     void failed(const QString& error);
     void familiesListed(const QStringList& families);
+    // The marks of the first rows.size() listed names, after refreshMarks().
+    void marksRefreshed(const ListedRows& rows);
     void exported(qsizetype plants, const QString& path);
     void exportFailed(const QString& reason);
     // A history write failed for good: a record, or a clear when `clearing`;

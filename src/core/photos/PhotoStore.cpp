@@ -563,30 +563,49 @@ QString PhotoStore::offlineFolder() const
 
 bool PhotoStore::photosWithoutCopy(const QString& family, QStringList* addresses, QString* error)
 {
+    return withoutCopy(
+        family.isEmpty()
+            ? Statement{u"select URL, 中文名 from list where URL <> '' order by rowid"_s, {}}
+            : Statement{u"select URL, 中文名 from list where 科名 = ? and URL <> ''"_s, {family}},
+        nullptr, addresses, error);
+}
+
+bool PhotoStore::plantPhotosWithoutCopy(const QStringList& plants, QStringList* addresses, QString* error)
+{
+    // Names compared exactly, as the list's items are: one walk over `list` whatever the
+    // number of plants.
+    const QSet<QString> names(plants.cbegin(), plants.cend());
+    return withoutCopy(
+        {u"select URL, 中文名 from list where URL <> '' order by rowid"_s, {}},
+        [&names](const QString& name) { return names.contains(name); }, addresses, error);
+}
+
+bool PhotoStore::withoutCopy(const Statement& statement, const std::function<bool(const QString&)>& wanted,
+                             QStringList* addresses, QString* error)
+{
     addresses->clear();
+    // A catalogue opened only for reading may lack the copies' table: it has none then.
     QHash<QString, QString> copies;
-    if (!m_hasToolTables)
-        return fail(error, u"目录文件尚未准备好离线照片"_s);
-    auto kept = m_db.query({u"select URL, file from offline_photos"_s, {}}, error);
-    if (!kept)
-        return false;
-    while (!kept->atEnd()) {
-        copies.insert(kept->text(0), kept->text(1));
-        if (!kept->next(error))
+    if (m_hasToolTables) {
+        auto kept = m_db.query({u"select URL, file from offline_photos"_s, {}}, error);
+        if (!kept)
             return false;
+        while (!kept->atEnd()) {
+            copies.insert(kept->text(0), kept->text(1));
+            if (!kept->next(error))
+                return false;
+        }
     }
-    kept.reset();
     const QDir base(offlineFolder());
-    auto rows = family.isEmpty()
-                    ? m_db.query({u"select URL from list where URL <> '' order by rowid"_s, {}}, error)
-                    : m_db.query({u"select URL from list where 科名 = ? and URL <> ''"_s, {family}}, error);
+    auto rows = m_db.query(statement, error);
     if (!rows)
         return false;
     QSet<QString> taken;
     while (!rows->atEnd()) {
         const QString address = rows->text(0);
         // Files on this computer need no copy.
-        if (!address.startsWith(u"file:"_s, Qt::CaseInsensitive) && !taken.contains(address)) {
+        if (!address.startsWith(u"file:"_s, Qt::CaseInsensitive) && !taken.contains(address) &&
+            (!wanted || wanted(rows->text(1)))) {
             taken.insert(address);
             const auto copy = copies.constFind(address);
             if (copy == copies.cend() || !QFileInfo(base.filePath(*copy)).isFile())

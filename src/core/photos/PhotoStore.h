@@ -19,6 +19,7 @@
 #include <utility>
 
 class Database;
+struct Statement;
 
 // A plant of the catalogue as photos are filed under it.
 struct PlantRef
@@ -176,6 +177,8 @@ public:
 
     // Web photos (of `family`, or all) with no offline copy yet, or whose copy is gone.
     bool photosWithoutCopy(const QString& family, QStringList* addresses, QString* error = nullptr);
+    // The same for the plants named `plants` (Chinese names), in the order of `list`.
+    bool plantPhotosWithoutCopy(const QStringList& plants, QStringList* addresses, QString* error = nullptr);
     // Notes that `address` has its copy in `file`, a name in offlineFolder().
     bool recordCopy(const QString& address, const QString& file, qint64 bytes, QString* error = nullptr);
     // The folder the offline copies go in: `photos` beside the catalogue file.
@@ -191,6 +194,10 @@ private:
     void plan(Prepared* prepared) const;
     // The plants of the checklist that have a Latin name, in its order.
     bool forEachChecklistPlant(const std::function<void(const PlantRef&)>& take, QString* error);
+    // Web photos of the rows `rows` (URL first, then the Chinese name) that `wanted`
+    // takes, without a copy that is there.
+    bool withoutCopy(const Statement& rows, const std::function<bool(const QString& name)>& wanted,
+                     QStringList* addresses, QString* error);
     bool storeOne(const IncomingPhoto& photo, const PlantRef& plant, QSet<QString>* plantsGained,
                   QString* error);
 

@@ -239,6 +239,7 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     // Photos a photo page found: the plant's mark shows in the list at once.
     if (OnlinePhotoSearch* search = context.photoSearch())
         connect(search, &OnlinePhotoSearch::photosAdded, m_resultModel, &LookupWindowModel::markPhotos);
+    connect(&m_lookups, &Lookups::marksRefreshed, m_resultModel, &LookupWindowModel::updateMarks);
     m_familyBox->installEventFilter(this);
     m_nameBox->installEventFilter(this);
     m_resultList->installEventFilter(this);
@@ -282,6 +283,12 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
     m_photosOnlyAction->setChecked(m_context.settings().photosOnly());
     m_lookups.setPlantFilter(m_photosOnlyAction->isChecked() ? PlantFilter::WithPhotos : PlantFilter::All);
     describeList();
+    // Photos for every listed plant: a family list's entries stay, disabled.
+    m_listMenu->addSeparator();
+    m_fetchPhotosAction = addAction(u"FetchListPhotos"_s, PhotoRunWindow::fetchEntryText(),
+                                    [this] { openPhotoRun(PhotoRunWindow::Kind::Fetch); });
+    m_downloadPhotosAction = addAction(u"DownloadListPhotos"_s, PhotoRunWindow::downloadEntryText(),
+                                       [this] { openPhotoRun(PhotoRunWindow::Kind::Download); });
     m_chooseSavePath = chooseSavePathInDialog;
 
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -651,6 +658,8 @@ void LookupWindow::showListMenu(int row, const QPoint& globalPosition)
     m_copyLatinAction->setEnabled(!m_menuLatin.isEmpty());
     m_copyNameAndLatinAction->setEnabled(!m_menuLatin.isEmpty());
     m_copyFamilyAction->setEnabled(onRow);
+    m_fetchPhotosAction->setEnabled(plants);
+    m_downloadPhotosAction->setEnabled(plants);
     m_listMenu->popup(globalPosition);
 }
 
@@ -694,6 +703,31 @@ void LookupWindow::setPhotosOnly(bool on)
         m_resultModel->clear();
         noteWaitingForUpgrade();
     }
+}
+
+void LookupWindow::openPhotoRun(PhotoRunWindow::Kind kind)
+{
+    if (PhotoRunWindow* open = m_photoRunWindow.loaded()) {
+        if (open->isRunning()) {
+            open->show();
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+        // One that is not running gives way to the list as it is now.
+        open->close();
+    }
+    if (listContent() != ListContent::Plants || m_lookups.listedNames().isEmpty())
+        return;
+    PhotoRunWindow* window = m_photoRunWindow.obtain([this, kind] {
+        auto* made = new PhotoRunWindow(kind, m_context, m_lookups.listedNames(), this);
+        // The marks of the plants that gain photos appear as they come.
+        connect(made, &PhotoRunWindow::photosStored, &m_lookups, &Lookups::refreshMarks);
+        return made;
+    });
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void LookupWindow::onAboutClicked()

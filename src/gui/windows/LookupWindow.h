@@ -5,6 +5,7 @@
 
 #include "core/lookup/Lookups.h"
 #include "gui/support/SingleWindow.h"
+#include "gui/windows/PhotoRunWindow.h"
 
 #include <QIcon>
 #include <QWidget>
@@ -122,6 +123,8 @@ private:
     void setPhotosOnly(bool on);
     // The list's description for screen readers, which says whether the filter is on.
     void describeList();
+    // A photo run for the listed plants; the one under way, if any, comes forward.
+    void openPhotoRun(PhotoRunWindow::Kind kind);
     bool isBackground(const QPoint& position) const;
     void backgroundClicked();
     void switchBoxes();
@@ -150,6 +153,8 @@ private:
     QAction* m_exportSeparator = nullptr;
     QAction* m_exportAction = nullptr;
     QAction* m_photosOnlyAction = nullptr;
+    QAction* m_fetchPhotosAction = nullptr;
+    QAction* m_downloadPhotosAction = nullptr;
     // What the menu's copies copy: the item's text, and for a plant its Latin name.
     QString m_menuName;
     QString m_menuLatin;
@@ -164,6 +169,7 @@ private:
     SingleWindow<AboutWindow> m_aboutWindow;
     SingleWindow<SearchHelpWindow> m_searchHelpWindow;
     SingleWindow<SponsorshipWindow> m_sponsorshipWindow;
+    SingleWindow<PhotoRunWindow> m_photoRunWindow;
 
     // The button pressed on the background, until it is released.
     Qt::MouseButton m_backgroundPress = Qt::NoButton;

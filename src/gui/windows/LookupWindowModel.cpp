@@ -3,6 +3,7 @@
 
 #include "LookupWindowModel.h"
 
+#include <algorithm>
 #include <utility>
 
 LookupWindowModel::LookupWindowModel(QIcon mark, QString meaning, QObject* parent)
@@ -59,6 +60,20 @@ void LookupWindowModel::markPhotos(const QString& name)
             continue;
         m_rows[row].hasPhotos = true;
         const QModelIndex changed = index(static_cast<int>(row));
+        Q_EMIT dataChanged(changed, changed,
+                           {Qt::DecorationRole, Qt::AccessibleDescriptionRole, HasPhotosRole});
+    }
+}
+
+void LookupWindowModel::updateMarks(const ListedRows& rows)
+{
+    const qsizetype count = std::min(rows.size(), m_rows.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        ListedRow& row = m_rows[i];
+        if (row.name != rows.at(i).name || row.hasPhotos == rows.at(i).hasPhotos)
+            continue;
+        row.hasPhotos = rows.at(i).hasPhotos;
+        const QModelIndex changed = index(static_cast<int>(i));
         Q_EMIT dataChanged(changed, changed,
                            {Qt::DecorationRole, Qt::AccessibleDescriptionRole, HasPhotosRole});
     }

@@ -29,6 +29,9 @@ public:
     void clear() { replace({}); }
     // Plant `name` has photos now: its rows show the mark.
     void markPhotos(const QString& name);
+    // Takes the marks of `rows` for the rows of the same names at their places; tells
+    // the view of those that changed only.
+    void updateMarks(const ListedRows& rows);
     QString name(int row) const { return row >= 0 && row < m_rows.size() ? m_rows.at(row).name : QString(); }
 
 private:

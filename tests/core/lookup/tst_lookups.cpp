@@ -93,6 +93,7 @@ private Q_SLOTS:
     void historyWaitsForABusyFile();
     void readOnlyHistoryIsTold();
     void workAskedFirstRunsFirst();
+    void marksFollowAPhotoRun();
 
 private:
     QStringList stored();
@@ -403,6 +404,31 @@ void TestLookups::workAskedFirstRunsFirst()
     QCOMPARE(outcome, u"ok"_s);
     QVERIFY(!m_lookups->isHeld());
     QVERIFY(listing.names().contains(u"新兰"_s));
+}
+
+// A photo run writes through a connection of its own: the marks of the listed plants
+// are read again when asked, and dropped when the list holds other names by then.
+void TestLookups::marksFollowAPhotoRun()
+{
+    Listing listing(*m_lookups);
+    m_lookups->listFamilyPlants(u"豆科"_s, FamilyBrowser::PlantOrder::ByName);
+    QTRY_COMPARE(listing.finished, 1);
+    QCOMPARE(listing.rows, marked({u"大豆"_s, u"野百合"_s}, {u"大豆"_s}));
+    QSignalSpy refreshed(m_lookups.get(), &Lookups::marksRefreshed);
+    {
+        Database run;
+        QVERIFY(run.open(m_db->path(), Database::OpenMode::ReadWrite));
+        QVERIFY(run.execute({u"update list set URL = 'b/1.jpg' where 中文名 = '大豆'"_s, {}}));
+    }
+    m_lookups->refreshMarks();
+    QTRY_COMPARE(refreshed.size(), 1);
+    QCOMPARE(refreshed.at(0).at(0).value<ListedRows>(), marked({u"大豆"_s, u"野百合"_s}));
+
+    m_lookups->refreshMarks();
+    m_lookups->setListed({u"柏"_s}, ListContent::Plants);
+    m_lookups->listFamilies(); // after the refresh, on the same thread
+    QTRY_VERIFY(!listing.families.isEmpty());
+    QCOMPARE(refreshed.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestLookups)

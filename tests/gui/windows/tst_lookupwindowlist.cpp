@@ -6,6 +6,7 @@
 // built as the program's is.
 #include "core/lookup/PlantExport.h"
 #include "gui/windows/LookupWindow.h"
+#include "gui/windows/PhotoRunWindow.h"
 #include "gui/windows/TestProgram.h"
 #include "support/BuiltCatalogue.h"
 #include "support/Files.h"
@@ -357,20 +358,24 @@ void TestLookupWindowList::menu_data()
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QStringList>("enabled");
 
-    const QStringList plantMenu{u"复制中文名"_s, u"复制学名"_s, u"复制中文名和学名"_s, u"导出…"_s,
-                                u"只列出有照片的植物"_s};
+    // The photo runs are for a list of plants: a list of families shows them disabled.
+    const QStringList runs{PhotoRunWindow::fetchEntryText(), PhotoRunWindow::downloadEntryText()};
+    const QStringList plantMenu = QStringList{u"复制中文名"_s, u"复制学名"_s, u"复制中文名和学名"_s,
+                                              u"导出…"_s, u"只列出有照片的植物"_s} +
+                                  runs;
+    const QStringList familyMenu = QStringList{u"复制科名"_s} + runs;
     for (const QString& opener : {u"right click"_s, u"menu key"_s, u"Shift+F10"_s})
         QTest::addRow("plant, %s", qPrintable(opener))
             << u"search 菊"_s << opener << 0 << plantMenu << plantMenu;
     QTest::newRow("plant without a Latin name")
         << u"family 菊科"_s << u"right click"_s << 2 << plantMenu
-        << QStringList{u"复制中文名"_s, u"导出…"_s, u"只列出有照片的植物"_s};
+        << QStringList{u"复制中文名"_s, u"导出…"_s, u"只列出有照片的植物"_s} + runs;
     QTest::newRow("below the plants") << u"search 菊"_s << u"right click"_s << -1 << plantMenu
-                                      << QStringList{u"导出…"_s, u"只列出有照片的植物"_s};
-    QTest::newRow("family") << u"families 菊"_s << u"right click"_s << 0 << QStringList{u"复制科名"_s}
+                                      << QStringList{u"导出…"_s, u"只列出有照片的植物"_s} + runs;
+    QTest::newRow("family") << u"families 菊"_s << u"right click"_s << 0 << familyMenu
                             << QStringList{u"复制科名"_s};
     QTest::newRow("family, menu key")
-        << u"families 菊"_s << u"menu key"_s << 0 << QStringList{u"复制科名"_s} << QStringList{u"复制科名"_s};
+        << u"families 菊"_s << u"menu key"_s << 0 << familyMenu << QStringList{u"复制科名"_s};
 }
 
 void TestLookupWindowList::menu()

@@ -7,8 +7,8 @@
 #include "InaturalistServer.h"
 #include "PhotoToolProcess.h"
 #include "core/catalogue/Database.h"
-#include "core/photos/PhotoStore.h"
 #include "support/BuiltCatalogue.h"
+#include "support/StoredPhotos.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,17 +59,10 @@ private:
                                         plant(u"2"_s, u"银杏"_s, u"Ginkgo biloba"_s, u"银杏科"_s)},
                                        {}, &error),
                  qPrintable(error));
-        Database db;
-        QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
-        PhotoStore store(db);
-        QVERIFY(store.open(PhotoStore::Use::Write));
-        QList<IncomingPhoto> photos;
+        QList<std::pair<QString, QString>> photos;
         for (qsizetype i = 0; i < addresses.size(); ++i)
-            photos.append(
-                {{i % 2 == 0 ? u"月季花"_s : u"银杏"_s}, addresses.at(i), {}, u"cc0"_s, {}, u"GBIF"_s, {}});
-        StoreReport report;
-        QVERIFY(store.add(photos, &report));
-        QCOMPARE(report.added, addresses.size());
+            photos.append({i % 2 == 0 ? u"月季花"_s : u"银杏"_s, addresses.at(i)});
+        QVERIFY(StoredPhotos::store(m_catalogue, photos));
     }
 
     QString photosFolder() const { return QFileInfo(m_catalogue).absolutePath() + u"/photos"_s; }
