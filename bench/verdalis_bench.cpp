@@ -66,7 +66,7 @@ double timeOnce(const std::function<void()>& work, const std::function<void()>& 
     QElapsedTimer timer;
     timer.start();
     work();
-    return timer.nsecsElapsed() / 1e6;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
 // Median milliseconds of `work` and of its `floor`, run by turns so that a change in
@@ -302,7 +302,7 @@ double windowGap(const std::function<void()>& operation, int times = runs)
         clock.start();
         operation();
         longest = std::max(longest, clock.nsecsElapsed() - last);
-        gaps << longest / 1e6;
+        gaps << static_cast<double>(longest) / 1e6;
     }
     return median(gaps);
 }
