@@ -45,5 +45,5 @@ public:
 private:
     QString value(const QString& key, const QString& fallback) const;
 
-    QString m_fileName;
+    const QString m_fileName;
 };

@@ -39,8 +39,8 @@ public:
     }
 
 private:
-    QString m_dataDirectory;
+    const QString m_dataDirectory;
     const Settings& m_settings;
     Database& m_catalogue;
-    BrowserProfile* m_browserProfile;
+    BrowserProfile* const m_browserProfile;
 };
