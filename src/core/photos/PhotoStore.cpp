@@ -86,6 +86,7 @@ bool PhotoStore::dataVersion(qint64* version, QString* error)
     return true;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one walk, each name into each index
 bool PhotoStore::readPlants(QString* error)
 {
     m_byName.clear();
@@ -254,6 +255,7 @@ bool PhotoStore::prepare(const QList<IncomingPhoto>& photos, Prepared* prepared,
     return true;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the writes of one transaction, in order
 bool PhotoStore::write(Prepared* prepared, StoreReport* report, QString* error)
 {
     QSet<QString> plantsGained;
@@ -314,6 +316,7 @@ bool PhotoStore::add(const QList<IncomingPhoto>& photos, StoreReport* report, QS
     return prepare(photos, &prepared, error, triedSource, triedNames) && write(&prepared, report, error);
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the removals of one transaction, in order
 bool PhotoStore::remove(const QStringList& addresses, int* removed, QStringList* files, QString* error)
 {
     const QSet<QString> wanted(addresses.cbegin(), addresses.cend());
