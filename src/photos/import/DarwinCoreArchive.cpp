@@ -249,6 +249,7 @@ public:
     bool failed(QString* error) const { return m_failed && !fail(error, m_errorString); }
 
 private:
+    // NOLINTNEXTLINE(readability-function-cognitive-complexity): a line, its limit and the next chunk
     Row readLine(QByteArray* line)
     {
         for (;;) {
@@ -414,6 +415,7 @@ bool readOccurrences(Table& occurrence, const QList<int>& columns, Occurrences* 
     return !occurrence.failed(error) && occurrences->commit(error);
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): each row's checks, each with its own count
 bool readImages(Table& multimedia, Occurrences* occurrences, const Take& take, Skipped* skipped,
                 QString* error)
 {
