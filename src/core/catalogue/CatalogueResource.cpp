@@ -13,10 +13,22 @@ using namespace Qt::Literals::StringLiterals;
 // resources/catalogue_resource.S of the library verdalis_catalogue_resource.
 extern "C" const unsigned char verdalis_catalogue_resource[];
 
+namespace {
+
+// From the first call to the process's end, as rcc's own sources register theirs: what
+// the registration holds goes with it.
+struct Registration
+{
+    Registration() { QResource::registerResource(verdalis_catalogue_resource); }
+    ~Registration() { QResource::unregisterResource(verdalis_catalogue_resource); }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+};
+
+} // namespace
+
 QString CatalogueFile::resourcePath()
 {
-    // Registered at the first call; the registration stays for the process.
-    static const bool registered = QResource::registerResource(verdalis_catalogue_resource);
-    Q_UNUSED(registered);
+    static const Registration registration;
     return u":/DAT/102"_s;
 }
