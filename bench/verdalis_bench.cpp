@@ -68,7 +68,7 @@ double timeOnce(const std::function<void()>& work, const std::function<void()>& 
     QElapsedTimer timer;
     timer.start();
     work();
-    return timer.nsecsElapsed() / 1e6;
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
 // Median milliseconds of `work` and of its `floor`, run by turns so that a change in
@@ -304,7 +304,7 @@ double windowGap(const std::function<void()>& operation, int times = runs)
         clock.start();
         operation();
         longest = std::max(longest, clock.nsecsElapsed() - last);
-        gaps << longest / 1e6;
+        gaps << static_cast<double>(longest) / 1e6;
     }
     return median(gaps);
 }
@@ -517,7 +517,7 @@ void benchCatalogue(const QString& label, const QString& path, const QString& la
             timer.start();
             form.search();
             serveUntil([&] { return rowCount(resultList) > 0 || !form.lookups().isWalking(); });
-            firsts << timer.nsecsElapsed() / 1e6;
+            firsts << static_cast<double>(timer.nsecsElapsed()) / 1e6;
             settle(form);
         }
         report({u"first results: "_s + keyword, label, median(firsts), 50});
@@ -891,7 +891,7 @@ void benchStore(QTemporaryDir& scratch, const QString& bundled)
     timer.start();
     const int status =
         PhotoTool(quiet, quiet, false).run({u"import"_s, u"--catalogue"_s, path, u"--inat-csv"_s, csv});
-    const double importMs = timer.nsecsElapsed() / 1e6;
+    const double importMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     std::fclose(quiet);
     if (status != PhotoTool::Done)
         qFatal("the import of %s failed", qPrintable(csv));
@@ -973,8 +973,10 @@ void benchPhotoFetch(QTemporaryDir& scratch, const QString& bundled)
         1);
     const int stored =
         scalarText(path, "select count(*) from list where URL like 'http://127.0.0.1:%'").toInt();
-    report({u"photo fetch: requests"_s, u"bundled"_s, double(server.requests()), 2.0 * rows.size(), u""_s});
-    report({u"photo fetch: photos stored"_s, u"bundled"_s, double(stored), 3.0 * rows.size(), u""_s});
+    report({u"photo fetch: requests"_s, u"bundled"_s, double(server.requests()),
+            2.0 * static_cast<double>(rows.size()), u""_s});
+    report({u"photo fetch: photos stored"_s, u"bundled"_s, double(stored),
+            3.0 * static_cast<double>(rows.size()), u""_s});
     report({u"window gap: photo fetch"_s, u"bundled"_s, gap, 16});
     std::printf("    (the run took %lld ms; the idle window's gap over as long: %.2f ms)\n",
                 static_cast<long long>(runMs), idleGap);

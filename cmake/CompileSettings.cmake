@@ -13,7 +13,17 @@ target_compile_definitions(verdalis_compile_settings INTERFACE
     QT_USE_QSTRINGBUILDER
     QT_NO_KEYWORDS
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
-target_compile_options(verdalis_compile_settings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic>)
+# Strict on purpose: a shadowed name, a C cast or a silent narrowing (a qsizetype into an
+# int, a double into an int) is how wrong rows and cut-off text slip in.
+target_compile_options(verdalis_compile_settings INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wshadow -Wold-style-cast -Wconversion -Wsign-conversion>)
+
+# CI turns every warning into an error; off by default so that a newer compiler's new
+# warnings do not stop someone building a release.
+option(VERDALIS_WERROR "Treat compiler warnings as errors" OFF)
+if(VERDALIS_WERROR)
+    target_compile_options(verdalis_compile_settings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Werror>)
+endif()
 
 option(VERDALIS_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(VERDALIS_SANITIZE)

@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The Verdalis developers
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the Debian packages Verdalis needs (only those missing) and builds it
-# into build/. Used by run.sh and test.sh; safe to run again at any time.
+# into build/. Used by run.sh and test.sh; safe to run again at any time. Arguments go
+# to CMake's set-up (test.sh: -DVERDALIS_WERROR=ON).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -41,5 +42,5 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
 fi
 
-cmake -S . -B build -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 cmake --build build -j "$(nproc)"

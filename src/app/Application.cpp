@@ -89,8 +89,8 @@ protected:
     }
 
 private:
-    QWidget* m_window;
-    std::function<void()> m_closed;
+    QWidget* const m_window;
+    const std::function<void()> m_closed;
 };
 
 } // namespace

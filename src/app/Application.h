@@ -72,7 +72,7 @@ private:
     void endLookups();
     void releaseCatalogue();
 
-    StartOptions m_options;
+    const StartOptions m_options;
     QString m_dataDirectory;
     QString m_cataloguePath;
     Settings m_settings;

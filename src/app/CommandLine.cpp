@@ -47,7 +47,7 @@ QString asTyped(const QStringList& arguments, const QString& name)
         if (argument == u"--"_s)
             break;
         QString bare = argument.section(u'=', 0, 0);
-        const QString typed = bare;
+        QString typed = bare;
         while (bare.startsWith(u'-'))
             bare.remove(0, 1);
         if (bare == name)

@@ -80,7 +80,7 @@ QString socketFolder()
     }
     // In the shared temporary folder only a folder this start made, or one it made
     // before: one that someone else put there fails the check.
-    const QString own = QDir::tempPath() + u"/verdalis-%1"_s.arg(::geteuid());
+    QString own = QDir::tempPath() + u"/verdalis-%1"_s.arg(::geteuid());
     if (::mkdir(QFile::encodeName(own).constData(), S_IRWXU) != 0 && errno != EEXIST) {
         qCWarning(lcInstance).noquote()
             << "running without the one-copy guard: cannot make" << own << ":" << systemError();

@@ -68,8 +68,8 @@ private:
     bool peerIsTrusted();
     void answer(QLocalSocket* connection);
 
-    QString m_catalogue;
-    QString m_name;
+    const QString m_catalogue;
+    const QString m_name;
     uint m_trustedUser;
     int m_listener = -1;
     std::unique_ptr<QSocketNotifier> m_incoming;

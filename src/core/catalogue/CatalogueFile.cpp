@@ -90,11 +90,6 @@ QString CatalogueFile::livePath(const QString& directory)
     return base + u"/db.dat"_s;
 }
 
-QString CatalogueFile::resourcePath()
-{
-    return u":/DAT/102"_s;
-}
-
 bool CatalogueFile::prepare(const QString& path, const QString& resourcePath, Database* db, QString* error,
                             Database::Check check, Upgrade upgrade, bool* upgradeDue)
 {

@@ -16,7 +16,8 @@ public:
     static bool systemDirectory(QString* directory, QString* error);
     // directory + "/db.dat", with exactly one separator between.
     static QString livePath(const QString& directory);
-    // Resource path of the catalogue the program carries.
+    // Resource path of the catalogue the program carries. Its bytes come with this
+    // function (CatalogueResource.cpp): only a program that calls it carries them.
     static QString resourcePath();
 
     // Makes sure the file at `path` exists, writing it byte for byte from

@@ -62,7 +62,10 @@ int ChineseCollator::compareUtf8(const char* a, int aLength, const char* b, int 
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult r = ucol_strcollUTF8(m_collator, a, aLength, b, bLength, &status);
     if (U_FAILURE(status)) // malformed text: fall back on the bytes, so the order stays total
-        return std::string_view(a, aLength).compare(std::string_view(b, bLength)) < 0 ? -1 : 1;
+        return std::string_view(a, static_cast<size_t>(aLength))
+                           .compare(std::string_view(b, static_cast<size_t>(bLength))) < 0
+                   ? -1
+                   : 1;
     return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
@@ -97,11 +100,11 @@ int ChineseCollator::characterClass(char32_t c)
     int32_t keyLength = ucol_getSortKey(m_collator, text, length, reinterpret_cast<uint8_t*>(key.data()),
                                         static_cast<int32_t>(key.size()));
     if (keyLength > static_cast<int32_t>(key.size())) {
-        key.resize(keyLength);
+        key.resize(static_cast<size_t>(keyLength));
         keyLength =
             ucol_getSortKey(m_collator, text, length, reinterpret_cast<uint8_t*>(key.data()), keyLength);
     }
-    key.resize(keyLength);
+    key.resize(static_cast<size_t>(keyLength));
     const auto [entry, added] = m_cache->byKey.try_emplace(key, static_cast<int>(m_cache->byKey.size()) + 1);
     Q_UNUSED(added);
     const int cls = entry->second;
@@ -149,10 +152,17 @@ void deletePattern(void* pattern)
     delete static_cast<LikePattern*>(pattern);
 }
 
-std::u32string_view argumentText(sqlite3_value* value, std::u32string* buffer)
+// A value's text as UTF-8; NULL reads as empty.
+std::string_view utf8Text(sqlite3_value* value)
 {
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    toCodePoints(std::string_view(bytes ? bytes : "", sqlite3_value_bytes(value)), buffer);
+    return bytes ? std::string_view(bytes, static_cast<size_t>(sqlite3_value_bytes(value)))
+                 : std::string_view();
+}
+
+std::u32string_view argumentText(sqlite3_value* value, std::u32string* buffer)
+{
+    toCodePoints(utf8Text(value), buffer);
     return *buffer;
 }
 
@@ -198,9 +208,7 @@ void formLike(sqlite3_context* context, int argc, sqlite3_value** argv)
         for (int i = 1; i < argc; ++i) {
             if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
                 continue;
-            const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
-            const std::string_view text(bytes ? bytes : "", sqlite3_value_bytes(argv[i]));
-            if (pattern.matchesAnyLine(text, &functions->textBuffer))
+            if (pattern.matchesAnyLine(utf8Text(argv[i]), &functions->textBuffer))
                 return 1;
         }
         return 0;

@@ -32,7 +32,7 @@ public:
 private:
     UCollator* m_collator = nullptr;
     struct Cache;
-    std::unique_ptr<Cache> m_cache;
+    const std::unique_ptr<Cache> m_cache;
 };
 
 // Registers on a connection what every catalogue needs: the collation named

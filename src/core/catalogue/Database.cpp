@@ -305,6 +305,7 @@ bool Database::firstValue(const QString& sql, QString* value, int* code, QString
     return *code == SQLITE_OK;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the checks in order, each its own words
 bool Database::checkCatalogue(Check check, QString* error)
 {
     if (!m_connection)

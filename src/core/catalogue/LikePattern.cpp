@@ -60,6 +60,7 @@ std::optional<LikePattern> LikePattern::compileByCodePoint(std::u32string_view p
 }
 
 template <typename ClassOf, typename Compare>
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one pass over the pattern, a case a wildcard
 std::optional<LikePattern> LikePattern::compileWith(std::u32string_view pattern, ClassOf classOf,
                                                     Compare compareCharacters, QString* error)
 {
@@ -319,7 +320,7 @@ void toCodePoints(std::string_view utf8, std::u32string* codePoints)
     while (i < n) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         char32_t c;
-        int extra;
+        size_t extra;
         if (b < 0x80) {
             c = b;
             extra = 0;
@@ -342,7 +343,7 @@ void toCodePoints(std::string_view utf8, std::u32string* codePoints)
             break;
         }
         bool valid = true;
-        for (int k = 1; k <= extra; ++k) {
+        for (size_t k = 1; k <= extra; ++k) {
             const auto cont = static_cast<unsigned char>(utf8[i + k]);
             if ((cont & 0xC0) != 0x80) {
                 valid = false;
@@ -364,7 +365,7 @@ void toCodePoints(std::string_view utf8, std::u32string* codePoints)
 std::u32string toCodePoints(const QString& text)
 {
     std::u32string out;
-    out.reserve(text.size());
+    out.reserve(static_cast<size_t>(text.size()));
     for (const uint c : text.toUcs4())
         out.push_back(static_cast<char32_t>(c));
     return out;

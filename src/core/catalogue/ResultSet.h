@@ -44,8 +44,8 @@ private:
     bool step(QString* error);
     bool hasColumn(int column) const { return !m_atEnd && column >= 0 && column < m_columnNames.size(); }
 
-    sqlite3* m_db;
-    std::weak_ptr<sqlite::StatementCache> m_cache; // gone once the database is closed
+    sqlite3* const m_db;
+    const std::weak_ptr<sqlite::StatementCache> m_cache; // gone once the database is closed
     sqlite::StatementPtr m_stmt;
     QStringList m_columnNames;
     QList<bool> m_dateColumn;

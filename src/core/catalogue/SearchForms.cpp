@@ -77,29 +77,32 @@ QString foldList(const QString& body)
     return out;
 }
 
+// A folded character of the keyword onto the pattern `*out`, as the search form `form`
+// writes it.
+void addLiteral(QString* out, QChar c, Form form)
+{
+    if (form == Form::Pinyin) {
+        // Tones may also be typed as digits ("ju2hua1").
+        if (isSyllableSeparator(c) || c.isDigit())
+            return;
+        if (c == u'v')
+            c = u'u';
+    } else if (c.isSpace()) {
+        // One blank between words, none at the start.
+        if (!out->isEmpty() && !out->endsWith(u' '))
+            *out += u' ';
+        return;
+    }
+    // A character that only became a wildcard by folding ("＊") stays a literal.
+    if (isWildcard(c) || c == u'[')
+        *out += u'[' % c % u']';
+    else
+        *out += c;
+}
+
 QString pattern(const QString& keyword, Form form)
 {
     QString out;
-    const auto addLiteral = [&](QChar c) {
-        if (form == Form::Pinyin) {
-            // Tones may also be typed as digits ("ju2hua1").
-            if (isSyllableSeparator(c) || c.isDigit())
-                return;
-            if (c == u'v')
-                c = u'u';
-        } else if (c.isSpace()) {
-            // One blank between words, none at the start.
-            if (!out.isEmpty() && !out.endsWith(u' '))
-                out += u' ';
-            return;
-        }
-        // A character that only became a wildcard by folding ("＊") stays a literal.
-        if (isWildcard(c) || c == u'[')
-            out += u'[' % c % u']';
-        else
-            out += c;
-    };
-
     for (qsizetype i = 0; i < keyword.size();) {
         const QChar c = keyword.at(i);
         if (isWildcard(c)) {
@@ -116,7 +119,7 @@ QString pattern(const QString& keyword, Form form)
         } else {
             const qsizetype length = codePointLength(keyword, i);
             for (const QChar folded : fold(keyword.mid(i, length)))
-                addLiteral(folded);
+                addLiteral(&out, folded, form);
             i += length;
         }
     }

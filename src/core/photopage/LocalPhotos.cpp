@@ -111,7 +111,7 @@ QString LocalPhotoAccess::readable(const QString& file)
     const QFileInfo info(file);
     if (!info.isAbsolute())
         return QString();
-    const QString real = info.canonicalFilePath();
+    QString real = info.canonicalFilePath();
     if (real.isEmpty() || !QFileInfo(real).isFile() || !QFileInfo(real).isReadable())
         return QString();
     if (!inside(real)) {

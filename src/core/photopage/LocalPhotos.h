@@ -49,6 +49,6 @@ private:
     bool inside(const QString& realFile) const;
 
     Database& m_catalogue;
-    QString m_dataFolder;
+    const QString m_dataFolder;
     QStringList m_importFolders;
 };

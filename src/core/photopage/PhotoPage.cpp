@@ -159,69 +159,90 @@ QString card(const Plant& plant)
     return text + u"</div>\r\n"_s;
 }
 
-bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QString* text, QString* error)
+namespace {
+
+// The plant's card onto `*text`; false when the checklist could not be read. A name
+// the checklist gives twice is shown with the row of the page's family.
+bool addCard(Database& db, const Row& first, QString* text, QString* error)
+{
+    if (!db.hasTable(CatalogueSchema::plantsTable()))
+        return true;
+    const auto plants =
+        db.query({u"select 中文名, 科名, latin_name, author, family_latin, genus, genus_latin, "
+                  u"name_pinyin, infraspecies_marker from plant_names where 中文名 = ? "
+                  u"order by 科名 <> ?, rowid limit 1"_s,
+                  {first.name, first.family}},
+                 error);
+    if (plants && !plants->atEnd()) {
+        *text += card({plants->text(0), plants->text(1), plants->text(2), plants->text(3), plants->text(4),
+                       plants->text(5), plants->text(6), plants->text(7), plants->text(8)});
+    }
+    return plants != nullptr;
+}
+
+// The credits of every photo of the plant in one statement, rather than one each;
+// false when not all could be read. p.URL first: its plain comparison lets the
+// statement use the index on it.
+bool readCredits(Database& db, const QString& name, QHash<QString, Credit>* credits, QString* error)
 {
     using namespace CatalogueSchema;
+    if (!db.hasTable(photoSourcesTable()))
+        return true;
+    const QString sourcePage =
+        db.hasColumn(photoSourcesTable(), sourcePageColumn()) ? u"p.source_page"_s : u"''"_s;
+    const auto sources =
+        db.query({u"select p.URL, p.licence, p.author, p.source, "_s + sourcePage +
+                      u" from photo_sources p join list l on p.URL = l.URL where l.中文名 = ?"_s,
+                  {name}},
+                 error);
+    bool complete = sources != nullptr;
+    while (sources && !sources->atEnd()) {
+        credits->insert(sources->text(0),
+                        {sources->text(1), sources->text(2), sources->text(3), sources->text(4)});
+        if (!sources->next(error))
+            complete = false;
+    }
+    return complete;
+}
+
+// Photos of the plant with a copy kept for use offline, to the file's absolute path;
+// false when not all could be read.
+bool readCopies(Database& db, const QString& name, QHash<QString, QString>* copies, QString* error)
+{
+    using namespace CatalogueSchema;
+    if (!db.hasTable(offlinePhotosTable()))
+        return true;
+    const QDir folder(QFileInfo(db.path()).absolutePath() + u'/' + offlineFolderName());
+    const auto kept = db.query({u"select o.URL, o.file from offline_photos o join list l on o.URL = l.URL "
+                                u"where l.中文名 = ?"_s,
+                                {name}},
+                               error);
+    bool complete = kept != nullptr;
+    while (kept && !kept->atEnd()) {
+        const QString file = QDir::cleanPath(folder.absoluteFilePath(kept->text(1)));
+        // Only a file inside the folder of copies, whatever the catalogue says.
+        if (file.startsWith(folder.absolutePath() + u'/') && QFileInfo(file).isFile())
+            copies->insert(kept->text(0), file);
+        if (!kept->next(error))
+            complete = false;
+    }
+    return complete;
+}
+
+} // namespace
+
+bool pageText(Database& db, const QList<Row>& rows, const QString& photoBase, QString* text, QString* error)
+{
     text->clear();
     if (rows.isEmpty())
         return true;
-    bool complete = true;
     const QString& name = rows.first().name;
-
-    // A name the checklist gives twice is shown with the row of the page's family.
-    if (db.hasTable(plantsTable())) {
-        const auto plants =
-            db.query({u"select 中文名, 科名, latin_name, author, family_latin, genus, genus_latin, "
-                      u"name_pinyin, infraspecies_marker from plant_names where 中文名 = ? "
-                      u"order by 科名 <> ?, rowid limit 1"_s,
-                      {name, rows.first().family}},
-                     error);
-        complete = plants != nullptr;
-        if (plants && !plants->atEnd()) {
-            *text +=
-                card({plants->text(0), plants->text(1), plants->text(2), plants->text(3), plants->text(4),
-                      plants->text(5), plants->text(6), plants->text(7), plants->text(8)});
-        }
-    }
-
-    // The credits of every photo of the page in one statement, rather than one each.
-    // p.URL first: its plain comparison lets the statement use the index on it.
+    bool complete = addCard(db, rows.first(), text, error);
     QHash<QString, Credit> credits;
-    if (db.hasTable(photoSourcesTable())) {
-        const QString sourcePage =
-            db.hasColumn(photoSourcesTable(), sourcePageColumn()) ? u"p.source_page"_s : u"''"_s;
-        const auto sources =
-            db.query({u"select p.URL, p.licence, p.author, p.source, "_s + sourcePage +
-                          u" from photo_sources p join list l on p.URL = l.URL where l.中文名 = ?"_s,
-                      {name}},
-                     error);
-        complete = complete && sources != nullptr;
-        while (sources && !sources->atEnd()) {
-            credits.insert(sources->text(0),
-                           {sources->text(1), sources->text(2), sources->text(3), sources->text(4)});
-            if (!sources->next(error))
-                complete = false;
-        }
-    }
-    // Photos with a copy kept for use offline show the copy, the file's absolute path.
+    complete = readCredits(db, name, &credits, error) && complete;
+    // Photos with a copy kept for use offline show the copy.
     QHash<QString, QString> copies;
-    if (db.hasTable(offlinePhotosTable())) {
-        const QDir folder(QFileInfo(db.path()).absolutePath() + u'/' + offlineFolderName());
-        const auto kept =
-            db.query({u"select o.URL, o.file from offline_photos o join list l on o.URL = l.URL "
-                      u"where l.中文名 = ?"_s,
-                      {name}},
-                     error);
-        complete = complete && kept != nullptr;
-        while (kept && !kept->atEnd()) {
-            const QString file = QDir::cleanPath(folder.absoluteFilePath(kept->text(1)));
-            // Only a file inside the folder of copies, whatever the catalogue says.
-            if (file.startsWith(folder.absolutePath() + u'/') && QFileInfo(file).isFile())
-                copies.insert(kept->text(0), file);
-            if (!kept->next(error))
-                complete = false;
-        }
-    }
+    complete = readCopies(db, name, &copies, error) && complete;
     for (const Row& row : rows) {
         // A photo without its credit still shows.
         const Credit credit = row.path.isEmpty() ? Credit() : credits.value(row.path);

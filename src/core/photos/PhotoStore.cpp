@@ -87,6 +87,7 @@ bool PhotoStore::dataVersion(qint64* version, QString* error)
     return true;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one walk, each name into each index
 bool PhotoStore::readPlants(QString* error)
 {
     m_byName.clear();
@@ -259,6 +260,7 @@ bool PhotoStore::prepare(const QList<IncomingPhoto>& photos, Prepared* prepared,
     return true;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the writes of one transaction, in order
 bool PhotoStore::write(Prepared* prepared, StoreReport* report, QString* error)
 {
     QSet<QString> plantsGained;
@@ -328,6 +330,7 @@ bool PhotoStore::add(const QList<IncomingPhoto>& photos, StoreReport* report, QS
            write(&prepared, report, error);
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the removals of one transaction, in order
 bool PhotoStore::remove(const QStringList& addresses, int* removed, QStringList* files, QString* error)
 {
     const QSet<QString> wanted(addresses.cbegin(), addresses.cend());

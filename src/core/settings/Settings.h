@@ -72,5 +72,5 @@ private:
     // (the section at the end of the file), the rest kept as written.
     bool setValue(const QString& key, const QString& value, QString* error) const;
 
-    QString m_fileName;
+    const QString m_fileName;
 };

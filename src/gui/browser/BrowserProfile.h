@@ -13,19 +13,21 @@ class LocalPhotoScheme;
 class QWebEngineProfile;
 
 // The profile every web view of the program runs on, its cache and storage in one
-// folder. It is made when the first view needs it: making it starts the web engine,
-// which a start that shows no page need not wait for.
+// folder, and the scheme that serves photos on this computer. It is made when the first
+// view needs it: making it starts the web engine, which a start that shows no page need
+// not wait for. It goes with this object, after the pages on it.
 class BrowserProfile final
 {
 public:
     explicit BrowserProfile(QString directory) : m_directory(std::move(directory)) {}
-    // Serves no photo from then on: the catalogue may go before the profile does.
-    ~BrowserProfile() { servePhotos(nullptr, QString()); }
+    // Closes the browser windows still open on the profile, then deletes it: no page may
+    // outlive its profile. Other windows with a page on it must have gone before.
+    ~BrowserProfile();
     BrowserProfile(const BrowserProfile&) = delete;
     BrowserProfile& operator=(const BrowserProfile&) = delete;
 
-    // Made at the first call (see WebBrowser::createProfile); it lives until the
-    // process ends, this object's end notwithstanding.
+    // Made at the first call: a disk cache and storage in the directory, so that a photo
+    // seen once shows again fast and offline, and the scheme of photos on this computer.
     QWebEngineProfile* profile();
 
     // The catalogue whose photos on this computer the pages show (its own photos' folders
@@ -37,7 +39,7 @@ public:
 private:
     void giveAccess();
 
-    QString m_directory;
+    const QString m_directory;
     QWebEngineProfile* m_profile = nullptr;
     QPointer<LocalPhotoScheme> m_photoScheme;
     Database* m_catalogue = nullptr;

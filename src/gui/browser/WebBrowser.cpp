@@ -19,12 +19,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-#include <algorithm>
 #include <memory>
 #include <unistd.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,40 +76,6 @@ QRect cascaded(const QRect& first, const QRect& area, const QList<QPoint>& taken
     return first;
 }
 
-// Once the last browser window has gone, and the web engine has let go of what it
-// held for it, what the heap freed goes back to the system: otherwise the program
-// keeps the size of its busiest moment. Every window's close starts the wait again.
-QTimer* freedMemoryReturn(QObject* profile)
-{
-    auto* wait = new QTimer(profile);
-    wait->setObjectName(u"returnFreedMemory"_s);
-    wait->setSingleShot(true);
-    wait->setInterval(3000);
-    QObject::connect(wait, &QTimer::timeout, wait, [] {
-#ifdef __GLIBC__
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        const bool browserLeft = std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
-            return window->property("verdalisBrowserWindow").toBool();
-        });
-        if (!browserLeft)
-            malloc_trim(0);
-#endif
-    });
-    return wait;
-}
-
-// Browser windows still open when the program quits go first: no page may outlive
-// the web engine's teardown of its profile.
-void deleteBrowserWindows()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (qobject_cast<QWebEngineView*>(window) &&
-            window->findChild<WebBrowser*>(QString(), Qt::FindDirectChildrenOnly))
-            delete window;
-    }
-}
-
 } // namespace
 
 WebBody::WebBody(QWebEngineView* view) : m_view(view) {}
@@ -160,18 +122,6 @@ void WebBrowser::prepareApplication()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
                 "--disable-background-networking --disable-gpu --renderer-process-limit=1");
     }
-}
-
-QWebEngineProfile* WebBrowser::createProfile(const QString& directory)
-{
-    // A named profile keeps its cache and storage on disk, unlike the default one.
-    auto* profile = new QWebEngineProfile(u"verdalis"_s);
-    profile->setPersistentStoragePath(directory + u"/storage"_s);
-    profile->setCachePath(directory + u"/cache"_s);
-    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, profile, &deleteBrowserWindows);
-    freedMemoryReturn(profile);
-    return profile;
 }
 
 WebBrowser::WebBrowser(QWebEngineView* view) : QObject(view), m_view(view)
@@ -237,42 +187,6 @@ QWidget* WebBrowser::window() const
     return m_view->window();
 }
 
-void WebBrowser::setLeft(int x)
-{
-    if (!m_view->isWindow())
-        return m_view->move(x, m_view->y());
-    QRect outer = this->outer();
-    outer.moveLeft(x);
-    setOuter(outer);
-}
-
-void WebBrowser::setTop(int y)
-{
-    if (!m_view->isWindow())
-        return m_view->move(m_view->x(), y);
-    QRect outer = this->outer();
-    outer.moveTop(y);
-    setOuter(outer);
-}
-
-void WebBrowser::setWidth(int width)
-{
-    if (!m_view->isWindow())
-        return m_view->resize(width, m_view->height());
-    QRect outer = this->outer();
-    outer.setWidth(width);
-    setOuter(outer);
-}
-
-void WebBrowser::setHeight(int height)
-{
-    if (!m_view->isWindow())
-        return m_view->resize(m_view->width(), height);
-    QRect outer = this->outer();
-    outer.setHeight(height);
-    setOuter(outer);
-}
-
 void WebBrowser::setPlace(const QRect& place)
 {
     if (!m_view->isWindow())
@@ -292,11 +206,6 @@ void WebBrowser::setPlace(const QRect& place)
             taken.append(window->frameGeometry().topLeft());
     }
     setOuter(cascaded(outer, area, taken));
-}
-
-QRect WebBrowser::outer() const
-{
-    return m_outerSet ? m_outer : m_view->frameGeometry();
 }
 
 void WebBrowser::setOuter(const QRect& outer)

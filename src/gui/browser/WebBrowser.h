@@ -28,7 +28,7 @@ public:
 private:
     friend class WebDocument;
     explicit WebBody(QWebEngineView* view);
-    QPointer<QWebEngineView> m_view;
+    const QPointer<QWebEngineView> m_view;
 };
 
 // The document a browser shows. Ask for it once the browser is complete (readyState 4).
@@ -42,7 +42,7 @@ public:
 private:
     friend class WebBrowser;
     explicit WebDocument(QWebEngineView* view);
-    QPointer<QWebEngineView> m_view;
+    const QPointer<QWebEngineView> m_view;
 };
 
 // Our side of a web view: either a browser window of its own or a view placed in
@@ -82,13 +82,6 @@ public:
     // inside another window: its geometry there.
     void setPlace(const QRect& place);
 
-    // The outer position and size of the browser's window (frame included), in
-    // screen pixels; the window keeps to it once the window manager has framed it.
-    // For a view inside another window: the view's own place there.
-    void setLeft(int x);
-    void setTop(int y);
-    void setWidth(int width);
-    void setHeight(int height);
     void setVisible(bool visible);
 
     // Loads `url` ("about:blank", http, https, file addresses).
@@ -112,23 +105,16 @@ public:
     // one renderer process, and the scheme of photos on this computer is registered.
     static void prepareApplication();
 
-    // The profile for every view of the program: a disk cache and storage in
-    // `directory`, so a photo seen once shows again fast and offline. Make one a
-    // process and hand it to each browser; it lives until the process ends, as the
-    // pages still open at the end need it to.
-    static QWebEngineProfile* createProfile(const QString& directory);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit WebBrowser(QWebEngineView* view);
     void setReadyState(int state);
-    QRect outer() const;
     void setOuter(const QRect& outer);
     void applyOuter();
 
-    QWebEngineView* m_view;
+    QWebEngineView* const m_view;
     int m_readyState = Uninitialized;
     // The window's outer rectangle as set, and the frame it was last fitted to.
     QRect m_outer;

@@ -44,9 +44,9 @@ public:
     OnlinePhotoSearch* photoSearch() const { return m_photoSearch; }
 
 private:
-    QString m_dataDirectory;
+    const QString m_dataDirectory;
     const Settings& m_settings;
     Database& m_catalogue;
-    BrowserProfile* m_browserProfile;
-    OnlinePhotoSearch* m_photoSearch;
+    BrowserProfile* const m_browserProfile;
+    OnlinePhotoSearch* const m_photoSearch;
 };

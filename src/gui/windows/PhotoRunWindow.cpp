@@ -518,7 +518,7 @@ void PhotoRunWindow::showProgress()
     const qint64 amount = m_amount;
     m_progressBar->setMaximum(int(std::min<qsizetype>(std::max<qsizetype>(total, 1), INT_MAX)));
     m_progressBar->setValue(int(std::min<qsizetype>(done, INT_MAX)));
-    const double seconds = std::max<double>(m_clock.elapsed(), 1) / 1000.0;
+    const double seconds = std::max(static_cast<double>(m_clock.elapsed()), 1.0) / 1000.0;
     const double rate = double(done) / seconds;
     const QString left = rate > 0 ? durationText(std::llround(double(total - done) / rate)) : QString();
     QString text;

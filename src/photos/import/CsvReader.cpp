@@ -72,6 +72,7 @@ int CsvReader::peek()
     return static_cast<unsigned char>(m_buffer.at(m_position));
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one state machine, a byte at a time
 CsvReader::Record CsvReader::next(QStringList* fields)
 {
     fields->clear();

@@ -56,9 +56,9 @@ private:
     bool fill();
     bool fail(const QString& message);
 
-    QIODevice* m_device;
-    qsizetype m_maxRecordBytes;
-    qsizetype m_maxFieldBytes;
+    QIODevice* const m_device;
+    const qsizetype m_maxRecordBytes;
+    const qsizetype m_maxFieldBytes;
     QByteArray m_buffer;
     qsizetype m_position = 0;
     bool m_started = false;

@@ -61,7 +61,7 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    zip_file_t* m_file;
+    zip_file_t* const m_file;
 };
 
 // The download: a zip or a folder, and the files in it.
@@ -131,7 +131,7 @@ public:
     QString path() const { return m_path; }
 
 private:
-    QString m_path;
+    const QString m_path;
     zip_t* m_zip = nullptr;
 };
 
@@ -249,6 +249,7 @@ public:
     bool failed(QString* error) const { return m_failed && !fail(error, m_errorString); }
 
 private:
+    // NOLINTNEXTLINE(readability-function-cognitive-complexity): a line, its limit and the next chunk
     Row readLine(QByteArray* line)
     {
         for (;;) {
@@ -295,8 +296,8 @@ private:
         }
     }
 
-    QString m_archivePath;
-    QString m_name;
+    const QString m_archivePath;
+    const QString m_name;
     std::unique_ptr<QIODevice> m_device;
     QHash<QByteArray, int> m_columns;
     QList<int> m_taken; // the columns asked for
@@ -414,6 +415,7 @@ bool readOccurrences(Table& occurrence, const QList<int>& columns, Occurrences* 
     return !occurrence.failed(error) && occurrences->commit(error);
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): each row's checks, each with its own count
 bool readImages(Table& multimedia, Occurrences* occurrences, const Take& take, Skipped* skipped,
                 QString* error)
 {

@@ -88,8 +88,8 @@ bool readCredits(const QString& folder, const QFileInfoList& files, QHash<QStrin
             continue; // the header
         }
         first = false;
-        const bool photo = std::any_of(files.begin(), files.end(), [&](const QFileInfo& file) {
-            return file.fileName() == name && file.isFile() && isPhotoFileName(name);
+        const bool photo = std::any_of(files.begin(), files.end(), [&](const QFileInfo& listed) {
+            return listed.fileName() == name && listed.isFile() && isPhotoFileName(name);
         });
         if (!photo)
             return fail(error, where + u"的 "_s + name + u" 不是这个文件夹中的照片"_s);

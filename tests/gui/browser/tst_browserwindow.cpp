@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QWebEngineProfile>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,19 +21,20 @@ class TestBrowserWindow final : public QObject
     Q_OBJECT
 
 public:
-    explicit TestBrowserWindow(const QString& home) : m_browserProfile(home + u"/browser"_s) {}
+    explicit TestBrowserWindow(const QString& home) { m_browserProfile.emplace(home + u"/browser"_s); }
 
 private Q_SLOTS:
     void cleanup();
     void cleanupTestCase();
     void outerGeometry_data();
     void outerGeometry();
+    void profileGoesWithItsWindows();
 
 private:
     bool startWindowManager();
     void stopWindowManager();
     // Made with the first window, once openbox runs: making it starts the web engine.
-    BrowserProfile m_browserProfile;
+    std::optional<BrowserProfile> m_browserProfile;
     QProcess m_windowManager;
     QPointer<QWebEngineView> m_view;
 };
@@ -103,15 +107,12 @@ void TestBrowserWindow::outerGeometry()
     WebBrowser* browser = nullptr;
     if (photoPage) {
         // As the photo page sets it up: sized and navigated before it shows.
-        browser = WebBrowser::create(m_browserProfile.profile());
-        browser->setLeft(outer.x());
-        browser->setTop(outer.y());
-        browser->setHeight(outer.height());
-        browser->setWidth(outer.width());
+        browser = WebBrowser::create(m_browserProfile->profile());
+        browser->setPlace(outer);
         browser->navigate(u"about:blank"_s);
         browser->setVisible(true);
     } else {
-        browser = WebBrowser::openLinkWindow(m_browserProfile.profile(), u"about:blank"_s);
+        browser = WebBrowser::openLinkWindow(m_browserProfile->profile(), u"about:blank"_s);
     }
     m_view = browser->view();
     QVERIFY(QTest::qWaitForWindowExposed(m_view, 20000));
@@ -121,6 +122,17 @@ void TestBrowserWindow::outerGeometry()
     // And it stays so: a late word from the window manager changes nothing.
     QTest::qWait(300);
     QCOMPARE(m_view->frameGeometry(), outer);
+}
+
+// Last: the profile's end closes the browser windows still open on it, then deletes it.
+void TestBrowserWindow::profileGoesWithItsWindows()
+{
+    const QPointer<QWebEngineProfile> profile = m_browserProfile->profile();
+    const QPointer<QWebEngineView> window = WebBrowser::openLinkWindow(profile, u"about:blank"_s)->view();
+    QVERIFY(QTest::qWaitForWindowExposed(window, 20000));
+    m_browserProfile.reset();
+    QVERIFY(!window);
+    QVERIFY(!profile);
 }
 
 int main(int argc, char** argv)

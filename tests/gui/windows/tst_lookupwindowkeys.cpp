@@ -51,7 +51,7 @@ QString focusedControl(const LookupWindow& window)
 // Presses each key of `keys` on whatever has the focus at that moment.
 void press(const QKeySequence& keys)
 {
-    for (int i = 0; i < keys.count(); ++i) {
+    for (uint i = 0; i < static_cast<uint>(keys.count()); ++i) {
         QWidget* focused = QApplication::focusWidget();
         QVERIFY(focused);
         QTest::keyClick(focused, keys[i].key(), keys[i].keyboardModifiers());

@@ -293,19 +293,19 @@ void TestLookupWindowLayout::backgroundClick()
     if (target != u"background"_s) {
         const QString name = target.section(u'.', 0, 0);
         const QString part = target.section(u'.', 1);
-        auto* target = control(form, name);
-        QVERIFY(target);
+        auto* widget = control(form, name);
+        QVERIFY(widget);
         if (part == u"edit"_s) {
-            const QLineEdit* edit = qobject_cast<QComboBox*>(target)->lineEdit();
+            const QLineEdit* edit = qobject_cast<QComboBox*>(widget)->lineEdit();
             point = edit->mapTo(&form, edit->rect().center());
         } else if (part == u"arrow"_s) {
-            point = target->mapTo(&form, QPoint(target->width() - 4, target->height() / 2));
+            point = widget->mapTo(&form, QPoint(widget->width() - 4, widget->height() / 2));
         } else {
-            point = target->geometry().center();
+            point = widget->geometry().center();
         }
         // The point lies on the part meant, not on a neighbour.
         QWidget* hit = form.childAt(point);
-        QCOMPARE(controlOf(form, hit), target);
+        QCOMPARE(controlOf(form, hit), widget);
         QCOMPARE(part == u"edit"_s, qobject_cast<QLineEdit*>(hit) != nullptr);
     } else {
         QVERIFY(!form.childAt(point));

@@ -65,7 +65,7 @@ public:
     QString path() const { return m_path; }
     void type(const QByteArray& keys)
     {
-        QVERIFY(::write(m_near, keys.constData(), keys.size()) == keys.size());
+        QVERIFY(::write(m_near, keys.constData(), static_cast<size_t>(keys.size())) == keys.size());
     }
 
 private:
