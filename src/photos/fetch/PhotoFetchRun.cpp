@@ -145,8 +145,12 @@ void PhotoFetchRun::beginSource()
 void PhotoFetchRun::askNext()
 {
     if (m_cancelled) {
-        // The plants found and not asked the details of are not noted: the next run
-        // asks them again.
+        // The plants already found are asked their details first, in one request, so
+        // that their lookups are not lost.
+        if (!m_found.isEmpty()) {
+            askDetails();
+            return;
+        }
         sourceDone(FetchSummary::Stop::Cancelled);
         return;
     }

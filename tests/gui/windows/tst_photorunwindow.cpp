@@ -240,31 +240,47 @@ int TestPhotoRunWindow::searches(int plant) const
     return count;
 }
 
-// Finding photos for the twelve listed plants: cancelled once ten are answered (a batch
-// stored, their marks shown), it stores the plant under way too; started again, it goes
-// on with the rest and asks no plant twice. While it runs, a second entry of the menu
-// brings its window forward.
+// Finding photos for the twelve listed plants: cancelled while the eleventh plant's
+// search waits, it asks the details of the eleven found in one request and stores them
+// (their marks shown); started again, it goes on with the rest and asks no plant twice. While it runs, a
+// second entry of the menu brings its window forward.
 void TestPhotoRunWindow::fetchCancelsAndGoesOn()
 {
     for (int plant = 1; plant <= 12; ++plant) {
+        if (plant == 11)
+            continue;
         const QByteArray id = QByteArray::number(100 + plant);
         m_server.json(searchOf(plant), "{\"total_results\":1,\"results\":[{\"id\":" + id +
                                            ",\"name\":\"Planta species" + QByteArray::number(plant) +
                                            "\",\"is_active\":true}]}");
-        InaturalistServer::Answer taxon;
-        taxon.body = "{\"total_results\":1,\"results\":[{\"id\":" + id +
-                     ",\"taxon_photos\":[{\"photo\":{\"id\":" + id +
-                     "1,\"license_code\":\"cc-by\",\"attribution\":\"(c) Tester, some rights reserved\","
-                     "\"medium_url\":\"" +
-                     m_server.address(u"/photos/%1/medium.jpg"_s.arg(plant)).toUtf8() + "\"}}]}]}";
-        // The eleventh plant's photos come after a pause the server asks for: the test
-        // acts meanwhile.
-        InaturalistServer::Answer busy;
-        busy.status = 503;
-        busy.headers = {{"Retry-After", "5"}};
-        m_server.answerInTurn("/v1/taxa/" + id, plant == 11 ? QList<InaturalistServer::Answer>{busy, taxon}
-                                                            : QList<InaturalistServer::Answer>{taxon});
     }
+    // The details of the plants found come in one request, as the run asks them.
+    const auto details = [this](int first, int last) {
+        QByteArray ids;
+        QByteArray results;
+        for (int plant = first; plant <= last; ++plant) {
+            const QByteArray id = QByteArray::number(100 + plant);
+            ids += (ids.isEmpty() ? "" : ",") + id;
+            results += QByteArray(results.isEmpty() ? "" : ",") + "{\"id\":" + id +
+                       ",\"taxon_photos\":[{\"photo\":{\"id\":" + id +
+                       "1,\"license_code\":\"cc-by\",\"attribution\":\"(c) Tester, some rights reserved\","
+                       "\"medium_url\":\"" +
+                       m_server.address(u"/photos/%1/medium.jpg"_s.arg(plant)).toUtf8() + "\"}}]}";
+        }
+        m_server.json("/v1/taxa/" + ids, "{\"total_results\":" + QByteArray::number(last - first + 1) +
+                                             ",\"results\":[" + results + "]}");
+    };
+    details(1, 11);
+    details(12, 12);
+    // The eleventh plant's search is answered after a pause the server asks for: the
+    // test cancels meanwhile.
+    InaturalistServer::Answer busy;
+    busy.status = 503;
+    busy.headers = {{"Retry-After", "5"}};
+    InaturalistServer::Answer found;
+    found.body = "{\"total_results\":1,\"results\":[{\"id\":111,\"name\":\"Planta species11\","
+                 "\"is_active\":true}]}";
+    m_server.answerInTurn(searchOf(11), {busy, found});
     searchName(u"植物"_s);
     PhotoRunWindow* window = openRun(u"FetchListPhotos"_s);
     QVERIFY(window);
@@ -275,10 +291,8 @@ void TestPhotoRunWindow::fetchCancelsAndGoesOn()
              qPrintable(control<QLabel>(window, u"PlanLabel"_s)->text()));
 
     QTest::mouseClick(control<QPushButton>(window, u"StartButton"_s), Qt::LeftButton);
-    auto* progress = control<QLabel>(window, u"ProgressLabel"_s);
-    QTRY_VERIFY2_WITH_TIMEOUT(progress->text().startsWith(u"已查找 10/12"_s), qPrintable(progress->text()),
-                              20000);
-    QTRY_COMPARE(marked(m_ui.list), plantNames(1, 10));
+    // Ten plants found; the eleventh's search waits for its answer.
+    QTRY_VERIFY_WITH_TIMEOUT(searches(11) == 1, 20000);
     // The main window stays usable, and the other entry brings the run forward.
     QCOMPARE(openRun(u"DownloadListPhotos"_s), window);
     QCOMPARE(window->kind(), PhotoRunWindow::Kind::Fetch);
@@ -298,8 +312,9 @@ void TestPhotoRunWindow::fetchCancelsAndGoesOn()
     QVERIFY2(summary.startsWith(u"查找了 1 种植物"_s) && summary.contains(u"加入了 1 张照片"_s),
              qPrintable(summary));
     QTRY_COMPARE(marked(m_ui.list), plantNames(1, 12));
+    // Once each; the eleventh's twice, its first answer asking for a pause.
     for (int plant = 1; plant <= 12; ++plant)
-        QCOMPARE(searches(plant), 1);
+        QCOMPARE(searches(plant), plant == 11 ? 2 : 1);
 }
 
 int main(int argc, char** argv)

@@ -312,8 +312,8 @@ private Q_SLOTS:
     }
 
     // A cancelled run stops, says so, and keeps what it was answered: those plants
-    // are stored and noted, and the next run goes on with the rest, 月季花 too when it
-    // was found but its details not yet asked for.
+    // are stored and noted, and the next run goes on with the rest. 月季花, found but
+    // its details not yet asked for, is asked them before the run stops.
     void cancelKeepsWhatWasAnswered_data()
     {
         QTest::addColumn<QString>("cancelOn");
@@ -324,8 +324,8 @@ private Q_SLOTS:
         QTest::newRow("before any plant")
             << u"started 3"_s << QStringList{u"started 3"_s, u"finished"_s} << QStringList{} << 0;
         QTest::newRow("after the first plant answered")
-            << u"1/3 0"_s << QStringList{u"started 3"_s, u"1/3 0"_s, u"finished"_s}
-            << QStringList{u"Ginkgo biloba"_s} << 0;
+            << u"1/3 0"_s << QStringList{u"started 3"_s, u"1/3 0"_s, u"2/3 2"_s, u"finished"_s}
+            << QStringList{u"Ginkgo biloba"_s, u"Rosa chinensis"_s} << 2;
     }
     void cancelKeepsWhatWasAnswered()
     {
