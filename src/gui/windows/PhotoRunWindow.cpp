@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -318,15 +317,15 @@ QString PhotoRunWindow::durationText(qint64 seconds)
 
 PhotoRunWindow::OnlineConsent PhotoRunWindow::onlineConsent(const Settings& settings)
 {
-    // [photos] online_lookups = allowed | refused; anything else: not asked yet.
-    const QString answer = QSettings(settings.fileName(), QSettings::IniFormat)
-                               .value(u"photos/online_lookups"_s)
-                               .toString()
-                               .trimmed();
-    if (answer == u"allowed"_s)
+    // The answer the photo pages' consent dialog keeps.
+    switch (settings.onlineLookups()) {
+    case Settings::OnlineLookups::Allowed:
         return OnlineConsent::Allowed;
-    if (answer == u"refused"_s)
+    case Settings::OnlineLookups::Refused:
         return OnlineConsent::Refused;
+    case Settings::OnlineLookups::Unasked:
+        break;
+    }
     return OnlineConsent::Unasked;
 }
 
