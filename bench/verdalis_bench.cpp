@@ -913,16 +913,18 @@ void benchPhotoFetch(QTemporaryDir& scratch, const QString& bundled)
     QFile::remove(path);
     QFile::copy(bundled, path);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    // Every Latin name of 50 plant names: a name may stand for more than one plant.
+    // Every Latin name of 50 plant names (a name may stand for more than one plant), in
+    // the order a fetch run asks them.
     const QStringList rows = columnOf(
         bundled,
         "select 中文名 || char(9) || latin_name from plant_names where latin_name <> '' and 中文名 in "
         "(select 中文名 from plant_names where latin_name <> '' and 中文名 <> '' group by 中文名 "
-        "limit 50)");
+        "limit 50) order by rowid");
     InaturalistServer server;
     if (!server.listen())
         qFatal("the local server does not listen");
     QStringList names;
+    QList<std::pair<QByteArray, QByteArray>> taxa; // id, its details
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QString name = rows.at(i).section(u'\t', 0, 0);
         const QString latin = rows.at(i).section(u'\t', 1).simplified();
@@ -940,8 +942,18 @@ void benchPhotoFetch(QTemporaryDir& scratch, const QString& bundled)
                       "\"medium_url\":\"" +
                       server.address(u"/photos/"_s).toUtf8() + photoId + "/medium.jpg\"}}";
         }
-        server.json("/v1/taxa/" + id, "{\"total_results\":1,\"results\":[{\"id\":" + id +
-                                          ",\"taxon_photos\":[" + photos + "]}]}");
+        taxa << std::pair{id, "{\"id\":" + id + ",\"taxon_photos\":[" + photos + "]}"};
+    }
+    // The details come 30 taxa to a request, in the order the plants were found.
+    for (qsizetype first = 0; first < taxa.size(); first += 30) {
+        QByteArrayList ids;
+        QByteArrayList results;
+        for (qsizetype i = first; i < std::min<qsizetype>(first + 30, taxa.size()); ++i) {
+            ids << taxa.at(i).first;
+            results << taxa.at(i).second;
+        }
+        server.json("/v1/taxa/" + ids.join(','), "{\"total_results\":" + QByteArray::number(ids.size()) +
+                                                     ",\"results\":[" + results.join(',') + "]}");
     }
 
     Database catalogue;
@@ -973,8 +985,9 @@ void benchPhotoFetch(QTemporaryDir& scratch, const QString& bundled)
         1);
     const int stored =
         scalarText(path, "select count(*) from list where URL like 'http://127.0.0.1:%'").toInt();
+    // Its floor: a search for each plant, and their details 30 to a request.
     report({u"photo fetch: requests"_s, u"bundled"_s, double(server.requests()),
-            2.0 * static_cast<double>(rows.size()), u""_s});
+            static_cast<double>(rows.size() + (rows.size() + 29) / 30), u""_s});
     report({u"photo fetch: photos stored"_s, u"bundled"_s, double(stored),
             3.0 * static_cast<double>(rows.size()), u""_s});
     report({u"window gap: photo fetch"_s, u"bundled"_s, gap, 16});
