@@ -108,7 +108,7 @@ void OnlinePhotoSearch::next()
     }
     FetchOptions options;
     options.api = QUrl(m_settings.inaturalistApi());
-    options.version = m_version;
+    options.requester.version = m_version;
     options.plants = QStringList{name};
     // The user asks for this plant now, whatever an earlier run found.
     options.again = true;

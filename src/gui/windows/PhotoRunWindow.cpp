@@ -151,7 +151,7 @@ private:
     DownloadOptions downloadOptions() const
     {
         DownloadOptions options;
-        options.version = QCoreApplication::applicationVersion();
+        options.requester.version = QCoreApplication::applicationVersion();
         options.plants = m_options.plants;
         options.photoBase = m_options.photoBase;
         return options;
@@ -161,7 +161,7 @@ private:
     {
         FetchOptions options;
         options.api = m_options.api;
-        options.version = QCoreApplication::applicationVersion();
+        options.requester.version = QCoreApplication::applicationVersion();
         options.photosPerPlant = photosPerPlant;
         options.plants = m_options.plants;
         m_fetch = std::make_unique<PhotoFetchRun>(m_db, options);
