@@ -454,7 +454,7 @@ void PhotoRunWindow::onPlanned(const RunPlan& plan)
             const double seconds = double(plan.toAskInaturalist) * secondsPerInaturalistPlant +
                                    double(plan.toAskCommons) * secondsPerCommonsPlant;
             text += u"\n要查找 %1 种植物（iNaturalist %2 种，Wikimedia Commons 最多 %3 种）。"
-                    u"按两处要求的速度（每处每秒最多一次请求），最多%4。"_s.arg(plan.toAsk)
+                    u"按两处要求的速度（每处每秒最多一次请求），%4。"_s.arg(plan.toAsk)
                         .arg(plan.toAskInaturalist)
                         .arg(plan.toAskCommons)
                         .arg(durationText(std::llround(seconds)));
