@@ -117,6 +117,15 @@ class PhotoFetchRunTest : public QObject
         return options;
     }
 
+    // iNaturalist, then the Commons of `commons`.
+    FetchOptions bothServices(const CommonsServer& commons) const
+    {
+        FetchOptions both = options();
+        both.source = PhotoSource::All;
+        both.commonsApi = commons.api();
+        return both;
+    }
+
     // A catalogue of `count` plants `server` knows, each with one open photo (taxon
     // 1000 + i): found one by one, their details answered 30 at a time, or failing.
     void buildKnown(InaturalistServer& server, int count, bool detailsFail = false)
@@ -240,9 +249,7 @@ private Q_SLOTS:
         commons.category(u"Osmanthus fragrans"_s, {CommonsServer::fixture(u"no-category.json"_s)});
         Database db;
         QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
-        FetchOptions both = options();
-        both.source = PhotoSource::All;
-        both.commonsApi = commons.api();
+        FetchOptions both = bothServices(commons);
         both.onlyMissing = true;
 
         const Heard heard = runOnce(db, both);
@@ -302,9 +309,7 @@ private Q_SLOTS:
         commons.category(u"Osmanthus fragrans"_s, {CommonsServer::fixture(u"no-category.json"_s)});
         Database db;
         QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
-        FetchOptions both = options();
-        both.source = PhotoSource::All;
-        both.commonsApi = commons.api();
+        FetchOptions both = bothServices(commons);
         both.photosPerPlant = perPlant;
         if (!inaturalistUp)
             both.api = goneApi;
