@@ -78,8 +78,10 @@ QString OnlinePhotoSearch::failuresText(const FetchSummary& summary)
         else if (counts.asked > 0)
             answered << u"%1 没有找到公开授权的照片。"_s.arg(counts.source);
     }
-    // A stop that failed no plant (the day's limit): its reason.
-    if (failed.isEmpty() && summary.stop != FetchSummary::Stop::None)
+    // A stop that failed no plant: iNaturalist's day's limit reached, or another reason.
+    if (failed.isEmpty() && summary.stop == FetchSummary::Stop::DailyLimit)
+        failed << u"今天向 iNaturalist 的请求已近每日上限（10,000 次），明天再试。"_s;
+    else if (failed.isEmpty() && summary.stop != FetchSummary::Stop::None)
         failed << sentence(summary.stopError.isEmpty() ? failedText() : summary.stopError);
     if (failed.isEmpty())
         return QString();
