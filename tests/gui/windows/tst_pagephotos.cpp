@@ -10,6 +10,7 @@
 #include "core/catalogue/ResultSet.h"
 #include "core/photopage/PhotoPage.h"
 #include "gui/browser/WebBrowser.h"
+#include "gui/support/OnlinePhotoSearch.h"
 #include "gui/windows/LookupWindow.h"
 #include "gui/windows/LookupWindowModel.h"
 #include "gui/windows/OnlineLookupConsent.h"
@@ -17,6 +18,7 @@
 #include "gui/windows/PhotoWindowTestSupport.h"
 #include "gui/windows/TestProgram.h"
 #include "photos/fetch/CommonsClient.h"
+#include "photos/fetch/PhotoFetchRun.h"
 #include "photos/fetch/PoliteHttp.h"
 #include "support/SettingsFile.h"
 #include "support/TestCatalogue.h"
@@ -96,6 +98,8 @@ private Q_SLOTS:
     void bothServices_data();
     void bothServices();
     void authorsAskedAfterTheLookup();
+    void failuresText_data();
+    void failuresText();
     void noButtonWithEnoughPhotosOrOnceRefused_data();
     void noButtonWithEnoughPhotosOrOnceRefused();
 
@@ -406,6 +410,13 @@ void TestPagePhotos::authorsAskedAfterTheLookup()
     QWidget* window = open(u"桂花"_s);
     QVERIFY(window);
     QVERIFY2(creditsOf(window).contains(u"作者见来源页 · CC BY-SA 3.0"_s), qPrintable(creditsOf(window)));
+    // The photo loaded, or (out of reach here) put aside by the gallery: the button
+    // stays where it is for the click.
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(viewOf(window),
+                                      u"Array.from(document.querySelectorAll('body > p > img'))"
+                                      ".every(i => i.complete && i.naturalWidth > 0)"_s)
+                                 .toBool(),
+                             pageWait);
     auto* page = window->findChild<PhotoWindow*>();
     QSignalSpy noted(page, &PhotoWindow::lookupNoted);
     clickOn(window, u"a.lookup-button"_s);
@@ -417,6 +428,40 @@ void TestPagePhotos::authorsAskedAfterTheLookup()
     QVERIFY(again);
     QVERIFY2(creditsOf(again).contains(u"作者：Wang Fang · CC BY-SA 3.0 · Wikimedia Commons"_s),
              qPrintable(creditsOf(again)));
+}
+
+// The outcomes the stand-ins do not reach: a stop that failed no plant.
+void TestPagePhotos::failuresText_data()
+{
+    QTest::addColumn<FetchSummary::Stop>("stop");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("all answered") << FetchSummary::Stop::None << 2 << QString();
+    QTest::newRow("iNaturalist's daily limit, Commons' photos")
+        << FetchSummary::Stop::DailyLimit << 2
+        << u"今天向 iNaturalist 的请求已近每日上限（10,000 次），明天再试。"_s;
+    QTest::newRow("iNaturalist's daily limit, nothing from Commons")
+        << FetchSummary::Stop::DailyLimit << 0
+        << u"今天向 iNaturalist 的请求已近每日上限（10,000 次），明天再试。 Wikimedia Commons 没有找到公开授权的照片。"_s;
+}
+
+void TestPagePhotos::failuresText()
+{
+    QFETCH(FetchSummary::Stop, stop);
+    QFETCH(int, added);
+    QFETCH(QString, said);
+    FetchSummary summary;
+    SourceCounts inaturalist;
+    inaturalist.source = u"iNaturalist"_s;
+    inaturalist.plants = 1;
+    SourceCounts commons;
+    commons.source = u"Wikimedia Commons"_s;
+    commons.plants = 1;
+    commons.asked = 1;
+    summary.sources = {inaturalist, commons};
+    summary.stop = stop;
+    summary.stored.added = added;
+    QCOMPARE(OnlinePhotoSearch::failuresText(summary), said);
 }
 
 void TestPagePhotos::noButtonWithEnoughPhotosOrOnceRefused_data()
