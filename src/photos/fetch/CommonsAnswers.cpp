@@ -208,11 +208,13 @@ QUrl categoryRequest(const QUrl& api, const QString& latinName, const Continuati
         {u"iiurlwidth"_s, QString::number(PhotoVersions::commonsPageWidth)},
         {u"iiextmetadatafilter"_s, extmetadataFilter},
         {u"maxlag"_s, u"5"_s}};
-    for (const auto& [key, value] : from) {
+    for (const std::pair<QString, QString>& next : from) {
         // The request's own keys stay as they are.
-        if (std::none_of(items.cbegin(), items.cend(),
-                         [&key](const auto& item) { return item.first == key; }))
-            items.append({key, value});
+        const auto same = [&next](const std::pair<QString, QString>& item) {
+            return item.first == next.first;
+        };
+        if (std::none_of(items.cbegin(), items.cend(), same))
+            items.append(next);
     }
     return withQuery(api, items);
 }

@@ -5,6 +5,8 @@
 
 #include "core/support/Logging.h"
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 using CommonsAnswers::Outcome;
 
@@ -41,16 +43,15 @@ CommonsClient::CommonsClient(const Requester& requester) : m_http(requester)
 
 void CommonsClient::photosOf(const QString& latinName, int limit, QObject* context, PhotosDone done)
 {
-    askCategory(latinName, limit, {}, 1, CommonsPhotos(), context, done);
+    askCategory(latinName, limit, {}, 1, CommonsPhotos(), context, std::move(done));
 }
 
 void CommonsClient::askCategory(const QString& latinName, int limit, const CommonsAnswers::Continuation& from,
-                                int asked, const CommonsPhotos& found, QObject* context,
-                                const PhotosDone& done)
+                                int asked, const CommonsPhotos& found, QObject* context, PhotosDone done)
 {
     m_http.get(
         CommonsAnswers::categoryRequest(m_api, latinName, from), context,
-        [this, latinName, limit, asked, found, context, done](const HttpAnswer& answer) {
+        [this, latinName, limit, asked, found, context, done = std::move(done)](const HttpAnswer& answer) {
             CommonsPhotos gathered = found;
             const CommonsAnswers::CategoryFiles files =
                 answer.ok()

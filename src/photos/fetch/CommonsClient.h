@@ -73,7 +73,7 @@ public:
 private:
     // The category's answer after `from`, the `asked`th, adding to `found`.
     void askCategory(const QString& latinName, int limit, const CommonsAnswers::Continuation& from, int asked,
-                     const CommonsPhotos& found, QObject* context, const PhotosDone& done);
+                     const CommonsPhotos& found, QObject* context, PhotosDone done);
 
     PoliteHttp m_http;
     QUrl m_api = defaultApi();
