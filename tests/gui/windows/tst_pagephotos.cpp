@@ -9,6 +9,7 @@
 #include "InaturalistServer.h"
 #include "core/catalogue/ResultSet.h"
 #include "core/photopage/PhotoPage.h"
+#include "core/support/Version.h"
 #include "gui/browser/WebBrowser.h"
 #include "gui/support/OnlinePhotoSearch.h"
 #include "gui/windows/LookupWindow.h"
@@ -245,6 +246,11 @@ void TestPagePhotos::allowedFindsPhotosAndIsNotAskedAgain()
     QCOMPARE(noted.last().first().toString(), PhotoPage::foundText(3));
     QCOMPARE(m_program->settings.onlineLookups(), Settings::OnlineLookups::Allowed);
     QCOMPARE(photosOf(u"月季花"_s), 3);
+    // Named as Wikimedia asks: the program, its version, where its people are found.
+    const QByteArray contact = QByteArray(Verdalis::homePage).isEmpty()
+                                   ? m_program->settings.makerHomePage().toUtf8()
+                                   : QByteArray(Verdalis::homePage);
+    QCOMPARE(m_server->received().constFirst().userAgent, "Verdalis/test (+" + contact + ')');
     QCOMPARE(blockOf(window), PhotoPage::foundText(3));
     QTRY_COMPARE_WITH_TIMEOUT(
         evaluate(viewOf(window), u"document.querySelectorAll('body > p > img').length"_s).toInt(), 3,
