@@ -4,6 +4,7 @@
 // Times the real code paths on the bundled catalogue and on one ten times its size,
 // each next to its floor: the least the same work costs with the bare SQLite C API or
 // a bare Qt window, measured in the same run, so the ratios hold on a noisy machine.
+#include "CommonsServer.h"
 #include "InaturalistServer.h"
 #include "PhotoTool.h"
 #include "app/Application.h"
@@ -903,10 +904,12 @@ void benchStore(QTemporaryDir& scratch, const QString& bundled)
     QFile::remove(path);
 }
 
-// A fetch run for 50 listed plants, from the run window as a user starts it, against a
-// local server in the iNaturalist shape (a taxon for each name, three photos a taxon):
-// the requests it makes, the photos it stores, and the longest gap of the window's
-// thread meanwhile. Once: a run notes the plants it asked about.
+// A fetch run for 50 listed plants, from the run window as a user starts it, against
+// local servers in the shapes of iNaturalist (a taxon for each name, two photos a
+// taxon) and Wikimedia Commons (a category of three files for each name, asked for the
+// third photo), the window pointed at them by its settings: the requests each gets, the
+// photos stored, and the longest gap of the window's thread meanwhile. Once: a run
+// notes the plants it asked about.
 void benchPhotoFetch(QTemporaryDir& scratch, const QString& bundled)
 {
     const QString path = scratch.filePath(u"fetch.dat"_s);
@@ -921,8 +924,9 @@ void benchPhotoFetch(QTemporaryDir& scratch, const QString& bundled)
         "(select 中文名 from plant_names where latin_name <> '' and 中文名 <> '' group by 中文名 "
         "limit 50) order by rowid");
     InaturalistServer server;
-    if (!server.listen())
-        qFatal("the local server does not listen");
+    CommonsServer commons;
+    if (!server.listen() || !commons.listen())
+        qFatal("the local servers do not listen");
     QStringList names;
     QList<std::pair<QByteArray, QByteArray>> taxa; // id, its details
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -934,8 +938,9 @@ void benchPhotoFetch(QTemporaryDir& scratch, const QString& bundled)
         server.json("/v1/taxa?q=" + latin.toUtf8() + "&rank=species,variety,subspecies",
                     "{\"total_results\":1,\"results\":[{\"id\":" + id + ",\"name\":\"" + latin.toUtf8() +
                         "\",\"is_active\":true}]}");
+        commons.category(latin, {CommonsServer::categoryPage(1, 3, true, u"Bench_%1_"_s.arg(i))});
         QByteArray photos;
-        for (int photo = 0; photo < 3; ++photo) {
+        for (int photo = 0; photo < 2; ++photo) {
             const QByteArray photoId = id + QByteArray::number(photo);
             photos += QByteArray(photo > 0 ? "," : "") + "{\"photo\":{\"id\":" + photoId +
                       ",\"license_code\":\"cc-by\",\"attribution\":\"(c) Bench, some rights reserved\","
@@ -958,10 +963,17 @@ void benchPhotoFetch(QTemporaryDir& scratch, const QString& bundled)
 
     Database catalogue;
     useCatalogue(catalogue, path);
-    const Settings settings;
+    const QString settingsFile = scratch.filePath(u"fetch.ini"_s);
+    QFile ini(settingsFile);
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        ini.write(u"[photos]\ninaturalist_api=%1\ncommons_api=%2\n"_s
+                      .arg(server.api().toString(), commons.api().toString())
+                      .toUtf8()) < 0)
+        qFatal("the bench's settings cannot be written");
+    ini.close();
+    const Settings settings(settingsFile);
     const ProgramContext context(scratch.path(), settings, catalogue);
     PhotoRunWindow window(PhotoRunWindow::Kind::Fetch, context, names);
-    window.setFetchApi(server.api());
     window.show();
     waitExposed(&window);
     auto* start = window.findChild<QPushButton*>(u"StartButton"_s);
@@ -985,10 +997,16 @@ void benchPhotoFetch(QTemporaryDir& scratch, const QString& bundled)
         1);
     const int stored =
         scalarText(path, "select count(*) from list where URL like 'http://127.0.0.1:%'").toInt();
-    // Its floor: a search for each plant, and their details 30 to a request.
-    report({u"photo fetch: requests"_s, u"bundled"_s, double(server.requests()),
+    const int storedFromCommons = scalarText(path, "select count(*) from list where URL like '%/Bench!_%' "
+                                                   "escape '!'")
+                                      .toInt();
+    // Their floors: a search for each plant and their details 30 to a request; a
+    // category for each plant.
+    report({u"photo fetch: iNat reqs"_s, u"bundled"_s, double(server.requests()),
             static_cast<double>(rows.size() + (rows.size() + 29) / 30), u""_s});
-    report({u"photo fetch: photos stored"_s, u"bundled"_s, double(stored),
+    report({u"photo fetch: Commons reqs"_s, u"bundled"_s, double(commons.server().requests()),
+            static_cast<double>(rows.size()), u""_s});
+    report({u"photo fetch: photos stored"_s, u"bundled"_s, double(stored + storedFromCommons),
             3.0 * static_cast<double>(rows.size()), u""_s});
     report({u"window gap: photo fetch"_s, u"bundled"_s, gap, 16});
     std::printf("    (the run took %lld ms; the idle window's gap over as long: %.2f ms)\n",

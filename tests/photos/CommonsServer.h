@@ -7,6 +7,9 @@
 #include "photos/fetch/CommonsAnswers.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <QUrl>
 
@@ -27,19 +30,21 @@ public:
     QUrl api() const { return QUrl(m_server.address(QStringLiteral("/w/api.php"))); }
     InaturalistServer& server() { return m_server; }
 
-    // `answers` in turn to the request for the files of `latinName`'s category.
-    void category(const QString& latinName, const QList<Answer>& answers)
+    // `answers` in turn to the request for the files of `latinName`'s category (from
+    // `after`, a former answer's continuation).
+    void category(const QString& latinName, const QList<Answer>& answers,
+                  const CommonsAnswers::Continuation& after = {})
     {
-        m_server.answerInTurn(target(CommonsAnswers::categoryRequest(api(), latinName)), answers);
+        m_server.answerInTurn(target(CommonsAnswers::categoryRequest(api(), latinName, after)), answers);
     }
     // `answers` in turn to the request for the credits of `titles`.
     void credits(const QStringList& titles, const QList<Answer>& answers)
     {
         m_server.answerInTurn(target(CommonsAnswers::creditsRequest(api(), titles)), answers);
     }
-    int categoryRequests(const QString& latinName) const
+    int categoryRequests(const QString& latinName, const CommonsAnswers::Continuation& after = {}) const
     {
-        return requests(CommonsAnswers::categoryRequest(api(), latinName));
+        return requests(CommonsAnswers::categoryRequest(api(), latinName, after));
     }
     int creditsRequests(const QStringList& titles) const
     {
@@ -62,6 +67,51 @@ public:
         answer.status = status;
         answer.body = body;
         return answer;
+    }
+    // Where a category's answer `page` (from 1) goes on, as Commons writes it.
+    static CommonsAnswers::Continuation continuation(int page)
+    {
+        return {{QStringLiteral("continue"), QStringLiteral("gcmcontinue||")},
+                {QStringLiteral("gcmcontinue"), QStringLiteral("file|%1|%2").arg(page).arg(90000000 + page)}};
+    }
+    // A category's answer `page` (from 1) of `files` image files under CC BY 4.0
+    // ("File:Page 2 photo 7.jpg", each name after `prefix`), going on to the next page
+    // unless `last`.
+    static Answer categoryPage(int page, int files, bool last, const QString& prefix = QString())
+    {
+        QJsonArray pages;
+        for (int file = 1; file <= files; ++file) {
+            const QString name = prefix + QStringLiteral("Page_%1_photo_%2.jpg").arg(page).arg(file);
+            QJsonObject metadata;
+            metadata.insert(QStringLiteral("LicenseShortName"),
+                            QJsonObject{{QStringLiteral("value"), QJsonValue(QStringLiteral("CC BY 4.0"))}});
+            metadata.insert(
+                QStringLiteral("Artist"),
+                QJsonObject{{QStringLiteral("value"), QJsonValue(QStringLiteral("Author %1").arg(page))}});
+            QJsonObject info;
+            info.insert(
+                QStringLiteral("url"),
+                QString(QStringLiteral("https://upload.wikimedia.org/wikipedia/commons/a/ab/") + name));
+            info.insert(QStringLiteral("descriptionurl"),
+                        QString(QStringLiteral("https://commons.wikimedia.org/wiki/File:") + name));
+            info.insert(QStringLiteral("mime"), QStringLiteral("image/jpeg"));
+            info.insert(QStringLiteral("extmetadata"), metadata);
+            QJsonObject entry;
+            entry.insert(QStringLiteral("ns"), 6);
+            entry.insert(QStringLiteral("title"), QString(QStringLiteral("File:") + name));
+            entry.insert(QStringLiteral("imageinfo"), QJsonArray{info});
+            pages.append(entry);
+        }
+        QJsonObject answer{{QStringLiteral("query"), QJsonObject{{QStringLiteral("pages"), pages}}}};
+        if (last) {
+            answer.insert(QStringLiteral("batchcomplete"), true);
+        } else {
+            QJsonObject next;
+            for (const auto& [key, value] : continuation(page))
+                next.insert(key, value);
+            answer.insert(QStringLiteral("continue"), next);
+        }
+        return json(QJsonDocument(answer).toJson(QJsonDocument::Compact));
     }
     // Commons lagging: its maxlag error, HTTP 200, with the wait it asks for.
     static Answer maxlag(const QByteArray& retryAfter = "0")

@@ -448,7 +448,7 @@ int PhotoTool::runFetch(const QStringList& arguments)
     FetchOptions options;
     options.source = source;
     (source == PhotoSource::Commons ? options.commonsApi : options.api) = apiAddress;
-    options.version = QCoreApplication::applicationVersion();
+    options.requester.version = QCoreApplication::applicationVersion();
     options.photosPerPlant = photosPerPlant;
     options.plantLimit = plantLimit;
     options.onlyMissing = parser.isSet(onlyMissing);
@@ -637,7 +637,7 @@ int PhotoTool::runDownload(const QStringList& arguments)
         return Failed;
     }
     DownloadOptions options;
-    options.version = QCoreApplication::applicationVersion();
+    options.requester.version = QCoreApplication::applicationVersion();
     options.family = parser.value(family);
     options.photoBase = Settings().photoBase();
     options.byteLimit = limitMb < 0 ? -1 : qint64(limitMb) * 1024 * 1024;

@@ -439,15 +439,20 @@ bool PhotoStore::countListed(const QStringList& addresses, PhotoCount* count, QS
     return true;
 }
 
-bool PhotoStore::photosWithoutAuthor(const QString& source, QList<StoredPhoto>* photos, QString* error)
+bool PhotoStore::photosWithoutAuthor(const QString& source, QList<StoredPhoto>* photos, QString* error,
+                                     const QString& plant)
 {
     photos->clear();
     if (!m_db.hasTable(CatalogueSchema::photoSourcesTable()))
         return true;
-    auto rows = m_db.query({u"select URL, base_address from photo_sources where source = ? collate nocase "
-                            u"and (author is null or author = '') order by rowid"_s,
-                            {source}},
-                           error);
+    const QString sql = u"select URL, base_address from photo_sources where source = ? collate nocase "
+                        u"and (author is null or author = '')"_s;
+    auto rows =
+        m_db.query(plant.isNull() ? Statement{sql + u" order by rowid"_s, {source}}
+                                  : Statement{sql + u" and URL in (select URL from list where 中文名 = ?) "
+                                                    u"order by rowid"_s,
+                                              {source, plant}},
+                   error);
     if (!rows)
         return false;
     while (!rows->atEnd()) {

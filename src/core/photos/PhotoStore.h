@@ -160,8 +160,9 @@ public:
     bool countListed(const QStringList& addresses, PhotoCount* count, QString* error = nullptr);
 
     // The photos credited to `source` (its letters in either case) that name no author,
-    // in the order they were stored.
-    bool photosWithoutAuthor(const QString& source, QList<StoredPhoto>* photos, QString* error = nullptr);
+    // in the order they were stored; with `plant`, only that plant's (its Chinese name).
+    bool photosWithoutAuthor(const QString& source, QList<StoredPhoto>* photos, QString* error = nullptr,
+                             const QString& plant = QString());
     // Gives photos that name no author the author (and licence) of `credits`, in one
     // transaction; an author already stored stays. `credited`: the photos that gained
     // an author.

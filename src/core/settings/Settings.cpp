@@ -154,6 +154,11 @@ QString Settings::inaturalistApi() const
     return value(u"photos/inaturalist_api"_s, QString());
 }
 
+QString Settings::commonsApi() const
+{
+    return value(u"photos/commons_api"_s, u"https://commons.wikimedia.org/w/api.php"_s);
+}
+
 QString Settings::photoBase() const
 {
     return value(u"photos/base"_s, u"https://upload.wikimedia.org/wikipedia/commons/"_s);

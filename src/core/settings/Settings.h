@@ -30,8 +30,11 @@ public:
     OnlineLookups onlineLookups() const;
     // Keeps the answer in the file (made when missing); the error names the file.
     bool setOnlineLookups(OnlineLookups answer, QString* error = nullptr) const;
-    // [photos] inaturalist_api: the iNaturalist API the pages ask; empty: iNaturalist's own.
+    // [photos] inaturalist_api: the iNaturalist API the windows ask; empty: iNaturalist's own.
     QString inaturalistApi() const;
+    // [photos] commons_api: the Wikimedia Commons API the windows ask (a mirror, a
+    // stand-in); Commons' own unless set.
+    QString commonsApi() const;
 
     // [photos] base: the gallery a photo's stored path is appended to, unless the
     // path is an absolute address of its own.

@@ -189,8 +189,9 @@ QString AboutWindow::plantNamesDoi()
 
 QString AboutWindow::morePhotosText()
 {
-    return u"照片来自维基共享资源（Wikimedia Commons）和 iNaturalist。更多照片：照片页的“"_s +
-           PhotoPage::findPhotosLabel() + u"”按钮、查询结果的右键菜单，或 verdalis-photos 命令。"_s;
+    return u"照片来自维基共享资源（Wikimedia Commons）和 iNaturalist。照片页的“"_s +
+           PhotoPage::findPhotosLabel() +
+           u"”按钮在这两处查找更多照片，另有右键菜单和 verdalis-photos 命令。"_s;
 }
 
 QString AboutWindow::onlineLookupsHint()

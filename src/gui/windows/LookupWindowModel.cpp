@@ -56,12 +56,8 @@ void LookupWindowModel::replace(const ListedRows& rows)
 void LookupWindowModel::markPhotos(const QString& name)
 {
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
-        if (m_rows.at(row).name != name || m_rows.at(row).hasPhotos)
-            continue;
-        m_rows[row].hasPhotos = true;
-        const QModelIndex changed = index(static_cast<int>(row));
-        Q_EMIT dataChanged(changed, changed,
-                           {Qt::DecorationRole, Qt::AccessibleDescriptionRole, HasPhotosRole});
+        if (m_rows.at(row).name == name)
+            setMark(row, true);
     }
 }
 
@@ -69,12 +65,16 @@ void LookupWindowModel::updateMarks(const ListedRows& rows)
 {
     const qsizetype count = std::min(rows.size(), m_rows.size());
     for (qsizetype i = 0; i < count; ++i) {
-        ListedRow& row = m_rows[i];
-        if (row.name != rows.at(i).name || row.hasPhotos == rows.at(i).hasPhotos)
-            continue;
-        row.hasPhotos = rows.at(i).hasPhotos;
-        const QModelIndex changed = index(static_cast<int>(i));
-        Q_EMIT dataChanged(changed, changed,
-                           {Qt::DecorationRole, Qt::AccessibleDescriptionRole, HasPhotosRole});
+        if (m_rows.at(i).name == rows.at(i).name)
+            setMark(i, rows.at(i).hasPhotos);
     }
+}
+
+void LookupWindowModel::setMark(qsizetype row, bool hasPhotos)
+{
+    if (m_rows.at(row).hasPhotos == hasPhotos)
+        return;
+    m_rows[row].hasPhotos = hasPhotos;
+    const QModelIndex changed = index(static_cast<int>(row));
+    Q_EMIT dataChanged(changed, changed, {Qt::DecorationRole, Qt::AccessibleDescriptionRole, HasPhotosRole});
 }

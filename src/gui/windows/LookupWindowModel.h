@@ -35,6 +35,9 @@ public:
     QString name(int row) const { return row >= 0 && row < m_rows.size() ? m_rows.at(row).name : QString(); }
 
 private:
+    // Row `row`'s mark as `hasPhotos` says, the view told when it changes.
+    void setMark(qsizetype row, bool hasPhotos);
+
     ListedRows m_rows;
     QIcon m_mark;
     QString m_meaning;

@@ -68,6 +68,9 @@ QString OnlineLookupConsent::explanation()
 {
     return u"在线查找照片时，Verdalis 会把这种植物的学名（例如 Rosa chinensis）发送给 "_s +
            OnlinePhotoSearch::servicesText() +
-           u"，查找公开授权（CC0、CC BY、CC BY-SA）的照片。找到的照片连同作者和授权加入本机的植物目录。"
-           u"除学名外不发送任何信息。\n\n是否允许？以后可以在“关于”窗口中更改。"_s;
+           u"（先问 iNaturalist，照片不足时再问 Wikimedia Commons），查找公开授权（CC0、公有领域、CC BY、"
+           u"CC BY-SA）的照片；"
+           u"之后还会向 Wikimedia Commons 发送这种植物已有的 Commons 照片的文件名，查询未注明的作者。"
+           u"找到的照片和作者连同授权加入本机的植物目录。除此之外不发送任何信息。"
+           u"\n\n是否允许？以后可以在“关于”窗口中更改。"_s;
 }

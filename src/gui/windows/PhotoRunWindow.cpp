@@ -7,6 +7,7 @@
 #include "core/photos/PhotoStore.h"
 #include "core/settings/Settings.h"
 #include "gui/support/Accessibility.h"
+#include "gui/support/OnlinePhotoSearch.h"
 #include "gui/support/ProgramContext.h"
 #include "photos/fetch/PhotoDownloadRun.h"
 #include "photos/fetch/PhotoFetchRun.h"
@@ -30,8 +31,12 @@ struct RunPlan
     bool ok = false;
     QString error;
     qsizetype listed = 0;
-    // Fetch: the plants to ask about, those asked before, those without a Latin name.
+    // Fetch: the plants to ask about (of either service; of iNaturalist; of Commons, at
+    // most, for it is asked only what iNaturalist leaves), those asked of both before,
+    // those without a Latin name.
     qsizetype toAsk = 0;
+    qsizetype toAskInaturalist = 0;
+    qsizetype toAskCommons = 0;
     qsizetype askedBefore = 0;
     qsizetype withoutLatin = 0;
     // Download: the photos without a copy, and their size guessed.
@@ -41,9 +46,11 @@ struct RunPlan
 
 namespace {
 
-// The sources' polite pace: iNaturalist is asked at most once a second, twice for each
-// plant (its name, then its photos); photos are downloaded at most five a second.
-constexpr double secondsPerPlant = 2.0;
+// The sources' polite pace: each service is asked at most once a second, iNaturalist
+// about twice for each plant (its name, then its photos: the details of 30 plants come
+// in one request), Commons once; photos are downloaded at most five a second.
+constexpr double secondsPerInaturalistPlant = 2.0;
+constexpr double secondsPerCommonsPlant = 1.0;
 constexpr double secondsPerPhoto = 0.2;
 constexpr int photosPerPlant = 3;
 constexpr int progressIntervalMs = 100;
@@ -62,8 +69,15 @@ public:
         PhotoRunWindow::Kind kind = PhotoRunWindow::Kind::Fetch;
         QString catalogue;
         QStringList plants;
-        QUrl api;
         QString photoBase;
+    };
+
+    // Where a fetch asks, read from the settings as it starts.
+    struct Services
+    {
+        QUrl api;
+        QUrl commonsApi;
+        Requester requester;
     };
 
     Host(PhotoRunWindow* window, Options options) : m_window(window), m_options(std::move(options)) {}
@@ -78,9 +92,9 @@ public:
         tell([window = m_window, plan] { window->onPlanned(plan); });
     }
 
-    void start(const QUrl& api)
+    void start(const Services& services)
     {
-        m_options.api = api;
+        m_services = services;
         QString error;
         if (!open(&error)) {
             ended(u"照片没有取得：%1"_s.arg(error));
@@ -123,8 +137,10 @@ private:
         PhotoStore store(m_db);
         QList<PlantRef> plants;
         QSet<QString> tried;
+        QSet<QString> triedOnCommons;
         if (!store.open(PhotoStore::Use::Read, error) || !store.plantsWithLatinNames(false, &plants, error) ||
-            !store.triedNames(PhotoFetchRun::sourceName(), &tried, error))
+            !store.triedNames(PhotoFetchRun::sourceName(PhotoSource::Inaturalist), &tried, error) ||
+            !store.triedNames(PhotoFetchRun::sourceName(PhotoSource::Commons), &triedOnCommons, error))
             return false;
         const QSet<QString> listed(m_options.plants.cbegin(), m_options.plants.cend());
         QSet<QString> withLatin;
@@ -132,7 +148,11 @@ private:
             if (!listed.contains(plant.name) || withLatin.contains(plant.name))
                 continue;
             withLatin.insert(plant.name);
-            ++(tried.contains(plant.latinName) ? plan->askedBefore : plan->toAsk);
+            const bool inaturalist = !tried.contains(plant.latinName);
+            const bool commons = !triedOnCommons.contains(plant.latinName);
+            plan->toAskInaturalist += inaturalist ? 1 : 0;
+            plan->toAskCommons += commons ? 1 : 0;
+            ++(inaturalist || commons ? plan->toAsk : plan->askedBefore);
         }
         plan->withoutLatin = listed.size() - withLatin.size();
         return true;
@@ -151,7 +171,7 @@ private:
     DownloadOptions downloadOptions() const
     {
         DownloadOptions options;
-        options.version = QCoreApplication::applicationVersion();
+        options.requester = m_services.requester;
         options.plants = m_options.plants;
         options.photoBase = m_options.photoBase;
         return options;
@@ -160,13 +180,17 @@ private:
     void startFetch()
     {
         FetchOptions options;
-        options.api = m_options.api;
-        options.version = QCoreApplication::applicationVersion();
+        options.source = PhotoSource::All;
+        options.api = m_services.api;
+        options.commonsApi = m_services.commonsApi;
+        options.requester = m_services.requester;
         options.photosPerPlant = photosPerPlant;
         options.plants = m_options.plants;
         m_fetch = std::make_unique<PhotoFetchRun>(m_db, options);
         connect(m_fetch.get(), &PhotoFetchRun::started, this, [this](qsizetype plants) {
-            tell([window = m_window, plants] { window->onStarted(plants); });
+            tell([window = m_window, plants, service = m_fetch->serviceAsked()] {
+                window->onStarted(plants, service);
+            });
         });
         connect(m_fetch.get(), &PhotoFetchRun::progress, this,
                 [this](qsizetype done, qsizetype total, int newPhotos) {
@@ -185,7 +209,7 @@ private:
     {
         m_download = std::make_unique<PhotoDownloadRun>(m_db, downloadOptions());
         connect(m_download.get(), &PhotoDownloadRun::started, this, [this](qsizetype photos) {
-            tell([window = m_window, photos] { window->onStarted(photos); });
+            tell([window = m_window, photos] { window->onStarted(photos, QString()); });
         });
         connect(m_download.get(), &PhotoDownloadRun::progress, this,
                 [this](qsizetype done, qsizetype total, qint64 bytes) {
@@ -201,6 +225,7 @@ private:
 
     PhotoRunWindow* m_window;
     Options m_options;
+    Services m_services;
     Database m_db;
     // Each ends before the connection does.
     std::unique_ptr<PhotoFetchRun> m_fetch;
@@ -358,10 +383,16 @@ QString PhotoRunWindow::fetchSummaryText(const FetchSummary& summary)
     // A run that stopped before any plant was answered has said all there is to say.
     if (summary.stop != FetchSummary::Stop::None && summary.asked == summary.failures)
         return lines.join(u'\n');
-    lines << u"查找了 %1 种植物（iNaturalist 没有其中 %2 种，%3 种出错，下次再试）。"_s.arg(summary.asked)
-                 .arg(summary.notFound)
-                 .arg(summary.failures)
-          << u"加入了 %1 张照片，%2 种植物第一次有了照片；%3 张早已在目录中。"_s.arg(summary.stored.added)
+    for (const SourceCounts& counts : summary.sources) {
+        // Commons asked about nothing: iNaturalist left it nothing to fill.
+        if (counts.asked == 0 && counts.failures == 0 && &counts != &summary.sources.constFirst())
+            continue;
+        lines << u"%1：查找了 %2 种植物（没有其中 %3 种，%4 种出错，下次再试）。"_s.arg(counts.source)
+                     .arg(counts.asked)
+                     .arg(counts.notFound)
+                     .arg(counts.failures);
+    }
+    lines << u"加入了 %1 张照片，%2 种植物第一次有了照片；%3 张早已在目录中。"_s.arg(summary.stored.added)
                  .arg(summary.stored.plantsGained)
                  .arg(summary.stored.alreadyStored);
     if (summary.leftOutForLicence > 0)
@@ -412,21 +443,26 @@ void PhotoRunWindow::onPlanned(const RunPlan& plan)
     QString text;
     bool anything = false;
     if (m_kind == Kind::Fetch) {
-        text = u"为列出的 %1 种植物在 iNaturalist 上查找开放许可的照片（每种最多 %2 张）。"_s.arg(plan.listed)
+        text = u"为列出的 %1 种植物查找开放许可的照片（每种最多 %2 张）：先在 iNaturalist 上查找，"
+               u"不足的再到 Wikimedia Commons 补足。"_s.arg(plan.listed)
                    .arg(photosPerPlant);
         if (plan.askedBefore > 0 || plan.withoutLatin > 0)
-            text += u"其中 %1 种以前查找过，%2 种没有学名，都不再查找。"_s.arg(plan.askedBefore)
+            text += u"其中 %1 种在两处都查找过，%2 种没有学名，都不再查找。"_s.arg(plan.askedBefore)
                         .arg(plan.withoutLatin);
         anything = plan.toAsk > 0;
         if (anything) {
-            text +=
-                u"\n要查找 %1 种植物。按 iNaturalist 要求的速度（每秒最多一次请求），%2。"_s.arg(plan.toAsk)
-                    .arg(durationText(std::llround(double(plan.toAsk) * secondsPerPlant)));
+            const double seconds = double(plan.toAskInaturalist) * secondsPerInaturalistPlant +
+                                   double(plan.toAskCommons) * secondsPerCommonsPlant;
+            text += u"\n要查找 %1 种植物（iNaturalist %2 种，Wikimedia Commons 最多 %3 种）。"
+                    u"按两处要求的速度（每处每秒最多一次请求），%4。"_s.arg(plan.toAsk)
+                        .arg(plan.toAskInaturalist)
+                        .arg(plan.toAskCommons)
+                        .arg(durationText(std::llround(seconds)));
             switch (onlineConsent(m_context.settings())) {
             case OnlineConsent::Allowed:
                 break;
             case OnlineConsent::Unasked:
-                text += u"\n开始后，程序会联网向 iNaturalist 查询这些植物的学名。"_s;
+                text += u"\n开始后，程序会联网向 iNaturalist 和 Wikimedia Commons 发送这些植物的学名。"_s;
                 break;
             case OnlineConsent::Refused:
                 text += u"\n你已拒绝联网查询，所以不能查找照片。"_s;
@@ -471,8 +507,13 @@ void PhotoRunWindow::start()
     m_done = 0;
     m_total = 0;
     m_amount = 0;
+    // The settings as they are now: an edit applies to the next run.
+    const Settings& settings = m_context.settings();
+    const PhotoRun::Host::Services services{
+        QUrl(settings.inaturalistApi()), QUrl(settings.commonsApi()),
+        OnlinePhotoSearch::requester(settings, QCoreApplication::applicationVersion())};
     QMetaObject::invokeMethod(
-        m_host, [host = m_host, api = m_fetchApi] { host->start(api); }, Qt::QueuedConnection);
+        m_host, [host = m_host, services] { host->start(services); }, Qt::QueuedConnection);
 }
 
 void PhotoRunWindow::cancel()
@@ -486,9 +527,11 @@ void PhotoRunWindow::cancel()
         m_host, [host = m_host] { host->cancel(); }, Qt::QueuedConnection);
 }
 
-void PhotoRunWindow::onStarted(qsizetype total)
+void PhotoRunWindow::onStarted(qsizetype total, const QString& service)
 {
     m_clock.start();
+    m_service = service;
+    m_done = 0;
     m_total = total;
     m_progressBar->setRange(0, int(std::min<qsizetype>(std::max<qsizetype>(total, 1), INT_MAX)));
     m_progressBar->setValue(0);
@@ -522,7 +565,8 @@ void PhotoRunWindow::showProgress()
     const QString left = rate > 0 ? durationText(std::llround(double(total - done) / rate)) : QString();
     QString text;
     if (m_kind == Kind::Fetch) {
-        text = u"已查找 %1/%2 种植物，找到新照片 %3 张；每分钟 %4 种；还需%5"_s.arg(done)
+        text = u"%1：已查找 %2/%3 种植物，找到新照片 %4 张；每分钟 %5 种；还需%6"_s.arg(m_service)
+                   .arg(done)
                    .arg(total)
                    .arg(amount)
                    .arg(rate * 60.0, 0, 'f', 1)

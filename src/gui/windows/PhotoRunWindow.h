@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
 #include <QWidget>
 
 class ProgramContext;
@@ -24,7 +23,9 @@ class Host;
 }
 
 // A photo run for the plants the main window lists, from the list's menu: finding
-// their photos on iNaturalist, or keeping copies of their photos for use offline. It
+// their photos on iNaturalist and Wikimedia Commons (for what iNaturalist left; the
+// services' addresses from the settings), or keeping copies of their photos for use
+// offline. It
 // says what the run will do and how long it will take, runs it on a thread of its own
 // with a connection of its own to the catalogue (the main window stays usable), shows
 // its progress, cancels it (what finished stays; the next run goes on from there) and
@@ -49,9 +50,6 @@ public:
     bool isRunning() const { return m_running; }
     // Closed and its run over: it goes at the next turn of the event loop.
     bool isClosing() const { return m_closing && !m_running; }
-    // The service fetch runs ask; empty (the default): iNaturalist's own.
-    void setFetchApi(const QUrl& api) { m_fetchApi = api; }
-
     // The list menu's entries, and the windows' titles.
     static QString fetchEntryText();
     static QString downloadEntryText();
@@ -89,7 +87,8 @@ private:
     void askPlan();
     void start();
     void cancel();
-    void onStarted(qsizetype total);
+    // `service`: the one a fetch asks now; empty for a download.
+    void onStarted(qsizetype total, const QString& service);
     void onProgress(qsizetype done, qsizetype total, qint64 amount);
     void showProgress();
     void onEnded(const QString& summary);
@@ -97,7 +96,6 @@ private:
     Kind m_kind;
     const ProgramContext& m_context;
     QStringList m_plants;
-    QUrl m_fetchApi;
 
     QLabel* m_planLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
@@ -112,6 +110,7 @@ private:
     QElapsedTimer m_clock;
     QTimer m_progressTimer;
     // The run's last progress, shown at the next tick of m_progressTimer.
+    QString m_service;
     qsizetype m_done = 0;
     qsizetype m_total = 0;
     qint64 m_amount = 0;

@@ -160,7 +160,7 @@ void PhotoWindow::onSearched(const QString& plant, int added, const QString& fai
     if (plant != m_plant || !m_searching)
         return;
     m_searching = false;
-    if (!failure.isEmpty()) {
+    if (added == 0 && !failure.isEmpty()) {
         showBlock(true, failure);
         return;
     }
@@ -168,16 +168,19 @@ void PhotoWindow::onSearched(const QString& plant, int added, const QString& fai
         showBlock(false, PhotoPage::noneFoundText());
         return;
     }
+    // Photos from one service, while another failed: both are said.
+    const QString note =
+        failure.isEmpty() ? PhotoPage::foundText(added) : PhotoPage::foundText(added) + u"。"_s + failure;
     QString title;
     QString text;
     QString error;
-    if (!m_search->page(plant, false, PhotoPage::foundText(added), &title, &text, &error)) {
+    if (!m_search->page(plant, false, note, &title, &text, &error)) {
         showBlock(false, error);
         return;
     }
     m_filled = false;
     m_browser->navigate(u"about:blank"_s);
-    m_browser->whenLoaded(this, readyLimitMs, [this, title, text, note = PhotoPage::foundText(added)] {
+    m_browser->whenLoaded(this, readyLimitMs, [this, title, text, note] {
         fill(title, text);
         Q_EMIT lookupNoted(note);
     });

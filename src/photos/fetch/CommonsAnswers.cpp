@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -137,6 +138,8 @@ struct Read
 {
     Outcome outcome = Outcome::Unreadable;
     QJsonObject query;
+    // Where a longer answer goes on.
+    QJsonObject next;
     QString error;
 };
 
@@ -167,6 +170,7 @@ Read readAnswer(const QByteArray& body)
     }
     read.outcome = Outcome::Found;
     read.query = answer.value("query"_L1).toObject();
+    read.next = answer.value("continue"_L1).toObject();
     return read;
 }
 
@@ -189,20 +193,30 @@ QUrl defaultApi()
     return QUrl(u"https://commons.wikimedia.org/w/api.php"_s);
 }
 
-QUrl categoryRequest(const QUrl& api, const QString& latinName)
+QUrl categoryRequest(const QUrl& api, const QString& latinName, const Continuation& from)
 {
-    return withQuery(api, {{u"action"_s, u"query"_s},
-                           {u"format"_s, u"json"_s},
-                           {u"formatversion"_s, u"2"_s},
-                           {u"generator"_s, u"categorymembers"_s},
-                           {u"gcmtitle"_s, u"Category:"_s + latinName.simplified()},
-                           {u"gcmtype"_s, u"file"_s},
-                           {u"gcmlimit"_s, QString::number(filesPerCategory)},
-                           {u"prop"_s, u"imageinfo"_s},
-                           {u"iiprop"_s, u"url|extmetadata|mime"_s},
-                           {u"iiurlwidth"_s, QString::number(PhotoVersions::commonsPageWidth)},
-                           {u"iiextmetadatafilter"_s, extmetadataFilter},
-                           {u"maxlag"_s, u"5"_s}});
+    QList<std::pair<QString, QString>> items = {
+        {u"action"_s, u"query"_s},
+        {u"format"_s, u"json"_s},
+        {u"formatversion"_s, u"2"_s},
+        {u"generator"_s, u"categorymembers"_s},
+        {u"gcmtitle"_s, u"Category:"_s + latinName.simplified()},
+        {u"gcmtype"_s, u"file"_s},
+        {u"gcmlimit"_s, QString::number(filesPerCategory)},
+        {u"prop"_s, u"imageinfo"_s},
+        {u"iiprop"_s, u"url|extmetadata|mime"_s},
+        {u"iiurlwidth"_s, QString::number(PhotoVersions::commonsPageWidth)},
+        {u"iiextmetadatafilter"_s, extmetadataFilter},
+        {u"maxlag"_s, u"5"_s}};
+    for (const std::pair<QString, QString>& next : from) {
+        // The request's own keys stay as they are.
+        const auto same = [&next](const std::pair<QString, QString>& item) {
+            return item.first == next.first;
+        };
+        if (std::none_of(items.cbegin(), items.cend(), same))
+            items.append(next);
+    }
+    return withQuery(api, items);
 }
 
 QUrl creditsRequest(const QUrl& api, const QStringList& titles)
@@ -359,6 +373,8 @@ CategoryFiles readCategory(const QByteArray& body, const QString& latinName, int
     files.error = read.error;
     if (read.outcome != Outcome::Found)
         return files;
+    for (auto key = read.next.constBegin(); key != read.next.constEnd(); ++key)
+        files.next.append({key.key(), key.value().toVariant().toString()});
     const QJsonArray pages = read.query.value("pages"_L1).toArray();
     for (const QJsonValue& value : pages) {
         if (files.photos.size() >= limit)

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <utility>
+
 // What Wikimedia Commons' API is asked and what its answers say, without the asking:
 // the addresses of the two requests, and their JSON answers (format version 2) read
 // into photos and credits.
@@ -23,13 +25,21 @@ namespace CommonsAnswers {
 // Files a category answer holds, and titles a credits request asks about, at most.
 inline constexpr int filesPerCategory = 50;
 inline constexpr int titlesPerRequest = 50;
+// A category's answers asked for one plant, at most (10: its first 500 files). A
+// larger category has photos enough in them; more would spend Commons' patience on
+// one plant.
+inline constexpr int categoryRequestsPerPlant = 10;
+
+// Where the next answer of a category goes on: the keys and values of the answer's
+// `continue`, all of them sent back as they came, as the API asks. Empty: the last.
+using Continuation = QList<std::pair<QString, QString>>;
 // The source photos from Commons are credited to, as the bundled catalogue names it.
 QString sourceName();
 QUrl defaultApi();
 
 // The files of the category named after `latinName`, with their addresses, pages,
-// authors and licences.
-QUrl categoryRequest(const QUrl& api, const QString& latinName);
+// authors and licences; `from` a former answer's continuation for the next ones.
+QUrl categoryRequest(const QUrl& api, const QString& latinName, const Continuation& from = {});
 // Authors and licences of the files `titles` ("File:…", at most titlesPerRequest).
 QUrl creditsRequest(const QUrl& api, const QStringList& titles);
 // `titles` a request's worth at a time, in order, each title once.
@@ -70,6 +80,8 @@ struct CategoryFiles
     int leftOutForLicence = 0;
     // Files that are no images (sound, video, PDF…).
     int notImages = 0;
+    // Where the category goes on, when it holds more files than this answer.
+    Continuation next;
     QString error; // the API's code and words, for developers
 };
 

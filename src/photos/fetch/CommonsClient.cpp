@@ -5,6 +5,8 @@
 
 #include "core/support/Logging.h"
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 using CommonsAnswers::Outcome;
 
@@ -32,7 +34,7 @@ QString failureText(const HttpAnswer& answer, Outcome outcome, const QString& er
 
 } // namespace
 
-CommonsClient::CommonsClient(const QString& version) : m_http(version)
+CommonsClient::CommonsClient(const Requester& requester) : m_http(requester)
 {
     // Lagging, Commons answers 200 with an error and the wait it wants: asked again
     // as a busy server is.
@@ -41,37 +43,61 @@ CommonsClient::CommonsClient(const QString& version) : m_http(version)
 
 void CommonsClient::photosOf(const QString& latinName, int limit, QObject* context, PhotosDone done)
 {
+    askCategory(latinName, limit, {}, 1, CommonsPhotos(), context, std::move(done));
+}
+
+void CommonsClient::askCategory(const QString& latinName, int limit, const CommonsAnswers::Continuation& from,
+                                int asked, const CommonsPhotos& found, QObject* context, PhotosDone done)
+{
     m_http.get(
-        CommonsAnswers::categoryRequest(m_api, latinName), context,
-        [latinName, limit, done = std::move(done)](const HttpAnswer& answer) {
-            CommonsPhotos found;
+        CommonsAnswers::categoryRequest(m_api, latinName, from), context,
+        [this, latinName, limit, asked, found, context, done = std::move(done)](const HttpAnswer& answer) {
+            CommonsPhotos gathered = found;
             const CommonsAnswers::CategoryFiles files =
-                answer.ok() ? CommonsAnswers::readCategory(answer.body, latinName, limit)
-                            : CommonsAnswers::CategoryFiles();
-            switch (answer.ok() ? files.outcome : Outcome::Unreadable) {
+                answer.ok()
+                    ? CommonsAnswers::readCategory(answer.body, latinName, limit - int(found.photos.size()))
+                    : CommonsAnswers::CategoryFiles();
+            const Outcome outcome = answer.ok() ? files.outcome : Outcome::Unreadable;
+            // A later answer that fails or says nothing ends the category: what the
+            // earlier ones gave stands.
+            if (asked > 1 && outcome != Outcome::Found && !found.photos.isEmpty()) {
+                qCWarning(lcPhotos).noquote() << "Commons category" << latinName << "ends at its answer"
+                                              << asked << ":" << failureText(answer, outcome, files.error);
+                done(gathered);
+                return;
+            }
+            switch (outcome) {
             case Outcome::Found:
-                found.outcome = CommonsPhotos::Outcome::Found;
-                found.photos = files.photos;
-                found.leftOutForLicence = files.leftOutForLicence;
+                gathered.outcome = CommonsPhotos::Outcome::Found;
+                gathered.photos += files.photos;
+                gathered.leftOutForLicence += files.leftOutForLicence;
                 if (files.notImages > 0)
                     qCInfo(lcPhotos).noquote() << "Commons category" << latinName << "holds"
                                                << files.notImages << "files that are no images";
+                if (gathered.photos.size() < limit && !files.next.isEmpty() &&
+                    asked < CommonsAnswers::categoryRequestsPerPlant) {
+                    askCategory(latinName, limit, files.next, asked + 1, gathered, context, done);
+                    return;
+                }
                 break;
             case Outcome::NotFound:
-                found.outcome = CommonsPhotos::Outcome::NotFound;
-                qCInfo(lcPhotos).noquote() << "Commons has no category of files named" << latinName;
+                // Not on a later answer: an earlier one was found.
+                if (gathered.outcome != CommonsPhotos::Outcome::Found) {
+                    gathered.outcome = CommonsPhotos::Outcome::NotFound;
+                    qCInfo(lcPhotos).noquote() << "Commons has no category of files named" << latinName;
+                }
                 break;
             case Outcome::Lagged:
             case Outcome::Refused:
             case Outcome::Unreadable:
-                found.outcome = CommonsPhotos::Outcome::Failed;
-                found.failure = answer;
-                found.error = failureText(answer, files.outcome, files.error);
+                gathered.outcome = CommonsPhotos::Outcome::Failed;
+                gathered.failure = answer;
+                gathered.error = failureText(answer, files.outcome, files.error);
                 if (!files.error.isEmpty())
                     qCWarning(lcPhotos).noquote() << "Commons answered" << files.error;
                 break;
             }
-            done(found);
+            done(gathered);
         },
         json);
 }

@@ -45,7 +45,7 @@ public:
     using PhotosDone = std::function<void(const CommonsPhotos&)>;
     using CreditsDone = std::function<void(const CommonsCredits&)>;
 
-    explicit CommonsClient(const QString& version = QString());
+    explicit CommonsClient(const Requester& requester = Requester());
     CommonsClient(const CommonsClient&) = delete;
     CommonsClient& operator=(const CommonsClient&) = delete;
 
@@ -55,7 +55,9 @@ public:
     // Pacing, time limits and retries of the requests to the API.
     PoliteHttp& http() { return m_http; }
 
-    // Up to `limit` photos of the category `latinName` names, under a free licence.
+    // Up to `limit` photos of the category `latinName` names, under a free licence;
+    // a category of more files than an answer holds is asked on while photos are
+    // missing, up to CommonsAnswers::categoryRequestsPerPlant answers.
     void photosOf(const QString& latinName, int limit, QObject* context, PhotosDone done);
     // The authors and licences of the files `titles` (at most
     // CommonsAnswers::titlesPerRequest).
@@ -69,6 +71,10 @@ public:
     static QString refusedText(const QString& error);
 
 private:
+    // The category's answer after `from`, the `asked`th, adding to `found`.
+    void askCategory(const QString& latinName, int limit, const CommonsAnswers::Continuation& from, int asked,
+                     const CommonsPhotos& found, QObject* context, PhotosDone done);
+
     PoliteHttp m_http;
     QUrl m_api = defaultApi();
 };

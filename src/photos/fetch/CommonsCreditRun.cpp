@@ -22,8 +22,9 @@ constexpr int failuresToStop = 3;
 
 } // namespace
 
-CommonsCreditRun::CommonsCreditRun(Database& db, const QUrl& api, const QString& version, QObject* parent)
-    : QObject(parent), m_db(db), m_api(api.isEmpty() ? CommonsClient::defaultApi() : api), m_version(version)
+CommonsCreditRun::CommonsCreditRun(Database& db, const QUrl& api, const Requester& requester, QObject* parent)
+    : QObject(parent), m_db(db), m_api(api.isEmpty() ? CommonsClient::defaultApi() : api),
+      m_requester(requester)
 {}
 
 CommonsCreditRun::~CommonsCreditRun() = default;
@@ -81,7 +82,8 @@ void CommonsCreditRun::begin()
     QList<StoredPhoto> photos;
     QString error;
     if (!m_store->open(PhotoStore::Use::Write, &error) ||
-        !m_store->photosWithoutAuthor(CommonsAnswers::sourceName(), &photos, &error)) {
+        !m_store->photosWithoutAuthor(CommonsAnswers::sourceName(), &photos, &error,
+                                      m_plant.isEmpty() ? QString() : m_plant)) {
         fail(error);
         return;
     }
@@ -105,7 +107,7 @@ void CommonsCreditRun::begin()
     m_summary.files = int(titles.size());
     m_batches = CommonsAnswers::batches(titles);
 
-    m_client = std::make_unique<CommonsClient>(m_version);
+    m_client = std::make_unique<CommonsClient>(m_requester);
     m_client->setApi(m_api);
     ServiceAddress::paceFor(m_api, m_client->http());
     Q_EMIT started(titles.size());

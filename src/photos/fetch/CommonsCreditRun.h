@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "photos/fetch/PoliteHttp.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -59,13 +61,15 @@ class CommonsCreditRun final : public QObject
 
 public:
     // `db`: an open catalogue, kept open for as long as the run lasts. `api`: empty
-    // for Commons' own; `version` for the User-Agent.
-    CommonsCreditRun(Database& db, const QUrl& api, const QString& version, QObject* parent = nullptr);
+    // for Commons' own; `requester` for the User-Agent.
+    CommonsCreditRun(Database& db, const QUrl& api, const Requester& requester, QObject* parent = nullptr);
     ~CommonsCreditRun() override;
 
     // Only the photos at these addresses (as the catalogue's list keeps them); by
     // default every Commons photo without an author.
     void setAddresses(const QStringList& addresses);
+    // Only the photos of plant `name` (its Chinese name), as a page's lookup asks.
+    void setPlant(const QString& name) { m_plant = name; }
 
     // Returns at once: started, then progress for each answer, then finished or failed.
     void start();
@@ -91,8 +95,9 @@ private:
 
     Database& m_db;
     QUrl m_api;
-    QString m_version;
+    Requester m_requester;
     std::optional<QStringList> m_addresses;
+    QString m_plant;
     bool m_running = false;
     bool m_cancelled = false;
     std::unique_ptr<PhotoStore> m_store;

@@ -141,7 +141,7 @@ InaturalistPhotos notFound()
 
 } // namespace
 
-InaturalistClient::InaturalistClient(const QString& version) : m_http(version) {}
+InaturalistClient::InaturalistClient(const Requester& requester) : m_http(requester) {}
 
 QUrl InaturalistClient::address(const QString& path) const
 {

@@ -48,7 +48,7 @@ public:
     // The requests a day iNaturalist asks its users to keep below.
     static constexpr int dailyRequestLimit = 10000;
 
-    explicit InaturalistClient(const QString& version = QString());
+    explicit InaturalistClient(const Requester& requester = Requester());
     InaturalistClient(const InaturalistClient&) = delete;
     InaturalistClient& operator=(const InaturalistClient&) = delete;
 

@@ -89,7 +89,7 @@ void PhotoDownloadRun::start()
         Q_EMIT failed(u"无法创建文件夹 %1"_s.arg(QDir::toNativeSeparators(m_folder)));
         return;
     }
-    m_downloader = std::make_unique<PhotoDownloader>(m_options.version);
+    m_downloader = std::make_unique<PhotoDownloader>(m_options.requester);
     m_summary = DownloadSummary();
     m_summary.photos = m_addresses.size();
     m_next = 0;

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "photos/fetch/PoliteHttp.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -18,8 +20,8 @@ class PhotoStore;
 // What a download run keeps copies of.
 struct DownloadOptions
 {
-    // The program's version, for the User-Agent.
-    QString version;
+    // Who asks, for the User-Agent.
+    Requester requester;
     // The photos of these plants (Chinese names); empty: of every plant.
     QStringList plants;
     // Only this family's photos; empty: any family's.

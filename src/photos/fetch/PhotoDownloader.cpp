@@ -81,7 +81,7 @@ PhotoDownload saved(const HttpAnswer& answer, const QString& filePath)
 
 } // namespace
 
-PhotoDownloader::PhotoDownloader(const QString& version) : m_http(version)
+PhotoDownloader::PhotoDownloader(const Requester& requester) : m_http(requester)
 {
     m_http.setMinimumInterval(std::chrono::milliseconds(200));
     m_http.setBodyLimit(20 * 1024 * 1024);

@@ -46,7 +46,7 @@ class PhotoDownloader
 public:
     using Done = std::function<void(const PhotoDownload&)>;
 
-    explicit PhotoDownloader(const QString& version = QString());
+    explicit PhotoDownloader(const Requester& requester = Requester());
     PhotoDownloader(const PhotoDownloader&) = delete;
     PhotoDownloader& operator=(const PhotoDownloader&) = delete;
 

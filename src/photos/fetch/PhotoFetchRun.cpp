@@ -82,6 +82,7 @@ void PhotoFetchRun::begin()
     m_batch.clear();
     m_batchNames.clear();
     m_found.clear();
+    m_given.clear();
     m_unsavedRequests.clear();
     m_requestsCounted = 0;
     m_day = today();
@@ -119,19 +120,20 @@ void PhotoFetchRun::beginSource()
     }
     const QSet<QString> only(m_options.plants.cbegin(), m_options.plants.cend());
     m_plants.removeIf([&](const PlantRef& plant) {
-        return tried.contains(plant.latinName) || (!only.isEmpty() && !only.contains(plant.name));
+        return tried.contains(plant.latinName) || (!only.isEmpty() && !only.contains(plant.name)) ||
+               m_given.value(plant.latinName) >= m_options.photosPerPlant;
     });
     if (m_options.plantLimit >= 0 && m_plants.size() > m_options.plantLimit)
         m_plants.resize(m_options.plantLimit);
 
     if (source == PhotoSource::Commons && !m_commons) {
         const QUrl api = m_options.commonsApi.isEmpty() ? CommonsClient::defaultApi() : m_options.commonsApi;
-        m_commons = std::make_unique<CommonsClient>(m_options.version);
+        m_commons = std::make_unique<CommonsClient>(m_options.requester);
         m_commons->setApi(api);
         ServiceAddress::paceFor(api, m_commons->http());
     } else if (source != PhotoSource::Commons && !m_client) {
         const QUrl api = m_options.api.isEmpty() ? InaturalistClient::defaultApi() : m_options.api;
-        m_client = std::make_unique<InaturalistClient>(m_options.version);
+        m_client = std::make_unique<InaturalistClient>(m_options.requester);
         m_client->setApi(api);
         ServiceAddress::paceFor(api, m_client->http());
     }
@@ -160,7 +162,7 @@ void PhotoFetchRun::askNext()
             return;
         }
         const PlantRef plant = m_plants.at(m_next++);
-        m_commons->photosOf(plant.latinName, m_options.photosPerPlant, this,
+        m_commons->photosOf(plant.latinName, m_options.photosPerPlant - m_given.value(plant.latinName), this,
                             [this, plant](const CommonsPhotos& found) { answered({plant}, {found}); });
         return;
     }
@@ -217,6 +219,7 @@ void PhotoFetchRun::answered(const QList<PlantRef>& plants, const QList<ServiceP
         ++m_counts.asked;
         if (found.outcome == ServicePhotos::Outcome::Failed) {
             ++m_counts.failures;
+            m_counts.error = found.error;
             // Not noted as tried: the next run asks again.
             if (found.unreachable())
                 stop = {FetchSummary::Stop::Unreachable, found.error};
@@ -227,6 +230,7 @@ void PhotoFetchRun::answered(const QList<PlantRef>& plants, const QList<ServiceP
             if (found.outcome == ServicePhotos::Outcome::NotFound)
                 ++m_counts.notFound;
             m_counts.leftOutForLicence += found.leftOutForLicence;
+            m_given[plant.latinName] += int(found.photos.size());
             for (IncomingPhoto photo : found.photos) {
                 // Filed under the plant asked about, whatever the service calls it.
                 photo.names = QStringList{plant.latinName, plant.name};
@@ -291,10 +295,9 @@ void PhotoFetchRun::sourceDone(FetchSummary::Stop stop, const QString& error)
     m_summary.failures += m_counts.failures;
     m_summary.leftOutForLicence += m_counts.leftOutForLicence;
     m_summary.allAskedBefore = m_summary.allAskedBefore && m_counts.allAskedBefore;
-    // A failing service, or one asked its day's fill, leaves the next one its turn; no
-    // network, or the user's stop, ends the run.
-    const bool goOn = stop == FetchSummary::Stop::None || stop == FetchSummary::Stop::ServiceFailing ||
-                      stop == FetchSummary::Stop::DailyLimit;
+    // A failing or unreachable service, or one asked its day's fill, leaves the next one
+    // its turn: another server, which may well answer. The user's stop ends the run.
+    const bool goOn = stop != FetchSummary::Stop::Cancelled;
     if (stop != FetchSummary::Stop::None && goOn && m_summary.stop == FetchSummary::Stop::None) {
         m_summary.stop = stop;
         m_summary.stopError = error;

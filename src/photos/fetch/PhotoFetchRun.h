@@ -4,7 +4,9 @@
 #pragma once
 
 #include "core/photos/PhotoStore.h"
+#include "photos/fetch/PoliteHttp.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -24,7 +26,9 @@ enum class PhotoSource
 {
     Inaturalist,
     Commons,
-    // iNaturalist, then Wikimedia Commons.
+    // iNaturalist, then Wikimedia Commons for the photos it left: a plant iNaturalist
+    // gave photosPerPlant photos this run is not asked of Commons, the others for the
+    // rest.
     All
 };
 
@@ -36,8 +40,8 @@ struct FetchOptions
     QUrl api;
     // Wikimedia Commons' API; empty: its own.
     QUrl commonsApi;
-    // The program's version, for the User-Agent.
-    QString version;
+    // Who asks, for the User-Agent.
+    Requester requester;
     int photosPerPlant = 3;
     // At most this many plants this run; negative: all.
     int plantLimit = -1;
@@ -65,6 +69,8 @@ struct SourceCounts
     int failures = 0;
     int leftOutForLicence = 0;
     bool allAskedBefore = false;
+    // The service's last failure, for the user; empty when none failed.
+    QString error;
 };
 
 // How a fetch run went, at its end.
@@ -99,7 +105,8 @@ struct FetchSummary
     bool allAskedBefore = false;
     Stop stop = Stop::None;
     // The service's last error when the run stopped early (with both services, a
-    // failing iNaturalist stops only its part: Commons is asked then too).
+    // failing or unreachable iNaturalist stops only its part: Commons, another server,
+    // is asked then too).
     QString stopError;
 };
 
@@ -131,6 +138,8 @@ public:
     // May be called from any thread.
     void cancel();
     bool isRunning() const { return m_running; }
+    // The service being asked (sourceName()), as started() tells of it.
+    QString serviceAsked() const { return m_counts.source; }
 
     // The name plants asked about are noted under: iNaturalist's, or `source`'s.
     static QString sourceName();
@@ -175,6 +184,8 @@ private:
     SourceCounts m_counts; // of the service being asked
     QList<PlantRef> m_plants;
     qsizetype m_next = 0;
+    // Photos each plant (Latin name) was given this run by the services before.
+    QHash<QString, int> m_given;
     FetchSummary m_summary;
     int m_failuresInARow = 0;
     // Answered since the last batch was stored.

@@ -79,18 +79,30 @@ QByteArray HttpAnswer::header(QByteArrayView name) const
     return QByteArray();
 }
 
-PoliteHttp::PoliteHttp(const QString& version, QObject* parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_deadline(new QTimer(this))
+QByteArray Requester::userAgent() const
 {
     QString named = version;
     if (named.isEmpty())
         named = QCoreApplication::applicationVersion();
     if (named.isEmpty())
         named = QString::fromLatin1(Verdalis::version);
-    m_userAgent = "verdalis-photos/" + named.toUtf8();
+    QByteArray agent = (program.isEmpty() ? u"verdalis-photos"_s : program).toUtf8() + '/' + named.toUtf8();
     // Where the people behind the requests are found, as Wikimedia asks of clients.
-    if (const QByteArray homePage(Verdalis::homePage); !homePage.isEmpty())
-        m_userAgent += " (+" + homePage + ')';
+    const QByteArray where = contact.isEmpty() ? QByteArray(Verdalis::homePage) : contact.toUtf8();
+    if (!where.isEmpty())
+        agent += " (+" + where + ')';
+    // A header value holds no line breaks or other controls, whatever a setting says.
+    for (char& c : agent) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    }
+    return agent;
+}
+
+PoliteHttp::PoliteHttp(const Requester& requester, QObject* parent)
+    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_deadline(new QTimer(this)),
+      m_userAgent(requester.userAgent())
+{
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_deadline->setSingleShot(true);
     connect(m_deadline, &QTimer::timeout, this, [this] {

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // How a GET ended, after any retries.
 struct HttpAnswer
@@ -49,10 +50,33 @@ struct HttpAnswer
     QByteArray header(QByteArrayView name) const;
 };
 
+// Who sends the requests, as the User-Agent names them, the way Wikimedia's etiquette
+// asks: the program, its version and where its people are found
+// ("Verdalis/1.0 (+https://…)").
+struct Requester
+{
+    Requester() = default;
+    // verdalis-photos of `version`. Not explicit: a version alone names the photo tool.
+    Requester(QString programVersion)
+        : version(std::move(programVersion)) {} // NOLINT(google-explicit-constructor)
+    Requester(QString programName, QString programVersion, QString contactAddress)
+        : program(std::move(programName)), version(std::move(programVersion)),
+          contact(std::move(contactAddress))
+    {}
+
+    QString program = QStringLiteral("verdalis-photos");
+    // Empty: the application's version, then the version this was built as.
+    QString version;
+    // A home page or mail address; empty: the build's home page (VERDALIS_HOMEPAGE),
+    // when it names one.
+    QString contact;
+
+    QByteArray userAgent() const;
+};
+
 // GETs addresses of one public service the way a well-behaved client should: it names
-// itself (verdalis-photos/<version>, and the project's home page when the build names
-// one), asks at most once per minimum interval, gives each request a time limit,
-// retries with growing waits when the server is busy (429, 5xx, or an answer the
+// itself (Requester: the program, its version and a contact), asks at most once per minimum interval, gives
+// each request a time limit, retries with growing waits when the server is busy (429, 5xx, or an answer the
 // caller says is busy; a Retry-After it sends is honoured up to a limit) and never
 // holds more than a set number of bytes of an answer. Asynchronous: get() returns at once, the requests
 // go out one at a time in the order asked, and each answer reaches its callback from
@@ -65,9 +89,8 @@ class PoliteHttp final : public QObject
 public:
     using Done = std::function<void(const HttpAnswer&)>;
 
-    // `version` goes into the User-Agent; empty takes the application's version, then
-    // the version this was built as.
-    explicit PoliteHttp(const QString& version = QString(), QObject* parent = nullptr);
+    // `requester` is named in the User-Agent.
+    explicit PoliteHttp(const Requester& requester = Requester(), QObject* parent = nullptr);
     ~PoliteHttp() override;
 
     // Queues a GET of `address`; `done` gets its answer, after any retries, unless

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 // The one value the program writes into the user's settings file: the answer on online
-// lookups, the rest of the file kept as the user wrote it.
+// lookups, the rest of the file kept as the user wrote it; and the services' addresses.
 #include "core/settings/Settings.h"
 #include "support/Files.h"
 
@@ -24,6 +24,8 @@ private Q_SLOTS:
     void readsTheAnswer_data();
     void readsTheAnswer();
     void unwritableFile();
+    void servicesAddresses_data();
+    void servicesAddresses();
 };
 
 void TestSettings::writesTheAnswer_data()
@@ -102,6 +104,30 @@ void TestSettings::unwritableFile()
     QVERIFY(!Settings(path).setOnlineLookups(Settings::OnlineLookups::Allowed, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
     QCOMPARE(Settings(path).onlineLookups(), Settings::OnlineLookups::Unasked);
+}
+
+void TestSettings::servicesAddresses_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("inaturalist");
+    QTest::addColumn<QString>("commons");
+    QTest::newRow("not set: the services' own")
+        << u"[photos]\nbase=b\n"_s << QString() << u"https://commons.wikimedia.org/w/api.php"_s;
+    QTest::newRow("stand-ins") << u"[photos]\ninaturalist_api = http://127.0.0.1:1/v1\n"
+                                  u"commons_api = http://127.0.0.1:2/w/api.php\n"_s
+                               << u"http://127.0.0.1:1/v1"_s << u"http://127.0.0.1:2/w/api.php"_s;
+}
+
+void TestSettings::servicesAddresses()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, inaturalist);
+    QFETCH(QString, commons);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(u"verdalis.ini"_s), text.toUtf8());
+    const Settings settings(dir.filePath(u"verdalis.ini"_s));
+    QCOMPARE(settings.inaturalistApi(), inaturalist);
+    QCOMPARE(settings.commonsApi(), commons);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

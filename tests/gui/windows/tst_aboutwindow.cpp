@@ -354,8 +354,8 @@ void TestAboutWindow::morePhotosAndOnlineLookups()
     QVERIFY(about);
     const auto* text = control<QLabel>(about, u"lblMorePhotos"_s);
     QVERIFY(text);
-    for (const QString& part :
-         {u"维基共享资源"_s, u"iNaturalist"_s, u"在线查找公开照片"_s, u"右键菜单"_s, u"verdalis-photos"_s})
+    for (const QString& part : {u"维基共享资源"_s, u"iNaturalist"_s, u"在线查找公开照片"_s, u"在这两处查找"_s,
+                                u"右键菜单"_s, u"verdalis-photos"_s})
         QVERIFY2(text->text().contains(part), qPrintable(part));
     verifyWholeAndApart(about, text);
     auto* allow = control<QCheckBox>(about, u"chkOnlineLookups"_s);

@@ -2,18 +2,25 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 
 // A photo page's button that looks more photos up online, in real windows under an
-// Xvfb of the test's own, against a local stand-in for iNaturalist: the question asked
-// first, what each answer does, and the page with the photos found.
+// Xvfb of the test's own, against local stand-ins for iNaturalist and Wikimedia
+// Commons: the question asked first, what each answer does, the page with the photos
+// found, what it says when a service fails, and the authors asked after.
+#include "CommonsServer.h"
 #include "InaturalistServer.h"
 #include "core/catalogue/ResultSet.h"
 #include "core/photopage/PhotoPage.h"
+#include "core/support/Version.h"
 #include "gui/browser/WebBrowser.h"
+#include "gui/support/OnlinePhotoSearch.h"
 #include "gui/windows/LookupWindow.h"
 #include "gui/windows/LookupWindowModel.h"
 #include "gui/windows/OnlineLookupConsent.h"
 #include "gui/windows/PhotoWindow.h"
 #include "gui/windows/PhotoWindowTestSupport.h"
 #include "gui/windows/TestProgram.h"
+#include "photos/fetch/CommonsClient.h"
+#include "photos/fetch/PhotoFetchRun.h"
+#include "photos/fetch/PoliteHttp.h"
 #include "support/SettingsFile.h"
 #include "support/TestCatalogue.h"
 #include "support/XvfbTest.h"
@@ -34,6 +41,16 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 using XvfbTest::evaluate;
+
+const QString bundledOsmanthus = u"5/5f/Osmanthus_fragrans_flower.jpg"_s;
+
+// The credits on the page, each as it reads.
+QString creditsOf(QWidget* window)
+{
+    return evaluate(viewOf(window),
+                    u"Array.from(document.querySelectorAll('p.credit')).map(p => p.innerText).join('|')"_s)
+        .toString();
+}
 
 QByteArray search(const QByteArray& name)
 {
@@ -79,6 +96,11 @@ private Q_SLOTS:
     void refusedSendsNothing();
     void unreachableServiceSaysSo();
     void windowsGoOnWhileLooking();
+    void bothServices_data();
+    void bothServices();
+    void authorsAskedAfterTheLookup();
+    void failuresText_data();
+    void failuresText();
     void noButtonWithEnoughPhotosOrOnceRefused_data();
     void noButtonWithEnoughPhotosOrOnceRefused();
 
@@ -89,6 +111,7 @@ private:
     QString m_home;
     QString m_catalogue;
     std::unique_ptr<InaturalistServer> m_server;
+    std::unique_ptr<CommonsServer> m_commons;
     BrowserProfile m_browserProfile;
     std::unique_ptr<TestProgram> m_program;
     std::unique_ptr<LookupWindow> m_form;
@@ -115,7 +138,13 @@ void TestPagePhotos::init()
             m_server->image("/photos/" + photo + "/" + size + ".jpg");
     }
     m_server->json(search("Ginkgo biloba"), "{\"total_results\":0,\"results\":[]}");
+    m_server->json(search("Osmanthus fragrans"), "{\"total_results\":0,\"results\":[]}");
     SettingsFile::setValue(u"photos/inaturalist_api"_s, m_server->api().toString());
+    m_commons = std::make_unique<CommonsServer>();
+    QVERIFY(m_commons->listen());
+    for (const QString& latin : {u"Ginkgo biloba"_s, u"Osmanthus fragrans"_s})
+        m_commons->category(latin, {CommonsServer::fixture(u"no-category.json"_s)});
+    SettingsFile::setValue(u"photos/commons_api"_s, m_commons->api().toString());
     SettingsFile::setValue(u"photos/online_lookups"_s, QString());
 
     m_catalogue =
@@ -128,12 +157,23 @@ void TestPagePhotos::init()
         {u"莲"_s, u"睡莲科"_s, u"花"_s, m_server->address(u"/photos/lotus-1.jpg"_s)},
         {u"莲"_s, u"睡莲科"_s, u"叶"_s, m_server->address(u"/photos/lotus-2.jpg"_s)},
         {u"莲"_s, u"睡莲科"_s, u"果"_s, m_server->address(u"/photos/lotus-3.jpg"_s)},
+        {u"桂花"_s, u"木犀科"_s, u"花"_s, bundledOsmanthus},
     };
     QString error;
     QVERIFY2(createTestCatalogue(m_catalogue, rows, &m_program->catalogue, &error), qPrintable(error));
+    // 桂花's photo as the bundled ones are: a Commons file whose author is on its page.
+    QVERIFY(m_program->catalogue.execute(
+        {u"CREATE TABLE IF NOT EXISTS photo_sources (URL TEXT, base_address TEXT, licence TEXT, author TEXT, "
+         u"source TEXT, latin_name TEXT, source_page TEXT)"_s,
+         {}}));
+    QVERIFY(m_program->catalogue.execute(
+        {u"insert into photo_sources (URL, base_address, licence, author, source, latin_name) "
+         u"values (?, ?, 'CC BY-SA 3.0', '', 'Wikimedia Commons', 'Osmanthus fragrans')"_s,
+         {bundledOsmanthus, u"https://upload.wikimedia.org/wikipedia/commons/"_s}}));
     for (const auto& [name, family, latin] : {std::tuple{u"月季花"_s, u"蔷薇科"_s, u"Rosa chinensis"_s},
                                               {u"银杏"_s, u"银杏科"_s, u"Ginkgo biloba"_s},
-                                              {u"莲"_s, u"睡莲科"_s, u"Nelumbo nucifera"_s}}) {
+                                              {u"莲"_s, u"睡莲科"_s, u"Nelumbo nucifera"_s},
+                                              {u"桂花"_s, u"木犀科"_s, u"Osmanthus fragrans"_s}}) {
         QVERIFY(m_program->catalogue.execute(
             {u"insert into plant_names (中文名, 科名, latin_name) values (?, ?, ?)"_s,
              {name, family, latin}}));
@@ -154,6 +194,7 @@ void TestPagePhotos::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_program.reset();
     m_server.reset();
+    m_commons.reset();
 }
 
 // Lists `name` and clicks it: the window that opened, its page filled.
@@ -190,7 +231,11 @@ void TestPagePhotos::allowedFindsPhotosAndIsNotAskedAgain()
     clickOn(window, u"a.lookup-button"_s);
     QTRY_VERIFY_WITH_TIMEOUT(consentDialog(), pageWait);
     OnlineLookupConsent* dialog = consentDialog();
-    QVERIFY(dialog->findChild<QLabel*>()->text().contains(u"iNaturalist"_s));
+    // Both services named, and what goes to each.
+    const QString explanation = dialog->findChild<QLabel*>()->text();
+    for (const QString& words : {u"iNaturalist（api.inaturalist.org）"_s,
+                                 u"Wikimedia Commons（commons.wikimedia.org）"_s, u"学名"_s, u"文件名"_s})
+        QVERIFY2(explanation.contains(words), qPrintable(explanation));
     QCOMPARE(m_server->requests(), 0);
     auto* page = window->findChild<PhotoWindow*>();
     QSignalSpy noted(page, &PhotoWindow::lookupNoted);
@@ -201,14 +246,16 @@ void TestPagePhotos::allowedFindsPhotosAndIsNotAskedAgain()
     QCOMPARE(noted.last().first().toString(), PhotoPage::foundText(3));
     QCOMPARE(m_program->settings.onlineLookups(), Settings::OnlineLookups::Allowed);
     QCOMPARE(photosOf(u"月季花"_s), 3);
+    // Named as Wikimedia asks: the program, its version, where its people are found.
+    const QByteArray contact = QByteArray(Verdalis::homePage).isEmpty()
+                                   ? m_program->settings.makerHomePage().toUtf8()
+                                   : QByteArray(Verdalis::homePage);
+    QCOMPARE(m_server->received().constFirst().userAgent, "Verdalis/test (+" + contact + ')');
     QCOMPARE(blockOf(window), PhotoPage::foundText(3));
     QTRY_COMPARE_WITH_TIMEOUT(
         evaluate(viewOf(window), u"document.querySelectorAll('body > p > img').length"_s).toInt(), 3,
         pageWait);
-    const QString credits =
-        evaluate(viewOf(window),
-                 u"Array.from(document.querySelectorAll('p.credit')).map(p => p.innerText).join('|')"_s)
-            .toString();
+    const QString credits = creditsOf(window);
     QVERIFY2(credits.contains(u"作者：Jane Doe · cc-by · iNaturalist"_s), qPrintable(credits));
     auto* list = m_form->findChild<QListView*>(u"List"_s);
     QVERIFY(list->model()->index(0, 0).data(LookupWindowModel::HasPhotosRole).toBool());
@@ -250,6 +297,7 @@ void TestPagePhotos::unreachableServiceSaysSo()
 {
     SettingsFile::setValue(u"photos/online_lookups"_s, u"allowed"_s);
     m_server.reset();
+    m_commons.reset();
     QWidget* window = open(u"月季花"_s);
     QVERIFY(window);
     auto* page = window->findChild<PhotoWindow*>();
@@ -258,7 +306,10 @@ void TestPagePhotos::unreachableServiceSaysSo()
     QTRY_COMPARE_WITH_TIMEOUT(noted.size(), 2, pageWait);
     QCOMPARE(noted.first().first().toString(), PhotoPage::searchingText());
     const QString failure = noted.last().first().toString();
-    QVERIFY2(!failure.isEmpty() && failure != PhotoPage::noneFoundText(), qPrintable(failure));
+    // Each service named with its failure.
+    QVERIFY2(failure.startsWith(u"iNaturalist 查找失败："_s) &&
+                 failure.contains(u" Wikimedia Commons 查找失败："_s),
+             qPrintable(failure));
     QCOMPARE(blockOf(window), failure + u' ' + PhotoPage::findPhotosLabel());
     QCOMPARE(photosOf(u"月季花"_s), 0);
 }
@@ -288,6 +339,135 @@ void TestPagePhotos::windowsGoOnWhileLooking()
     QTRY_VERIFY_WITH_TIMEOUT(!page->isSearching(), pageWait);
     QTRY_COMPARE_WITH_TIMEOUT(noted.size(), 1, pageWait);
     QVERIFY(noted.first().first().toString() != PhotoPage::searchingText());
+}
+
+// iNaturalist first, Commons for what it left: what the page then says is true of
+// both, the photos found whoever gave them, and a failing service named with its
+// reason, its button there again when nothing was found.
+void TestPagePhotos::bothServices_data()
+{
+    QTest::addColumn<bool>("inaturalistFails");
+    QTest::addColumn<int>("commons"); // 200: the category's photos; 0: no category; 400: an API error
+    QTest::addColumn<int>("photos");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<bool>("button");
+    const QString inaturalistFailed =
+        u"iNaturalist 查找失败："_s + PoliteHttp::httpErrorText(u"127.0.0.1"_s, 500);
+    QTest::newRow("only on Commons") << false << 200 << 3 << QStringList{PhotoPage::foundText(3)} << false;
+    QTest::newRow("on neither") << false << 0 << 0 << QStringList{PhotoPage::noneFoundText()} << false;
+    QTest::newRow("iNaturalist failing, Commons finds")
+        << true << 200 << 3 << QStringList{PhotoPage::foundText(3) + u"。"_s + inaturalistFailed} << false;
+    QTest::newRow("iNaturalist finds none, Commons failing")
+        << false << 400 << 0
+        << QStringList{u"Wikimedia Commons 查找失败："_s + CommonsClient::refusedText(u"badvalue"_s),
+                       u"iNaturalist 没有找到公开授权的照片。"_s}
+        << true;
+}
+
+void TestPagePhotos::bothServices()
+{
+    QFETCH(bool, inaturalistFails);
+    QFETCH(int, commons);
+    QFETCH(int, photos);
+    QFETCH(QStringList, said);
+    QFETCH(bool, button);
+    SettingsFile::setValue(u"photos/online_lookups"_s, u"allowed"_s);
+    if (inaturalistFails)
+        m_server->json(search("Ginkgo biloba"), "{}", 500);
+    if (commons == 200)
+        m_commons->category(u"Ginkgo biloba"_s, {CommonsServer::fixture(u"category-rosa-chinensis.json"_s)});
+    else if (commons == 400)
+        m_commons->category(
+            u"Ginkgo biloba"_s,
+            {CommonsServer::json(R"({"error":{"code":"badvalue","info":"Unrecognized value"}})")});
+    QWidget* window = open(u"银杏"_s);
+    QVERIFY(window);
+    auto* page = window->findChild<PhotoWindow*>();
+    QSignalSpy noted(page, &PhotoWindow::lookupNoted);
+    clickOn(window, u"a.lookup-button"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!noted.isEmpty() && noted.last().first() != PhotoPage::searchingText(),
+                             pageWait);
+    const QString note = noted.last().first().toString();
+    QVERIFY2(note.startsWith(said.constFirst()), qPrintable(note));
+    for (const QString& part : said)
+        QVERIFY2(note.contains(part), qPrintable(note));
+    QCOMPARE(m_commons->categoryRequests(u"Ginkgo biloba"_s), 1);
+    QCOMPARE(photosOf(u"银杏"_s), photos);
+    QCOMPARE(blockOf(window), button ? note + u' ' + PhotoPage::findPhotosLabel() : note);
+    // Each photo with its credit (their files on the real Commons, out of reach here).
+    const QString credits = creditsOf(window);
+    QCOMPARE(credits.isEmpty() ? 0 : credits.count(u'|') + 1, photos);
+    QVERIFY2(photos == 0 || credits.contains(u"作者：Li Wei · CC BY-SA 4.0 · Wikimedia Commons"_s),
+             qPrintable(credits));
+}
+
+// After the lookup, Commons is asked the author of the plant's bundled Commons photo
+// (作者见来源页 until then): the page names it the next time it opens.
+void TestPagePhotos::authorsAskedAfterTheLookup()
+{
+    SettingsFile::setValue(u"photos/online_lookups"_s, u"allowed"_s);
+    const QStringList titles{u"File:Osmanthus fragrans flower.jpg"_s};
+    m_commons->credits(
+        titles,
+        {CommonsServer::json(R"({"query":{"pages":[{"ns":6,"title":"File:Osmanthus fragrans flower.jpg",)"
+                             R"("imageinfo":[{"extmetadata":{"Artist":{"value":"<a href=\"//commons.)"
+                             R"(wikimedia.org/wiki/User:Wang\">Wang Fang</a>"},"LicenseShortName":)"
+                             R"({"value":"CC BY-SA 3.0"}}}]}]}})")});
+    QWidget* window = open(u"桂花"_s);
+    QVERIFY(window);
+    QVERIFY2(creditsOf(window).contains(u"作者见来源页 · CC BY-SA 3.0"_s), qPrintable(creditsOf(window)));
+    // The photo loaded, or (out of reach here) put aside by the gallery: the button
+    // stays where it is for the click.
+    QTRY_VERIFY_WITH_TIMEOUT(evaluate(viewOf(window),
+                                      u"Array.from(document.querySelectorAll('body > p > img'))"
+                                      ".every(i => i.complete && i.naturalWidth > 0)"_s)
+                                 .toBool(),
+                             pageWait);
+    auto* page = window->findChild<PhotoWindow*>();
+    QSignalSpy noted(page, &PhotoWindow::lookupNoted);
+    clickOn(window, u"a.lookup-button"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(noted.contains(QVariantList{PhotoPage::noneFoundText()}), pageWait);
+    QCOMPARE(m_commons->creditsRequests(titles), 1);
+    window->close();
+
+    QWidget* again = open(u"桂花"_s);
+    QVERIFY(again);
+    QVERIFY2(creditsOf(again).contains(u"作者：Wang Fang · CC BY-SA 3.0 · Wikimedia Commons"_s),
+             qPrintable(creditsOf(again)));
+}
+
+// The outcomes the stand-ins do not reach: a stop that failed no plant.
+void TestPagePhotos::failuresText_data()
+{
+    QTest::addColumn<FetchSummary::Stop>("stop");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("all answered") << FetchSummary::Stop::None << 2 << QString();
+    QTest::newRow("iNaturalist's daily limit, Commons' photos")
+        << FetchSummary::Stop::DailyLimit << 2
+        << u"今天向 iNaturalist 的请求已近每日上限（10,000 次），明天再试。"_s;
+    QTest::newRow("iNaturalist's daily limit, nothing from Commons")
+        << FetchSummary::Stop::DailyLimit << 0
+        << u"今天向 iNaturalist 的请求已近每日上限（10,000 次），明天再试。 Wikimedia Commons 没有找到公开授权的照片。"_s;
+}
+
+void TestPagePhotos::failuresText()
+{
+    QFETCH(FetchSummary::Stop, stop);
+    QFETCH(int, added);
+    QFETCH(QString, said);
+    FetchSummary summary;
+    SourceCounts inaturalist;
+    inaturalist.source = u"iNaturalist"_s;
+    inaturalist.plants = 1;
+    SourceCounts commons;
+    commons.source = u"Wikimedia Commons"_s;
+    commons.plants = 1;
+    commons.asked = 1;
+    summary.sources = {inaturalist, commons};
+    summary.stop = stop;
+    summary.stored.added = added;
+    QCOMPARE(OnlinePhotoSearch::failuresText(summary), said);
 }
 
 void TestPagePhotos::noButtonWithEnoughPhotosOrOnceRefused_data()

@@ -3,6 +3,7 @@
 
 // Photos for the whole list, from the list's menu: the run window says what it will
 // do, runs against a local stand-in for the photo servers, and the list's marks follow.
+#include "CommonsServer.h"
 #include "InaturalistServer.h"
 #include "gui/windows/LookupWindow.h"
 #include "gui/windows/LookupWindowModel.h"
@@ -101,6 +102,7 @@ private:
     QString m_home;
     QTemporaryDir m_dir;
     InaturalistServer m_server;
+    CommonsServer m_commons;
     std::unique_ptr<TestProgram> m_program;
     std::unique_ptr<LookupWindow> m_form;
     MainWindowControls m_ui;
@@ -110,10 +112,14 @@ void TestPhotoRunWindow::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(m_server.listen());
+    QVERIFY(m_commons.listen());
     QString error;
     QVERIFY2(BuiltCatalogue::build(m_dir.filePath(u"built.dat"_s), checklist(), {}, &error),
              qPrintable(error));
     SettingsFile::setValue(u"photos/online_lookups"_s, u"allowed"_s);
+    // The windows ask the stand-ins, as the settings say.
+    SettingsFile::setValue(u"photos/inaturalist_api"_s, m_server.api().toString());
+    SettingsFile::setValue(u"photos/commons_api"_s, m_commons.api().toString());
 }
 
 void TestPhotoRunWindow::init()
@@ -242,8 +248,9 @@ int TestPhotoRunWindow::searches(int plant) const
 
 // Finding photos for the twelve listed plants: cancelled while the eleventh plant's
 // search waits, it asks the details of the eleven found in one request and stores them
-// (their marks shown); started again, it goes on with the rest and asks no plant twice. While it runs, a
-// second entry of the menu brings its window forward.
+// (their marks shown), Commons not asked yet; started again, it goes on with the rest
+// and asks no plant twice, then Commons for what iNaturalist left (all but 植物05 have
+// no category there). While it runs, a second entry of the menu brings its window forward.
 void TestPhotoRunWindow::fetchCancelsAndGoesOn()
 {
     for (int plant = 1; plant <= 12; ++plant) {
@@ -281,13 +288,18 @@ void TestPhotoRunWindow::fetchCancelsAndGoesOn()
     found.body = "{\"total_results\":1,\"results\":[{\"id\":111,\"name\":\"Planta species11\","
                  "\"is_active\":true}]}";
     m_server.answerInTurn(searchOf(11), {busy, found});
+    for (int plant = 1; plant <= 12; ++plant)
+        m_commons.category(
+            u"Planta species%1"_s.arg(plant),
+            {CommonsServer::fixture(plant == 5 ? u"category-rosa-chinensis.json"_s : u"no-category.json"_s)});
     searchName(u"植物"_s);
     PhotoRunWindow* window = openRun(u"FetchListPhotos"_s);
     QVERIFY(window);
     QCOMPARE(window->kind(), PhotoRunWindow::Kind::Fetch);
-    window->setFetchApi(m_server.api());
     QVERIFY(planned(window));
-    QVERIFY2(control<QLabel>(window, u"PlanLabel"_s)->text().contains(u"要查找 12 种植物"_s),
+    QVERIFY2(control<QLabel>(window, u"PlanLabel"_s)
+                 ->text()
+                 .contains(u"要查找 12 种植物（iNaturalist 12 种，Wikimedia Commons 最多 12 种）"_s),
              qPrintable(control<QLabel>(window, u"PlanLabel"_s)->text()));
 
     QTest::mouseClick(control<QPushButton>(window, u"StartButton"_s), Qt::LeftButton);
@@ -301,16 +313,24 @@ void TestPhotoRunWindow::fetchCancelsAndGoesOn()
     QTest::mouseClick(control<QPushButton>(window, u"CancelButton"_s), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window->isRunning(), 20000);
     QString summary = control<QLabel>(window, u"SummaryLabel"_s)->text();
-    QVERIFY2(summary.startsWith(u"已取消"_s) && summary.contains(u"查找了 11 种植物"_s), qPrintable(summary));
+    QVERIFY2(summary.startsWith(u"已取消"_s) && summary.contains(u"iNaturalist：查找了 11 种植物"_s) &&
+                 !summary.contains(u"Commons"_s),
+             qPrintable(summary));
     QTRY_COMPARE(marked(m_ui.list), plantNames(1, 11));
+    QCOMPARE(m_commons.server().requests(), 0);
 
     QVERIFY(planned(window));
-    QTRY_VERIFY(control<QLabel>(window, u"PlanLabel"_s)->text().contains(u"要查找 1 种植物"_s));
+    QTRY_VERIFY(control<QLabel>(window, u"PlanLabel"_s)
+                    ->text()
+                    .contains(u"要查找 12 种植物（iNaturalist 1 种，Wikimedia Commons 最多 12 种）"_s));
     QTest::mouseClick(control<QPushButton>(window, u"StartButton"_s), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window->isRunning(), 20000);
     summary = control<QLabel>(window, u"SummaryLabel"_s)->text();
-    QVERIFY2(summary.startsWith(u"查找了 1 种植物"_s) && summary.contains(u"加入了 1 张照片"_s),
+    QVERIFY2(summary.startsWith(u"iNaturalist：查找了 1 种植物"_s) &&
+                 summary.contains(u"Wikimedia Commons：查找了 12 种植物（没有其中 11 种"_s) &&
+                 summary.contains(u"加入了 4 张照片"_s),
              qPrintable(summary));
+    QCOMPARE(m_commons.categoryRequests(u"Planta species5"_s), 1);
     QTRY_COMPARE(marked(m_ui.list), plantNames(1, 12));
     // Once each; the eleventh's twice, its first answer asking for a pause.
     for (int plant = 1; plant <= 12; ++plant)

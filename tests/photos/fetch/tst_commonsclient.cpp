@@ -132,6 +132,62 @@ private Q_SLOTS:
         QCOMPARE(m_commons.server().received().constLast().userAgent, QByteArray("verdalis-photos/9.9"));
     }
 
+    // A category of more files than an answer holds is asked on, sending back every
+    // key of the answer's `continue`, while photos are missing, and never more than
+    // CommonsAnswers::categoryRequestsPerPlant answers for a plant.
+    void followsALargeCategory_data()
+    {
+        QTest::addColumn<QList<int>>("pages"); // files in each answer, the last one ending
+        QTest::addColumn<bool>("endsWithFailure");
+        QTest::addColumn<int>("wanted");
+        QTest::addColumn<int>("photos");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("60 files, all wanted") << QList<int>{50, 10} << false << 60 << 60 << 2;
+        QTest::newRow("60 files, 3 wanted") << QList<int>{50, 10} << false << 3 << 3 << 1;
+        QTest::newRow("60 files, 55 wanted") << QList<int>{50, 10} << false << 55 << 55 << 2;
+        QTest::newRow("a category without end")
+            << QList<int>(CommonsAnswers::categoryRequestsPerPlant + 2, 50) << false << 1000
+            << CommonsAnswers::categoryRequestsPerPlant * 50 << CommonsAnswers::categoryRequestsPerPlant;
+        QTest::newRow("the second answer fails") << QList<int>{50} << true << 60 << 50 << 2;
+    }
+    void followsALargeCategory()
+    {
+        QFETCH(QList<int>, pages);
+        QFETCH(bool, endsWithFailure);
+        QFETCH(int, wanted);
+        QFETCH(int, photos);
+        QFETCH(int, requests);
+        const QString latinName = u"Quercus "_s + QString::fromLatin1(QTest::currentDataTag());
+        const bool endless = pages.size() > CommonsAnswers::categoryRequestsPerPlant;
+        for (int page = 1; page <= pages.size(); ++page) {
+            const bool last = page == pages.size() && !endsWithFailure && !endless;
+            m_commons.category(latinName, {CommonsServer::categoryPage(page, pages.at(page - 1), last)},
+                               page == 1 ? CommonsAnswers::Continuation()
+                                         : CommonsServer::continuation(page - 1));
+        }
+        if (endsWithFailure)
+            m_commons.category(latinName, {CommonsServer::json("{}", 500)},
+                               CommonsServer::continuation(int(pages.size())));
+
+        CommonsClient client;
+        client.setApi(m_commons.api());
+        client.http().setMinimumInterval(0ms);
+        client.http().setRetries(0, 0ms);
+        const CommonsPhotos found = awaited<CommonsPhotos>(
+            [&](QObject* context, auto done) { client.photosOf(latinName, wanted, context, done); });
+        QCOMPARE(found.outcome, CommonsPhotos::Outcome::Found);
+        QCOMPARE(found.photos.size(), photos);
+        int sent = 0;
+        for (int page = 1; page <= pages.size() + 1; ++page)
+            sent += m_commons.categoryRequests(latinName, page == 1 ? CommonsAnswers::Continuation()
+                                                                    : CommonsServer::continuation(page - 1));
+        QCOMPARE(sent, requests);
+        // The last photo comes from the last answer that came.
+        const int lastPage = endsWithFailure ? requests - 1 : requests;
+        QVERIFY2(found.photos.constLast().address.contains(u"/Page_%1_photo_"_s.arg(lastPage)),
+                 qPrintable(found.photos.constLast().address));
+    }
+
     // Credits by the titles asked; a request that fails says so and credits nothing.
     void creditsOfFiles()
     {

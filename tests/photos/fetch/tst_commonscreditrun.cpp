@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -214,6 +215,39 @@ private Q_SLOTS:
         QCOMPARE(heard.summary.failures, 1);
         QCOMPARE(heard.summary.credited, 0);
         QCOMPARE(rowsOf(db, u"select count(*) from photo_sources where author = ''"_s), QStringList{u"61"_s});
+    }
+
+    // After a page's lookup: only that plant's photos are asked about, whatever other
+    // plants lack.
+    void onlyThePlantAsked()
+    {
+        m_catalogue = m_home.filePath(u"plant.dat"_s);
+        const QList<QStringList> photos = {{u"银荆"_s, u"豆科"_s, QString(), pathOf(101), commonsBase,
+                                            u"CC BY 3.0"_s, QString(), u"Acacia dealbata"_s},
+                                           {u"银杏"_s, u"银杏科"_s, QString(), pathOf(102), commonsBase,
+                                            u"PD"_s, QString(), u"Ginkgo biloba"_s},
+                                           {u"银杏"_s, u"银杏科"_s, QString(), pathOf(103), commonsBase,
+                                            u"PD"_s, QString(), u"Ginkgo biloba"_s}};
+        QString error;
+        QVERIFY2(
+            BuiltCatalogue::build(m_catalogue,
+                                  {BuiltCatalogue::plant(u"1"_s, u"银荆"_s, u"Acacia dealbata"_s, u"豆科"_s),
+                                   BuiltCatalogue::plant(u"2"_s, u"银杏"_s, u"Ginkgo biloba"_s, u"银杏科"_s)},
+                                  photos, &error),
+            qPrintable(error));
+        m_commons.credits(titlesOf(102, 103), {creditsAnswer(numbers(102, 103))});
+        Database db;
+        QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
+        CommonsCreditRun run(db, m_commons.api(), u"9.9"_s);
+        run.setPlant(u"银杏"_s);
+        QSignalSpy finished(&run, &CommonsCreditRun::finished);
+        run.start();
+        QVERIFY(finished.wait(20000));
+        const auto summary = finished.first().first().value<CreditsSummary>();
+        QCOMPARE(summary.files, 2);
+        QCOMPARE(summary.credited, 2);
+        QCOMPARE(rowsOf(db, u"select URL from photo_sources where author = '' or author is null"_s),
+                 QStringList{pathOf(101)});
     }
 
     // Cancelled after the first answer, from another thread: that answer is stored, the

@@ -117,6 +117,15 @@ class PhotoFetchRunTest : public QObject
         return options;
     }
 
+    // iNaturalist, then the Commons of `commons`.
+    FetchOptions bothServices(const CommonsServer& commons) const
+    {
+        FetchOptions both = options();
+        both.source = PhotoSource::All;
+        both.commonsApi = commons.api();
+        return both;
+    }
+
     // A catalogue of `count` plants `server` knows, each with one open photo (taxon
     // 1000 + i): found one by one, their details answered 30 at a time, or failing.
     void buildKnown(InaturalistServer& server, int count, bool detailsFail = false)
@@ -240,9 +249,7 @@ private Q_SLOTS:
         commons.category(u"Osmanthus fragrans"_s, {CommonsServer::fixture(u"no-category.json"_s)});
         Database db;
         QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
-        FetchOptions both = options();
-        both.source = PhotoSource::All;
-        both.commonsApi = commons.api();
+        FetchOptions both = bothServices(commons);
         both.onlyMissing = true;
 
         const Heard heard = runOnce(db, both);
@@ -267,6 +274,57 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(db, u"select p.source, p.licence from list l join photo_sources p on p.URL = l.URL "
                             u"where l.中文名 = '银杏' order by l.rowid"_s),
                  (QStringList{u"Wikimedia Commons|CC BY-SA 4.0"_s, u"Wikimedia Commons|PD"_s}));
+    }
+
+    // With both, Commons fills what iNaturalist left: a plant it gave every photo
+    // wanted is not asked of Commons, the others for the rest. iNaturalist out of reach
+    // leaves Commons, another server, its turn, and the summary says what failed where.
+    void commonsFillsWhatInaturalistLeft_data()
+    {
+        QTest::addColumn<int>("perPlant");
+        QTest::addColumn<bool>("inaturalistUp");
+        QTest::addColumn<int>("roseRequests");
+        QTest::addColumn<int>("roses"); // 月季花's photos at the end
+        QTest::addColumn<FetchSummary::Stop>("stop");
+        QTest::newRow("iNaturalist gave all") << 2 << true << 0 << 2 << FetchSummary::Stop::None;
+        QTest::newRow("iNaturalist gave five of six") << 6 << true << 1 << 6 << FetchSummary::Stop::None;
+        QTest::newRow("iNaturalist unreachable") << 3 << false << 1 << 3 << FetchSummary::Stop::Unreachable;
+    }
+    void commonsFillsWhatInaturalistLeft()
+    {
+        QFETCH(int, perPlant);
+        QFETCH(bool, inaturalistUp);
+        QFETCH(int, roseRequests);
+        QFETCH(int, roses);
+        QFETCH(FetchSummary::Stop, stop);
+        buildThree();
+        InaturalistServer gone;
+        QVERIFY(gone.listen());
+        const QUrl goneApi = gone.api();
+        gone.close();
+        CommonsServer commons;
+        QVERIFY(commons.listen());
+        for (const QString& latin : {u"Rosa chinensis"_s, u"Ginkgo biloba"_s})
+            commons.category(latin, {CommonsServer::fixture(u"category-rosa-chinensis.json"_s)});
+        commons.category(u"Osmanthus fragrans"_s, {CommonsServer::fixture(u"no-category.json"_s)});
+        Database db;
+        QVERIFY(db.open(m_catalogue, Database::OpenMode::ReadWrite));
+        FetchOptions both = bothServices(commons);
+        both.photosPerPlant = perPlant;
+        if (!inaturalistUp)
+            both.api = goneApi;
+
+        const Heard heard = runOnce(db, both);
+        QCOMPARE(heard.signals.constLast(), u"finished"_s);
+        QCOMPARE(heard.summary.stop, stop);
+        QCOMPARE(heard.summary.sources.size(), 2);
+        QCOMPARE(heard.summary.sources.at(0).error.isEmpty(), inaturalistUp);
+        QCOMPARE(heard.summary.sources.at(1).error, QString());
+        QCOMPARE(commons.categoryRequests(u"Rosa chinensis"_s), roseRequests);
+        QCOMPARE(commons.categoryRequests(u"Ginkgo biloba"_s), 1);
+        QCOMPARE(commons.categoryRequests(u"Osmanthus fragrans"_s), 1);
+        QCOMPARE(rowsOf(db, u"select count(*) from list where 中文名 = '月季花' and URL <> ''"_s),
+                 QStringList{QString::number(roses)});
     }
 
     // A run that stops early says why in its summary, and leaves the plants it could

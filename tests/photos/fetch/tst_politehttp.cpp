@@ -304,25 +304,37 @@ void TestPoliteHttp::endlessAnswer()
 
 void TestPoliteHttp::userAgent_data()
 {
-    QTest::addColumn<QString>("version");
+    QTest::addColumn<Requester>("requester");
     QTest::addColumn<QString>("applicationVersion");
     QTest::addColumn<QByteArray>("userAgent");
 
-    QTest::newRow("version given") << u"2.5.0"_s << u"9.9"_s << QByteArray("verdalis-photos/2.5.0");
-    QTest::newRow("the application's version") << QString() << u"3.1"_s << QByteArray("verdalis-photos/3.1");
+    // The build's home page, when it names one, where no contact is given.
+    const QByteArray homePage = QByteArray(Verdalis::homePage).isEmpty()
+                                    ? QByteArray()
+                                    : " (+" + QByteArray(Verdalis::homePage) + ')';
+    QTest::newRow("version given") << Requester(u"2.5.0"_s) << u"9.9"_s
+                                   << QByteArray("verdalis-photos/2.5.0") + homePage;
+    QTest::newRow("the application's version")
+        << Requester() << u"3.1"_s << QByteArray("verdalis-photos/3.1") + homePage;
     QTest::newRow("the build's version")
-        << QString() << QString() << QByteArray("verdalis-photos/") + Verdalis::version;
+        << Requester() << QString() << QByteArray("verdalis-photos/") + Verdalis::version + homePage;
+    QTest::newRow("the windows, with a contact")
+        << Requester(u"Verdalis"_s, u"1.0"_s, u"https://flora.example.org/"_s) << QString()
+        << QByteArray("Verdalis/1.0 (+https://flora.example.org/)");
+    QTest::newRow("a contact with a line break")
+        << Requester(u"Verdalis"_s, u"1.0"_s, u"a\r\nX-Injected: 1"_s) << QString()
+        << QByteArray("Verdalis/1.0 (+a  X-Injected: 1)");
 }
 
 // The service is told who asks.
 void TestPoliteHttp::userAgent()
 {
-    QFETCH(QString, version);
+    QFETCH(Requester, requester);
     QFETCH(QString, applicationVersion);
     QFETCH(QByteArray, userAgent);
 
     QCoreApplication::setApplicationVersion(applicationVersion);
-    PoliteHttp http(version);
+    PoliteHttp http(requester);
     QCoreApplication::setApplicationVersion(QString());
     http.setMinimumInterval(0ms);
     const QByteArray path = "/agent/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
