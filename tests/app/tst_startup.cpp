@@ -16,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <signal.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -53,16 +55,47 @@ QStringList sockets(const QString& runtime)
     return QDir(runtime).entryList({u"verdalis-*"_s}, QDir::System);
 }
 
-// Stops a started program when the test leaves early.
+// The processes process `pid` started, as /proc lists them.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 process = entry.toLongLong(&number);
+        QFile stat(u"/proc/%1/stat"_s.arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid …: the name may hold spaces, the last ')' ends it.
+        const QByteArray text = stat.readAll();
+        if (text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong() == pid)
+            children.append(process);
+    }
+    return children;
+}
+
+// Stops a started program when the test leaves, and its photo viewer with it: a viewer
+// keeps its windows when the program that started it is killed.
 struct ProgramRun
 {
     QProcess process;
     ~ProgramRun()
     {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
+        if (process.state() == QProcess::NotRunning)
+            return;
+        const QList<qint64> children = childrenOf(process.processId());
+        process.kill();
+        process.waitForFinished(10000);
+        for (const qint64 child : children)
+            ::kill(static_cast<pid_t>(child), SIGTERM);
+        const bool gone = QTest::qWaitFor(
+            [&] {
+                return std::none_of(children.cbegin(), children.cend(),
+                                    [](qint64 child) { return QFileInfo::exists(u"/proc/%1"_s.arg(child)); });
+            },
+            10000);
+        if (!gone)
+            qWarning("a process the program started is still running");
     }
 };
 
