@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QHash>
 #include <QListView>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -83,8 +85,13 @@ private Q_SLOTS:
     void cleanup();
     void pagesGoToOneViewerThatEndsWithThem();
     void photosFoundMarkThePlant();
+    void withoutViewerThePageOpensHere_data();
+    void withoutViewerThePageOpensHere();
+    void viewerOutlivesItsInput_data();
+    void viewerOutlivesItsInput();
 
 private:
+    void startProgram(const QString& viewerProgram);
     // Lists `plant` and opens its page as a click does.
     void open(const QString& plant);
     bool hasMark(const QString& plant) const;
@@ -92,6 +99,7 @@ private:
     bool closeViewerWindows();
 
     QString m_home;
+    QString m_catalogue;
     std::unique_ptr<InaturalistServer> m_server;
     std::unique_ptr<Application> m_application;
     LookupWindow* m_form = nullptr;
@@ -132,9 +140,19 @@ void TestPhotoViewer::init()
         QVERIFY(catalogue.execute({u"insert into plant_names (中文名, 科名, latin_name) values (?, ?, ?)"_s,
                                    {u"月季花"_s, u"蔷薇科"_s, u"Rosa chinensis"_s}}));
     }
+    m_catalogue = path;
+    startProgram(QStringLiteral(VERDALIS_EXECUTABLE));
+}
+
+void TestPhotoViewer::startProgram(const QString& viewerProgram)
+{
+    if (m_application) {
+        m_application.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     StartOptions options;
-    options.catalogue = path;
-    options.viewerProgram = QStringLiteral(VERDALIS_EXECUTABLE);
+    options.catalogue = m_catalogue;
+    options.viewerProgram = viewerProgram;
     m_application = std::make_unique<Application>(options);
     QString error;
     QVERIFY2(m_application->prepare(&error), qPrintable(error));
@@ -148,6 +166,12 @@ void TestPhotoViewer::cleanup()
 {
     if (m_viewer && m_viewer->processId() != 0)
         closeViewerWindows();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->property("verdalisBrowserWindow").toBool())
+            window->close();
+    }
+    QTRY_COMPARE(browserWindowsHere(), 0);
     m_application.reset();
     m_server.reset();
 }
@@ -247,6 +271,67 @@ void TestPhotoViewer::photosFoundMarkThePlant()
     QCOMPARE(added.first().first().toString(), u"月季花"_s);
     QVERIFY(m_server->requests("/v1/taxa") > 0);
     QVERIFY(hasMark(u"月季花"_s));
+}
+
+void TestPhotoViewer::withoutViewerThePageOpensHere_data()
+{
+    QTest::addColumn<QString>("program");
+    // What lcPhotos says first, when not on the line that says where the page goes.
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no such program") << QDir(m_home).filePath(u"missing/verdalis"_s) << QString();
+    QTest::newRow("a viewer that fails") << u"/bin/false"_s << u"the photo viewer ended with status 1"_s;
+}
+
+// A viewer that cannot run loses no page: it opens in this process, and the next one
+// tries a viewer again.
+void TestPhotoViewer::withoutViewerThePageOpensHere()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, said);
+    startProgram(program);
+    if (!said.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(said));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"the page of 银杏 opens in this process"_s));
+    open(u"银杏"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(browserWindowsHere(), 1, pageWait);
+    QCOMPARE(m_viewer->processId(), 0);
+    QCOMPARE(m_form->findChild<QComboBox*>(u"cmboKE"_s)->currentText(), u"银杏科"_s);
+}
+
+void TestPhotoViewer::viewerOutlivesItsInput_data()
+{
+    QTest::addColumn<bool>("pageOpen");
+    QTest::newRow("no page open: it ends at once") << false;
+    QTest::newRow("a page open: it ends with the page") << true;
+}
+
+// The main process gone (killed, say), the viewer's input ends: it keeps the pages it
+// shows and ends with the last of them, never later.
+void TestPhotoViewer::viewerOutlivesItsInput()
+{
+    QFETCH(bool, pageOpen);
+    QProcess viewer;
+    viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    viewer.start(QStringLiteral(VERDALIS_EXECUTABLE), {u"--photo-viewer"_s, u"--catalogue"_s, m_catalogue});
+    QVERIFY2(viewer.waitForStarted(pageWait), qPrintable(viewer.errorString()));
+    if (pageOpen) {
+        viewer.write("{\"open\":\"银杏\",\"request\":1}\n");
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += viewer.readAllStandardOutput()).contains("{\"shown\":\"银杏\"}"),
+                                 pageWait);
+        QVERIFY2(said.startsWith("{\"opened\":1}\n"), said.constData());
+    }
+    viewer.closeWriteChannel();
+    if (pageOpen) {
+        QVERIFY(!viewer.waitForFinished(2000));
+        QStringList windows;
+        QTRY_COMPARE_WITH_TIMEOUT((windows = ProcessWindows::shownWindows(viewer.processId())).size(), 1,
+                                  pageWait);
+        QVERIFY(ProcessWindows::pressEscape(windows.first()));
+    }
+    QVERIFY(viewer.waitForFinished(pageWait));
+    QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(viewer.exitCode(), 0);
 }
 
 int main(int argc, char** argv)
