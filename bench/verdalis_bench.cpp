@@ -23,7 +23,7 @@
 #include "gui/support/ProgramContext.h"
 #include "gui/windows/LookupWindow.h"
 #include "gui/windows/PhotoRunWindow.h"
-#include "support/ProcessWindows.h"
+#include "support/OtherProcesses.h"
 
 #include <QAction>
 #include <QApplication>
@@ -673,31 +673,13 @@ double pssMiB(qint64 pid)
     return procMiB(u"/proc/%1/smaps_rollup"_s.arg(pid), "Pss:");
 }
 
-// This process and every process it started (the web engine's), as /proc lists them.
+// This process and every process it started, and those they started (the photo viewer,
+// the web engine's), as /proc lists them.
 QList<qint64> programProcesses()
 {
-    QHash<qint64, qint64> parents;
-    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(u"/proc/%1/stat"_s.arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (name) state ppid …: the name may hold spaces, the last ')' ends it.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        parents.insert(pid, fields.value(1).toLongLong());
-    }
     QList<qint64> processes{QCoreApplication::applicationPid()};
-    for (qsizetype i = 0; i < processes.size(); ++i) {
-        for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
-            if (it.value() == processes.at(i))
-                processes.append(it.key());
-        }
-    }
+    for (qsizetype i = 0; i < processes.size(); ++i)
+        processes.append(OtherProcesses::childrenOf(processes.at(i)).keys());
     return processes;
 }
 
@@ -758,8 +740,8 @@ int photoWindowsProbe(const QString& plant)
         open();
     measure("5 photo windows", 5);
     const qint64 pid = viewer.processId();
-    for (const QString& window : ProcessWindows::shownWindows(pid))
-        ProcessWindows::pressEscape(window);
+    for (const QString& window : OtherProcesses::shownWindows(pid))
+        OtherProcesses::pressEscape(window);
     QElapsedTimer closing;
     closing.start();
     while (viewer.processId() != 0 && closing.elapsed() < 60000)

@@ -12,7 +12,7 @@
 #include "core/photopage/PhotoPage.h"
 #include "gui/windows/LookupWindow.h"
 #include "gui/windows/LookupWindowModel.h"
-#include "support/ProcessWindows.h"
+#include "support/OtherProcesses.h"
 #include "support/SettingsFile.h"
 #include "support/TestCatalogue.h"
 #include "support/XvfbTest.h"
@@ -39,27 +39,6 @@ constexpr int pageWait = 60000;
 QByteArray search(const QByteArray& name)
 {
     return "/v1/taxa?q=" + name + "&rank=species,variety,subspecies";
-}
-
-// The processes process `pid` started itself, as /proc lists them, by name.
-QHash<qint64, QString> childrenOf(qint64 pid)
-{
-    QHash<qint64, QString> children;
-    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const qint64 process = entry.toLongLong(&number);
-        QFile stat(u"/proc/%1/stat"_s.arg(entry));
-        if (!number || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (name) state ppid …: the name may hold spaces, the last ')' ends it.
-        const QByteArray text = stat.readAll();
-        if (text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong() == pid) {
-            const qsizetype name = text.indexOf('(') + 1;
-            children.insert(process, QString::fromUtf8(text.mid(name, text.lastIndexOf(')') - name)));
-        }
-    }
-    return children;
 }
 
 // The browser windows of this process.
@@ -197,8 +176,8 @@ bool TestPhotoViewer::hasMark(const QString& plant) const
 
 bool TestPhotoViewer::closeViewerWindows()
 {
-    for (const QString& window : ProcessWindows::shownWindows(m_viewer->processId()))
-        ProcessWindows::pressEscape(window);
+    for (const QString& window : OtherProcesses::shownWindows(m_viewer->processId()))
+        OtherProcesses::pressEscape(window);
     return QTest::qWaitFor([this] { return m_viewer->processId() == 0; }, pageWait);
 }
 
@@ -217,25 +196,25 @@ void TestPhotoViewer::pagesGoToOneViewerThatEndsWithThem()
     const qint64 viewer = m_viewer->processId();
     QCOMPARE(started.first().first().toLongLong(), viewer);
     QCOMPARE(m_form->findChild<QComboBox*>(u"cmboKE"_s)->currentText(), u"银杏科"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(ProcessWindows::shownWindows(viewer).size(), 1, pageWait);
+    QTRY_COMPARE_WITH_TIMEOUT(OtherProcesses::shownWindows(viewer).size(), 1, pageWait);
     QByteArray title;
     QVERIFY(
-        ProcessWindows::xdotool({u"getwindowname"_s, ProcessWindows::shownWindows(viewer).first()}, &title));
+        OtherProcesses::xdotool({u"getwindowname"_s, OtherProcesses::shownWindows(viewer).first()}, &title));
     QVERIFY2(QString::fromUtf8(title).contains(u"银杏"_s), title.constData());
     QCOMPARE(browserWindowsHere(), 0);
     // The web engine's processes are the viewer's, none this process's.
-    const QHash<qint64, QString> children = childrenOf(QCoreApplication::applicationPid());
+    const QHash<qint64, QString> children = OtherProcesses::childrenOf(QCoreApplication::applicationPid());
     QVERIFY(children.contains(viewer));
     QVERIFY2(!children.values().join(u' ').contains(u"QtWebEngine"_s),
              qPrintable(children.values().join(u' ')));
-    QVERIFY(childrenOf(viewer).values().contains(u"QtWebEngineProc"_s));
+    QVERIFY(OtherProcesses::childrenOf(viewer).values().contains(u"QtWebEngineProc"_s));
 
     open(u"莲"_s);
     QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, pageWait);
     QCOMPARE(shown.last().first().toString(), u"莲"_s);
     QCOMPARE(started.size(), 1);
     QCOMPARE(m_viewer->processId(), viewer);
-    QTRY_COMPARE_WITH_TIMEOUT(ProcessWindows::shownWindows(viewer).size(), 2, pageWait);
+    QTRY_COMPARE_WITH_TIMEOUT(OtherProcesses::shownWindows(viewer).size(), 2, pageWait);
     QCOMPARE(m_form->findChild<QComboBox*>(u"cmboKE"_s)->currentText(), u"睡莲科"_s);
 
     QVERIFY(closeViewerWindows());
@@ -261,11 +240,11 @@ void TestPhotoViewer::photosFoundMarkThePlant()
     QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, pageWait);
     QVERIFY(!hasMark(u"月季花"_s));
     QStringList windows;
-    QTRY_VERIFY_WITH_TIMEOUT(!(windows = ProcessWindows::shownWindows(m_viewer->processId())).isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(!(windows = OtherProcesses::shownWindows(m_viewer->processId())).isEmpty(),
                              pageWait);
 
     // The page's one link is its lookup button: the keyboard reaches it, Enter follows it.
-    QVERIFY(ProcessWindows::xdotool(
+    QVERIFY(OtherProcesses::xdotool(
         {u"windowfocus"_s, u"--sync"_s, windows.first(), u"key"_s, u"Tab"_s, u"Return"_s}));
     QTRY_COMPARE_WITH_TIMEOUT(added.size(), 1, pageWait);
     QCOMPARE(added.first().first().toString(), u"月季花"_s);
@@ -325,9 +304,9 @@ void TestPhotoViewer::viewerOutlivesItsInput()
     if (pageOpen) {
         QVERIFY(!viewer.waitForFinished(2000));
         QStringList windows;
-        QTRY_COMPARE_WITH_TIMEOUT((windows = ProcessWindows::shownWindows(viewer.processId())).size(), 1,
+        QTRY_COMPARE_WITH_TIMEOUT((windows = OtherProcesses::shownWindows(viewer.processId())).size(), 1,
                                   pageWait);
-        QVERIFY(ProcessWindows::pressEscape(windows.first()));
+        QVERIFY(OtherProcesses::pressEscape(windows.first()));
     }
     QVERIFY(viewer.waitForFinished(pageWait));
     QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);

@@ -3,6 +3,7 @@
 
 #include "core/support/Version.h"
 #include "support/Files.h"
+#include "support/OtherProcesses.h"
 #include "support/TestCatalogue.h"
 
 #include <QDateTime>
@@ -55,25 +56,6 @@ QStringList sockets(const QString& runtime)
     return QDir(runtime).entryList({u"verdalis-*"_s}, QDir::System);
 }
 
-// The processes process `pid` started, as /proc lists them.
-QList<qint64> childrenOf(qint64 pid)
-{
-    QList<qint64> children;
-    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const qint64 process = entry.toLongLong(&number);
-        QFile stat(u"/proc/%1/stat"_s.arg(entry));
-        if (!number || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (name) state ppid …: the name may hold spaces, the last ')' ends it.
-        const QByteArray text = stat.readAll();
-        if (text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong() == pid)
-            children.append(process);
-    }
-    return children;
-}
-
 // Stops a started program when the test leaves, and its photo viewer with it: a viewer
 // keeps its windows when the program that started it is killed.
 struct ProgramRun
@@ -83,7 +65,7 @@ struct ProgramRun
     {
         if (process.state() == QProcess::NotRunning)
             return;
-        const QList<qint64> children = childrenOf(process.processId());
+        const QList<qint64> children = OtherProcesses::childrenOf(process.processId()).keys();
         process.kill();
         process.waitForFinished(10000);
         for (const qint64 child : children)

@@ -3,16 +3,42 @@
 
 #pragma once
 
-// Another process's windows on this process's X display, through xdotool (package
-// xdotool): found by the process, and closed as a user does, by Esc in each.
+// Other processes: those a process started, as /proc lists them, and a process's
+// windows on this process's X display, through xdotool (package xdotool): found by the
+// process, and closed as a user does, by Esc in each.
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
-namespace ProcessWindows {
+namespace OtherProcesses {
+
+// The processes process `pid` started, by their names.
+inline QHash<qint64, QString> childrenOf(qint64 pid)
+{
+    QHash<qint64, QString> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const qint64 process = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid …: the name may hold spaces, the last ')' ends it.
+        const QByteArray text = stat.readAll();
+        const qsizetype nameEnd = text.lastIndexOf(')');
+        if (text.mid(nameEnd + 2).split(' ').value(1).toLongLong() == pid) {
+            const qsizetype name = text.indexOf('(') + 1;
+            children.insert(process, QString::fromUtf8(text.mid(name, nameEnd - name)));
+        }
+    }
+    return children;
+}
 
 // Runs xdotool with `arguments`; false when it failed (as its search does when it
 // finds nothing). `output`: what it printed.
@@ -55,4 +81,4 @@ inline bool pressEscape(const QString& window)
                     QStringLiteral("Escape")});
 }
 
-} // namespace ProcessWindows
+} // namespace OtherProcesses
