@@ -69,6 +69,8 @@ public:
     LookupWindow* mainWindow() const { return m_mainWindow.get(); }
     // Where the main window's photo pages open: a viewer process of their own.
     PhotoViewer* photoViewer() const { return m_photoViewer.get(); }
+    // The photo pages' online lookups here: the user's answer, which the About window shows.
+    OnlinePhotoSearch* photoSearch() const { return m_photoSearch.get(); }
     // The program's face and icon on every window; also the viewer's.
     static void useProgramLook();
     // What the user is told when files beside the catalogue, which they cannot make

@@ -10,6 +10,7 @@
 #include "app/Application.h"
 #include "app/PhotoViewer.h"
 #include "core/photopage/PhotoPage.h"
+#include "gui/support/OnlinePhotoSearch.h"
 #include "gui/windows/LookupWindow.h"
 #include "gui/windows/LookupWindowModel.h"
 #include "support/OtherProcesses.h"
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void cleanup();
     void pagesGoToOneViewerThatEndsWithThem();
     void photosFoundMarkThePlant();
+    void answerGoesBothWays();
     void withoutViewerThePageOpensHere_data();
     void withoutViewerThePageOpensHere();
     void viewerOutlivesItsInput_data();
@@ -249,6 +251,46 @@ void TestPhotoViewer::photosFoundMarkThePlant()
     QTRY_COMPARE_WITH_TIMEOUT(added.size(), 1, pageWait);
     QCOMPARE(added.first().first().toString(), u"月季花"_s);
     QVERIFY(m_server->requests("/v1/taxa") > 0);
+    QVERIFY(hasMark(u"月季花"_s));
+}
+
+// The answer on online lookups given in a page's dialog reaches this process's windows,
+// and one given here (the About window's check box) the viewer's pages.
+void TestPhotoViewer::answerGoesBothWays()
+{
+    OnlinePhotoSearch* search = m_application->photoSearch();
+    QSignalSpy answered(search, &OnlinePhotoSearch::consentChanged);
+    QSignalSpy shown(m_viewer, &PhotoViewer::pageShown);
+    QSignalSpy added(m_viewer, &PhotoViewer::photosAdded);
+    open(u"月季花"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, pageWait);
+    QStringList windows;
+    QTRY_COMPARE_WITH_TIMEOUT((windows = OtherProcesses::shownWindows(m_viewer->processId())).size(), 1,
+                              pageWait);
+    // The button asks first; Enter takes the dialog's default, 不允许.
+    QVERIFY(OtherProcesses::xdotool(
+        {u"windowfocus"_s, u"--sync"_s, windows.first(), u"key"_s, u"Tab"_s, u"Return"_s}));
+    QStringList withDialog;
+    QTRY_COMPARE_WITH_TIMEOUT((withDialog = OtherProcesses::shownWindows(m_viewer->processId())).size(), 2,
+                              pageWait);
+    withDialog.removeAll(windows.first());
+    QVERIFY(
+        OtherProcesses::xdotool({u"windowfocus"_s, u"--sync"_s, withDialog.first(), u"key"_s, u"Return"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, pageWait);
+    QCOMPARE(answered.first().first().value<Settings::OnlineLookups>(), Settings::OnlineLookups::Refused);
+    QCOMPARE(search->consent(), Settings::OnlineLookups::Refused);
+
+    // Allowed here: the viewer's next page offers the lookup, and it runs without asking.
+    QVERIFY(search->setConsent(Settings::OnlineLookups::Allowed));
+    open(u"月季花"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, pageWait);
+    QStringList next;
+    QTRY_COMPARE_WITH_TIMEOUT((next = OtherProcesses::shownWindows(m_viewer->processId())).size(), 2,
+                              pageWait);
+    next.removeAll(windows.first());
+    QVERIFY(OtherProcesses::xdotool(
+        {u"windowfocus"_s, u"--sync"_s, next.first(), u"key"_s, u"Tab"_s, u"Return"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(added.size(), 1, pageWait);
     QVERIFY(hasMark(u"月季花"_s));
 }
 
