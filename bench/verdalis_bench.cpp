@@ -8,6 +8,7 @@
 #include "InaturalistServer.h"
 #include "PhotoTool.h"
 #include "app/Application.h"
+#include "app/PhotoViewer.h"
 #include "core/catalogue/CatalogueFile.h"
 #include "core/catalogue/CatalogueSchema.h"
 #include "core/catalogue/Collation.h"
@@ -23,7 +24,7 @@
 #include "gui/support/ProgramContext.h"
 #include "gui/windows/LookupWindow.h"
 #include "gui/windows/PhotoRunWindow.h"
-#include "gui/windows/PhotoWindow.h"
+#include "support/OtherProcesses.h"
 
 #include <QAction>
 #include <QApplication>
@@ -639,7 +640,11 @@ int memoryProbe(const QString& what)
         while (t.elapsed() < 3000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     } else {
-        Application application;
+        // A page opens in the photo viewer, as the program's own do: this process's
+        // peak is the main process's.
+        StartOptions options;
+        options.viewerProgram = QStringLiteral(VERDALIS_EXECUTABLE);
+        Application application(options);
         LookupWindow& form = loadAndShow(application);
         if (what != u"start"_s) {
             control(form, u"Command1"_s)->setFocus();
@@ -669,31 +674,13 @@ double pssMiB(qint64 pid)
     return procMiB(u"/proc/%1/smaps_rollup"_s.arg(pid), "Pss:");
 }
 
-// This process and every process it started (the web engine's), as /proc lists them.
+// This process and every process it started, and those they started (the photo viewer,
+// the web engine's), as /proc lists them.
 QList<qint64> programProcesses()
 {
-    QHash<qint64, qint64> parents;
-    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(u"/proc/%1/stat"_s.arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (name) state ppid …: the name may hold spaces, the last ')' ends it.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        parents.insert(pid, fields.value(1).toLongLong());
-    }
     QList<qint64> processes{QCoreApplication::applicationPid()};
-    for (qsizetype i = 0; i < processes.size(); ++i) {
-        for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
-            if (it.value() == processes.at(i))
-                processes.append(it.key());
-        }
-    }
+    for (qsizetype i = 0; i < processes.size(); ++i)
+        processes.append(OtherProcesses::childrenOf(processes.at(i)).keys());
     return processes;
 }
 
@@ -706,27 +693,30 @@ void settle(int ms)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Photo pages' memory, in one process: the program's processes together (PSS) and the
-// program's own process, at start, with one page, with five, and after closing them.
+// Photo pages' memory: the program's processes together (PSS: the program's own, its
+// photo viewer and the web engine's processes under it) and the program's own process,
+// at start, with one page, with five, and after closing them. The pages open as a click
+// opens them, in the real photo viewer (the verdalis executable), and close as a user
+// closes them, by Esc.
 int photoWindowsProbe(const QString& plant)
 {
     QTemporaryDir scratch;
     qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path()));
-    Application application;
+    StartOptions options;
+    options.viewerProgram = QStringLiteral(VERDALIS_EXECUTABLE);
+    Application application(options);
     LookupWindow& form = loadAndShow(application);
-    const auto measure = [](const char* what) {
+    PhotoViewer& viewer = *application.photoViewer();
+    int shown = 0;
+    QObject::connect(&viewer, &PhotoViewer::pageShown, [&shown] { ++shown; });
+    const auto measure = [&shown](const char* what, int pages) {
         // Every page filled, then time for its photos and the engine to come to rest.
         QElapsedTimer filling;
         filling.start();
-        const auto unfilled = [] {
-            const QWidgetList windows = QApplication::topLevelWidgets();
-            return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
-                const auto* page = window->findChild<PhotoWindow*>();
-                return page && !page->isFilled();
-            });
-        };
-        while (unfilled() && filling.elapsed() < 60000)
+        while (shown < pages && filling.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (shown < pages)
+            std::fprintf(stderr, "%s: %d of %d pages shown\n", what, shown, pages);
         settle(8000);
         double total = 0;
         const QList<qint64> processes = programProcesses();
@@ -737,7 +727,7 @@ int photoWindowsProbe(const QString& plant)
                     procMiB(u"/proc/self/status"_s, "RssAnon:"), static_cast<long long>(processes.size()));
         std::fflush(stdout);
     };
-    measure("start");
+    measure("start", 0);
     // As a click on the listed plant opens its page.
     const auto open = [&form, &plant] {
         form.showResults({plant}, LookupWindow::ListContent::Plants);
@@ -746,16 +736,20 @@ int photoWindowsProbe(const QString& plant)
         form.onResultClicked();
     };
     open();
-    measure("1 photo window");
+    measure("1 photo window", 1);
     for (int i = 0; i < 4; ++i)
         open();
-    measure("5 photo windows");
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget* window : windows) {
-        if (window->property("verdalisBrowserWindow").toBool())
-            window->close();
-    }
-    measure("after closing them");
+    measure("5 photo windows", 5);
+    const qint64 pid = viewer.processId();
+    for (const QString& window : OtherProcesses::shownWindows(pid))
+        OtherProcesses::pressEscape(window);
+    QElapsedTimer closing;
+    closing.start();
+    while (viewer.processId() != 0 && closing.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (viewer.processId() != 0)
+        std::fprintf(stderr, "the photo viewer is still running\n");
+    measure("after closing them", 0);
     return 0;
 }
 

@@ -4,10 +4,12 @@
 #include "Application.h"
 
 #include "app/InstanceGuard.h"
+#include "app/PhotoViewer.h"
 #include "core/catalogue/CatalogueFile.h"
 #include "core/support/Logging.h"
 #include "gui/browser/BrowserProfile.h"
 #include "gui/support/ErrorLine.h"
+#include "gui/support/InProcessPhotoPages.h"
 #include "gui/support/OnlinePhotoSearch.h"
 #include "gui/support/ProgramContext.h"
 #include "gui/support/ProgramResources.h"
@@ -131,8 +133,17 @@ bool Application::prepare(QString* error)
     // main window has closed and the catalogue with it.
     m_photoSearch = std::make_unique<OnlinePhotoSearch>(m_cataloguePath, m_settings,
                                                         QCoreApplication::applicationVersion());
-    m_context = std::make_unique<ProgramContext>(m_dataDirectory, m_settings, m_catalogue,
-                                                 m_browserProfile.get(), m_photoSearch.get());
+    // The photo pages go to a viewer process, which ends with its last window: the web
+    // engine's memory goes with it. Here only when the viewer cannot run.
+    m_pagesHere = std::make_unique<InProcessPhotoPages>(m_catalogue, m_settings, m_browserProfile.get(),
+                                                        m_photoSearch.get());
+    m_photoViewer = std::make_unique<PhotoViewer>(
+        m_options.viewerProgram.isEmpty() ? QCoreApplication::applicationFilePath() : m_options.viewerProgram,
+        QStringList{u"--photo-viewer"_s, u"--catalogue"_s, m_cataloguePath} + m_options.qtArguments,
+        m_pagesHere.get(), m_photoSearch.get());
+    m_context =
+        std::make_unique<ProgramContext>(m_dataDirectory, m_settings, m_catalogue, m_browserProfile.get(),
+                                         m_photoSearch.get(), m_photoViewer.get());
     m_mainWindow = std::make_unique<LookupWindow>(*m_context);
     m_mainWindow->noteReadOnlyCatalogue();
     const QStringList& leftovers = m_catalogue.blockingLeftovers();
@@ -161,11 +172,16 @@ QString Application::leftoversText(const QString& catalogue, const QStringList& 
            u"下次启动即可恢复。"_s.arg(QDir::toNativeSeparators(catalogue), names.join(u"、"_s));
 }
 
-int Application::run()
+void Application::useProgramLook()
 {
     useSongFace();
     // Every window of the program, the main window first, shows the leaf.
     QApplication::setWindowIcon(ProgramResources::programIcon());
+}
+
+int Application::run()
+{
+    useProgramLook();
     QString error;
     if (!findCatalogue(&error))
         return refuseStart(error);

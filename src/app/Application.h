@@ -14,7 +14,9 @@
 class BrowserProfile;
 class InstanceGuard;
 class LookupWindow;
+class InProcessPhotoPages;
 class OnlinePhotoSearch;
+class PhotoViewer;
 class ProgramContext;
 class QMessageBox;
 class QObject;
@@ -27,12 +29,18 @@ struct StartOptions
     // An existing catalogue file to use instead of db.dat in the data folder; empty
     // for that one.
     QString catalogue;
+    // Run as the photo viewer (ViewerProgram), not as the program.
+    bool photoViewer = false;
+    // The photo viewer's executable; empty for this one.
+    QString viewerProgram;
+    // Qt's options given on the command line (-platform xcb…), passed on to the viewer.
+    QStringList qtArguments;
 };
 
-// The running program: its data folder, settings, catalogue, browser profile and the
-// photo pages' online lookups, the context that hands them to the windows, and the
-// main window. Make it once the
-// QApplication exists.
+// The running program: its data folder, settings, catalogue, browser profile (for the
+// sponsorship page and the About window's links), the photo pages' online lookups
+// (their answer), the photo viewer the photo pages open in, the context that hands them
+// to the windows, and the main window. Make it once the QApplication exists.
 class Application final
 {
 public:
@@ -49,9 +57,9 @@ public:
     // on stderr, and returns 1. When a copy of the program already runs on the same
     // catalogue, hands over to it instead (see InstanceGuard) and returns 0.
     //
-    // Once the main window has closed, the program is only its browser windows, which
-    // stay open until they are closed: later starts are programs of their own, and
-    // the catalogue is closed.
+    // Once the main window has closed, the program is only its browser windows and its
+    // photo viewer, which stay until their windows are closed: later starts are
+    // programs of their own, and the catalogue is closed.
     int run();
 
     // Known once prepared.
@@ -59,6 +67,12 @@ public:
     const QString& cataloguePath() const { return m_cataloguePath; }
     Database& catalogue() { return m_catalogue; }
     LookupWindow* mainWindow() const { return m_mainWindow.get(); }
+    // Where the main window's photo pages open: a viewer process of their own.
+    PhotoViewer* photoViewer() const { return m_photoViewer.get(); }
+    // The photo pages' online lookups here: the user's answer, which the About window shows.
+    OnlinePhotoSearch* photoSearch() const { return m_photoSearch.get(); }
+    // The program's face and icon on every window; also the viewer's.
+    static void useProgramLook();
     // What the user is told when files beside the catalogue, which they cannot make
     // writable, keep it read-only: which files to remove, and when.
     static QString leftoversText(const QString& catalogue, const QStringList& files);
@@ -80,6 +94,9 @@ private:
     Database m_catalogue;
     std::unique_ptr<BrowserProfile> m_browserProfile;
     std::unique_ptr<OnlinePhotoSearch> m_photoSearch;
+    // The photo pages open in the viewer, here when it cannot run.
+    std::unique_ptr<InProcessPhotoPages> m_pagesHere;
+    std::unique_ptr<PhotoViewer> m_photoViewer;
     std::unique_ptr<ProgramContext> m_context;
     std::unique_ptr<LookupWindow> m_mainWindow;
     // Shown beside the main window when the catalogue's leftovers keep it read-only.

@@ -38,6 +38,16 @@ QList<QCommandLineOption> qtOptions()
     return options;
 }
 
+// Qt's options that say where and how windows show, which the photo viewer takes too;
+// not those of the main window alone (its geometry, title) nor the session's.
+bool viewerTakes(const QString& qtOption)
+{
+    static const QStringList passedOn{
+        u"platform"_s, u"platformpluginpath"_s, u"platformtheme"_s, u"plugin"_s, u"display"_s,
+        u"style"_s,    u"stylesheet"_s,         u"reverse"_s};
+    return passedOn.contains(qtOption);
+}
+
 // An option as the user typed it ("-x", "--frobnicate"), for the error line; the
 // parser only keeps its name.
 QString asTyped(const QStringList& arguments, const QString& name)
@@ -77,8 +87,12 @@ bool CommandLine::parse(const QStringList& arguments, QString* error)
                                    u"启动时把植物目录文件完整读一遍，\n报告发现的损坏。"_s);
     const QCommandLineOption catalogue(
         u"catalogue"_s, u"使用已有的植物目录文件 <file>，\n不用数据目录中的 db.dat。"_s, u"file"_s);
-    parser.addOptions({help, version, check, catalogue});
-    parser.addOptions(qtOptions());
+    // The photo pages' process (ViewerProgram), which the program starts itself.
+    QCommandLineOption viewer(u"photo-viewer"_s);
+    viewer.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({help, version, check, catalogue, viewer});
+    const QList<QCommandLineOption> qt = qtOptions();
+    parser.addOptions(qt);
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -96,6 +110,15 @@ bool CommandLine::parse(const QStringList& arguments, QString* error)
     }
 
     m_help = parser.isSet(help);
+    m_options.photoViewer = parser.isSet(viewer);
+    for (const QCommandLineOption& option : qt) {
+        const QString name = option.names().constFirst();
+        if (parser.isSet(option) && viewerTakes(name)) {
+            m_options.qtArguments.append(u'-' + name);
+            if (!option.valueName().isEmpty())
+                m_options.qtArguments.append(parser.value(option));
+        }
+    }
     m_version = parser.isSet(version);
     m_helpText = parser.helpText();
     if (parser.isSet(check))

@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/QtTranslations.h"
+#include "app/ViewerProgram.h"
 #include "core/support/Version.h"
 #include "gui/browser/WebBrowser.h"
 #include "gui/support/ErrorLine.h"
@@ -141,6 +142,11 @@ int main(int argc, char** argv)
     releaseHeldMessages();
     const QtTranslations translations(QLocale::system());
 
+    // The photo pages' process, started by the program itself (PhotoViewer).
+    if (commandLine.startOptions().photoViewer) {
+        ViewerProgram viewer(commandLine.startOptions());
+        return viewer.run();
+    }
     Application application(commandLine.startOptions());
     return application.run();
 }

@@ -3,6 +3,7 @@
 
 #include "core/support/Version.h"
 #include "support/Files.h"
+#include "support/OtherProcesses.h"
 #include "support/TestCatalogue.h"
 
 #include <QDateTime>
@@ -16,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <signal.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -53,16 +56,28 @@ QStringList sockets(const QString& runtime)
     return QDir(runtime).entryList({u"verdalis-*"_s}, QDir::System);
 }
 
-// Stops a started program when the test leaves early.
+// Stops a started program when the test leaves, and its photo viewer with it: a viewer
+// keeps its windows when the program that started it is killed.
 struct ProgramRun
 {
     QProcess process;
     ~ProgramRun()
     {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
+        if (process.state() == QProcess::NotRunning)
+            return;
+        const QList<qint64> children = OtherProcesses::childrenOf(process.processId()).keys();
+        process.kill();
+        process.waitForFinished(10000);
+        for (const qint64 child : children)
+            ::kill(static_cast<pid_t>(child), SIGTERM);
+        const bool gone = QTest::qWaitFor(
+            [&] {
+                return std::none_of(children.cbegin(), children.cend(),
+                                    [](qint64 child) { return QFileInfo::exists(u"/proc/%1"_s.arg(child)); });
+            },
+            10000);
+        if (!gone)
+            qWarning("a process the program started is still running");
     }
 };
 

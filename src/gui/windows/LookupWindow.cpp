@@ -13,13 +13,12 @@
 #include "core/settings/Settings.h"
 #include "core/support/Logging.h"
 #include "gui/support/Accessibility.h"
-#include "gui/support/OnlinePhotoSearch.h"
 #include "gui/support/PhotoMark.h"
+#include "gui/support/PhotoPages.h"
 #include "gui/support/ProgramContext.h"
 #include "gui/support/Twips.h"
 #include "gui/windows/AboutWindow.h"
 #include "gui/windows/LookupWindowModel.h"
-#include "gui/windows/PhotoWindow.h"
 #include "gui/windows/SearchHelpWindow.h"
 #include "gui/windows/SponsorshipWindow.h"
 
@@ -237,8 +236,8 @@ LookupWindow::LookupWindow(const ProgramContext& context, QWidget* parent)
             [this](const QString& reason) { setStatus(exportFailedText(reason)); });
     connect(&m_lookups, &Lookups::historyNotWritten, this, &LookupWindow::onHistoryNotWritten);
     // Photos a photo page found: the plant's mark shows in the list at once.
-    if (OnlinePhotoSearch* search = context.photoSearch())
-        connect(search, &OnlinePhotoSearch::photosAdded, m_resultModel, &LookupWindowModel::markPhotos);
+    if (PhotoPages* pages = context.photoPages())
+        connect(pages, &PhotoPages::photosAdded, m_resultModel, &LookupWindowModel::markPhotos);
     connect(&m_lookups, &Lookups::marksRefreshed, m_resultModel, &LookupWindowModel::updateMarks);
     m_familyBox->installEventFilter(this);
     m_nameBox->installEventFilter(this);
@@ -578,23 +577,17 @@ void LookupWindow::onResultClicked()
 
 void LookupWindow::openPhotoPage(const QString& name)
 {
-    // No lookup of the list's: a list still being filled goes on. Every row now, so
-    // the page is this plant's whatever happens before it is filled.
-    Database& catalogue = m_context.catalogue();
+    // No lookup of the list's: a list still being filled goes on. The family box takes
+    // the plant's family; the page itself is read where it opens.
     std::unique_ptr<ResultSet> plantRows;
     QList<PhotoPage::Row> rows;
     QString error;
-    if (!PhotoPage::readRows(catalogue, name, &plantRows, &rows, &error))
+    if (!PhotoPage::readRows(m_context.catalogue(), name, &plantRows, &rows, &error))
         qCWarning(lcPhotos).noquote() << "the plant's photos cannot be read:" << error;
     plantRows.reset();
-    QString text;
-    if (!PhotoPage::pageText(catalogue, rows, m_context.settings().photoBase(), &text, &error))
-        qCWarning(lcPhotos).noquote() << "a photo's credit cannot be read:" << error;
     m_familyBox->setEditText(rows.isEmpty() ? QString() : rows.first().family);
-    const PhotoWindow::Lookup lookup{m_context.photoSearch(), name, PhotoPage::photoCount(rows)};
-    if (lookup.search && !rows.isEmpty())
-        text += PhotoPage::lookupBlock(lookup.photos, lookup.search->consent(), true);
-    PhotoWindow::open(m_context.browserProfile(), PhotoPage::windowTitle(name, rows), text, lookup);
+    if (PhotoPages* pages = m_context.photoPages())
+        pages->open(name);
 }
 
 void LookupWindow::listFamilyPlants(const QString& family)

@@ -9,6 +9,7 @@
 #include "core/catalogue/Database.h"
 #include "core/settings/Settings.h"
 #include "gui/browser/BrowserProfile.h"
+#include "gui/support/InProcessPhotoPages.h"
 #include "gui/support/OnlinePhotoSearch.h"
 #include "gui/support/ProgramContext.h"
 
@@ -30,7 +31,7 @@
 // A catalogue (the test opens it when it needs one), the settings file the tests
 // write, a data folder and, for tests with web views, the browser profile; for tests
 // of the photo pages' online lookups, those lookups on the catalogue file
-// `photoSearchCatalogue`.
+// `photoSearchCatalogue`. The photo pages open in this process.
 struct TestProgram
 {
     explicit TestProgram(const QString& dataDirectory = QString(), BrowserProfile* browserProfile = nullptr,
@@ -39,7 +40,9 @@ struct TestProgram
                           ? nullptr
                           : std::make_unique<OnlinePhotoSearch>(photoSearchCatalogue, settings,
                                                                 QStringLiteral("test"))),
-          context(dataDirectory, settings, catalogue, browserProfile, photoSearch.get()),
+          photoPages(
+              std::make_unique<InProcessPhotoPages>(catalogue, settings, browserProfile, photoSearch.get())),
+          context(dataDirectory, settings, catalogue, browserProfile, photoSearch.get(), photoPages.get()),
           m_browserProfile(browserProfile)
     {
         if (browserProfile)
@@ -56,6 +59,7 @@ struct TestProgram
     Database catalogue;
     Settings settings;
     std::unique_ptr<OnlinePhotoSearch> photoSearch;
+    std::unique_ptr<InProcessPhotoPages> photoPages;
     ProgramContext context;
 
 private:
