@@ -153,7 +153,10 @@ void TestApplication::namedCatalogue()
                  qPrintable(error));
     }
 
-    Application application(StartOptions{Database::Check::Full, path});
+    StartOptions options;
+    options.check = Database::Check::Full;
+    options.catalogue = path;
+    Application application(options);
     QString error;
     QCOMPARE(application.prepare(&error), exists);
     QCOMPARE(application.cataloguePath(), path);

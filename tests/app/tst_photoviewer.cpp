@@ -6,6 +6,7 @@
 // go to one viewer, which ends with its last window, and the next page starts another;
 // photos a page finds online (a local stand-in for iNaturalist) mark the plant in the
 // main window's list.
+#include "CommonsServer.h"
 #include "InaturalistServer.h"
 #include "app/Application.h"
 #include "app/PhotoViewer.h"
@@ -82,6 +83,8 @@ private:
     QString m_home;
     QString m_catalogue;
     std::unique_ptr<InaturalistServer> m_server;
+    // Asked after iNaturalist: it knows no category of the plant.
+    std::unique_ptr<CommonsServer> m_commons;
     std::unique_ptr<Application> m_application;
     LookupWindow* m_form = nullptr;
     PhotoViewer* m_viewer = nullptr;
@@ -102,6 +105,10 @@ void TestPhotoViewer::init()
             m_server->image("/photos/" + photo + "/" + size + ".jpg");
     }
     SettingsFile::setValue(u"photos/inaturalist_api"_s, m_server->api().toString());
+    m_commons = std::make_unique<CommonsServer>();
+    QVERIFY(m_commons->listen());
+    m_commons->category(u"Rosa chinensis"_s, {CommonsServer::fixture(u"no-category.json"_s)});
+    SettingsFile::setValue(u"photos/commons_api"_s, m_commons->api().toString());
     SettingsFile::setValue(u"photos/online_lookups"_s, QString());
 
     // A catalogue of the test's own, named as --catalogue names one: the viewer reads it.
@@ -155,6 +162,7 @@ void TestPhotoViewer::cleanup()
     QTRY_COMPARE(browserWindowsHere(), 0);
     m_application.reset();
     m_server.reset();
+    m_commons.reset();
 }
 
 void TestPhotoViewer::open(const QString& plant)
