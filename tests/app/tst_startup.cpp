@@ -280,11 +280,17 @@ QList<QRect> TestStartup::programWindows(QString* error)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"DISPLAY"_s, m_display);
     xwininfo.setProcessEnvironment(env);
-    xwininfo.start(m_xwininfo, {u"-root"_s, u"-tree"_s});
-    if (!xwininfo.waitForFinished(10000) || xwininfo.exitCode() != 0) {
+    // A window that goes while xwininfo walks the tree makes it fail (Bad Window): the
+    // next walk sees the tree without it.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        xwininfo.start(m_xwininfo, {u"-root"_s, u"-tree"_s});
+        if (xwininfo.waitForFinished(10000) && xwininfo.exitCode() == 0)
+            break;
         *error = u"xwininfo failed: "_s + QString::fromLocal8Bit(xwininfo.readAllStandardError());
-        return {};
     }
+    if (xwininfo.exitCode() != 0)
+        return {};
+    error->clear();
     // 0x400007 "Verdalis": ("verdalis" "Verdalis")  268x261+171+254  +171+254
     // Qt's hidden leader window has the title too, but no class: it is left out.
     static const QRegularExpression window(
