@@ -38,11 +38,6 @@ namespace {
 
 constexpr int pageWait = 60000;
 
-QByteArray search(const QByteArray& name)
-{
-    return "/v1/taxa?q=" + name + "&rank=species,variety,subspecies";
-}
-
 // The browser windows of this process.
 qsizetype browserWindowsHere()
 {
@@ -94,16 +89,7 @@ void TestPhotoViewer::init()
 {
     m_server = std::make_unique<InaturalistServer>();
     QVERIFY(m_server->listen());
-    const QByteArray store = m_server->address(u"/photos/"_s).toUtf8();
-    m_server->json(search("Rosa chinensis"),
-                   InaturalistServer::fixtureBytes(u"taxa-search-rosa-chinensis.json"_s));
-    m_server->json("/v1/taxa/100",
-                   InaturalistServer::fixtureBytes(u"taxon-100-rosa-chinensis.json"_s)
-                       .replace("https://inaturalist-open-data.s3.amazonaws.com/photos/", store));
-    for (const QByteArray photo : {"1001", "1004", "1005"}) {
-        for (const QByteArray size : {"square", "small", "medium", "large", "original"})
-            m_server->image("/photos/" + photo + "/" + size + ".jpg");
-    }
+    m_server->serveRosaChinensis();
     SettingsFile::setValue(u"photos/inaturalist_api"_s, m_server->api().toString());
     m_commons = std::make_unique<CommonsServer>();
     QVERIFY(m_commons->listen());

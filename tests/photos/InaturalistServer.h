@@ -126,6 +126,25 @@ public:
         this->answer(path, answer);
     }
 
+    // The taxa search's target for `name`, as the client asks it.
+    static QByteArray searchTarget(const QByteArray& name)
+    {
+        return "/v1/taxa?q=" + name + "&rank=species,variety,subspecies";
+    }
+    // Rosa chinensis as the recorded answers have it (taxon 100, photos 1001, 1004 and
+    // 1005), its photos in every size served from here.
+    void serveRosaChinensis()
+    {
+        fixture(searchTarget("Rosa chinensis"), QStringLiteral("taxa-search-rosa-chinensis.json"));
+        json("/v1/taxa/100", fixtureBytes(QStringLiteral("taxon-100-rosa-chinensis.json"))
+                                 .replace("https://inaturalist-open-data.s3.amazonaws.com/photos/",
+                                          address(QStringLiteral("/photos/")).toUtf8()));
+        for (const QByteArray photo : {"1001", "1004", "1005"}) {
+            for (const QByteArray size : {"square", "small", "medium", "large", "original"})
+                image("/photos/" + photo + "/" + size + ".jpg");
+        }
+    }
+
     // Requests for `path`, whatever their query.
     int requests(const QByteArray& path) const
     {

@@ -52,11 +52,6 @@ QString creditsOf(QWidget* window)
         .toString();
 }
 
-QByteArray search(const QByteArray& name)
-{
-    return "/v1/taxa?q=" + name + "&rank=species,variety,subspecies";
-}
-
 // What the page's lookup block says, and whether it offers the button; "none" without
 // a block.
 QString blockOf(QWidget* window)
@@ -126,19 +121,10 @@ void TestPagePhotos::init()
 {
     m_server = std::make_unique<InaturalistServer>();
     QVERIFY(m_server->listen());
-    // The fixture's photos, from this server.
-    const QByteArray store = m_server->address(u"/photos/"_s).toUtf8();
-    m_server->json(search("Rosa chinensis"),
-                   InaturalistServer::fixtureBytes(u"taxa-search-rosa-chinensis.json"_s));
-    m_server->json("/v1/taxa/100",
-                   InaturalistServer::fixtureBytes(u"taxon-100-rosa-chinensis.json"_s)
-                       .replace("https://inaturalist-open-data.s3.amazonaws.com/photos/", store));
-    for (const QByteArray photo : {"1001", "1004", "1005"}) {
-        for (const QByteArray size : {"square", "small", "medium", "large", "original"})
-            m_server->image("/photos/" + photo + "/" + size + ".jpg");
-    }
-    m_server->json(search("Ginkgo biloba"), "{\"total_results\":0,\"results\":[]}");
-    m_server->json(search("Osmanthus fragrans"), "{\"total_results\":0,\"results\":[]}");
+    m_server->serveRosaChinensis();
+    m_server->json(InaturalistServer::searchTarget("Ginkgo biloba"), "{\"total_results\":0,\"results\":[]}");
+    m_server->json(InaturalistServer::searchTarget("Osmanthus fragrans"),
+                   "{\"total_results\":0,\"results\":[]}");
     SettingsFile::setValue(u"photos/inaturalist_api"_s, m_server->api().toString());
     m_commons = std::make_unique<CommonsServer>();
     QVERIFY(m_commons->listen());
@@ -321,7 +307,7 @@ void TestPagePhotos::windowsGoOnWhileLooking()
     SettingsFile::setValue(u"photos/online_lookups"_s, u"allowed"_s);
     InaturalistServer::Answer held;
     held.hold = true;
-    m_server->answer(search("Rosa chinensis"), held);
+    m_server->answer(InaturalistServer::searchTarget("Rosa chinensis"), held);
     QWidget* window = open(u"月季花"_s);
     QVERIFY(window);
     auto* page = window->findChild<PhotoWindow*>();
@@ -373,7 +359,7 @@ void TestPagePhotos::bothServices()
     QFETCH(bool, button);
     SettingsFile::setValue(u"photos/online_lookups"_s, u"allowed"_s);
     if (inaturalistFails)
-        m_server->json(search("Ginkgo biloba"), "{}", 500);
+        m_server->json(InaturalistServer::searchTarget("Ginkgo biloba"), "{}", 500);
     if (commons == 200)
         m_commons->category(u"Ginkgo biloba"_s, {CommonsServer::fixture(u"category-rosa-chinensis.json"_s)});
     else if (commons == 400)
