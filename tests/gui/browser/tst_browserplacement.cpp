@@ -8,6 +8,7 @@
 #include "gui/browser/BrowserProfile.h"
 #include "gui/browser/WebBrowser.h"
 #include "gui/windows/PhotoWindow.h"
+#include "gui/windows/PhotoWindowTestSupport.h"
 #include "support/XvfbTest.h"
 
 #include <QPointer>
@@ -17,20 +18,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-QList<QWidget*> browserWindows()
-{
-    QList<QWidget*> windows;
-    const QWidgetList all = QApplication::topLevelWidgets();
-    for (QWidget* window : all) {
-        if (window->property("verdalisBrowserWindow").toBool() && window->isVisible())
-            windows.append(window);
-    }
-    return windows;
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestBrowserPlacement final : public QObject
 {
